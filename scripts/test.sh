@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, and runs every test.
+# Usage: scripts/test.sh [--sanitize]   (the second form builds under ASan and UBSan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=build
+extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  extra=(-DGE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+cmake -S . -B "$build" -G Ninja "${extra[@]}"
+cmake --build "$build" -j "$(nproc)"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
