@@ -1,4 +1,5 @@
 #include "Core/Render/Graphics.h"
+#include "Core/Base/Log.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/Color.h"
 #include "Core/Render/Render.h"
@@ -37,8 +38,11 @@ Graphics::Graphics(RenderTarget* renderTarget, const GraphicsShaders& shaders)
     if (!render)
         return;
     if (!render->IsInScene()) {
+        // Opened even when the begin fails, so that the destructor closes what it began.
         openedScene = 1;
-        render->BeginScene();
+        sceneResult = render->BeginScene();
+        if (sceneResult != GE_OK)
+            GE_LOG(L"A scene on a render target could not begin.\n");
     }
     state.target = texture;
     state.scaleX = target->screenScaleX;
@@ -51,8 +55,10 @@ Graphics::Graphics(RenderTarget* renderTarget, const GraphicsShaders& shaders)
 Graphics::~Graphics()
 {
     if (openedScene && render) {
-        render->EndScene();
-        render->ExecuteCommands();
+        // Replayed even after a failed end, which leaves nothing open on the device.
+        const GEResultEnum ended = render->EndScene();
+        if (render->ExecuteCommands() != GE_OK || ended != GE_OK)
+            GE_LOG(L"A scene on a render target could not be drawn.\n");
     }
 }
 

@@ -130,6 +130,9 @@ public:
     float tint = 0.0f;
     math::Transform3D* transform = nullptr;
     u8 openedScene = 0;
+    // What beginning that scene gave: a context whose scene did not begin is left
+    // unused by its owner, which stops.
+    GEResultEnum sceneResult = GE_OK;
     // The projection image and custom draws point their shader at.
     const math::Matrix4* projection = nullptr;
     ShaderTextured* multShader = nullptr;

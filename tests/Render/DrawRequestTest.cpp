@@ -12,6 +12,7 @@
 #include "tests/Render/FakeImageContainer.h"
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
+#include "tests/Support/LogCapture.h"
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -143,13 +144,13 @@ TEST_F(DrawTest, AlignmentPlacesTheQuadAndSnapsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "align " << c.h << "," << c.v);
-        render.BeginScene();
+        (void)render.BeginScene(); // the first case finds SetUp's scene, which refuses a second begin
         graphics->DrawImage(image.get()).SetAlign(c.h, c.v);
         ExpectCorners(OneQuad(), c.x0, c.y0, c.x1, c.y1);
     }
     // An odd width centres on a half pixel: images are not rounded.
     auto odd = MakeImage(63, 10);
-    render.BeginScene();
+    ASSERT_EQ(render.BeginScene(), GE_OK);
     graphics->DrawImage(odd.get()).SetAlign(2, 0);
     ExpectCorners(OneQuad(), -32.0f, -0.5f, 31.0f, 9.5f);
 }
@@ -195,7 +196,7 @@ TEST_F(DrawTest, ConvertedRequestsDrawOnceWithTheirTransform)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        render.BeginScene();
+        (void)render.BeginScene(); // the first case finds SetUp's scene, which refuses a second begin
         c.draw(*graphics, image.get());
         ExpectCorners(OneQuad(), c.x0, c.y0, c.x1, c.y1);
     }
@@ -230,7 +231,7 @@ TEST_F(DrawTest, TextureCoordinatesFlipsAndParts)
     EXPECT_EQ(mult->GetMatrixVariable()->GetValue(), &render.GetProjection());
 
     // The whole image flipped upside down only.
-    render.BeginScene();
+    ASSERT_EQ(render.BeginScene(), GE_OK);
     {
         auto request = graphics->DrawImage(image.get());
         request->flipY = 1;
@@ -249,7 +250,7 @@ TEST_F(DrawTest, ConversionsCarryTheWholeBody)
     const float src[4] = {16, 8, 32, 16};
     for (const bool scaled : {false, true}) {
         SCOPED_TRACE(scaled ? "translate then scale" : "translate");
-        render.BeginScene();
+        (void)render.BeginScene(); // the first case finds SetUp's scene, which refuses a second begin
         {
             auto request = graphics->DrawImagePart(image.get(), src);
             request.SetAlign(1, 1);
@@ -290,7 +291,7 @@ TEST_F(DrawTest, ColourTintAndColourMode)
     EXPECT_EQ(render::Graphics::PackColor(2.0f, 1.5f, 1.01f, -1.0f), 0x00FFFFFFu);
 
     // Colour and tint written straight into the context (as layers do) reach the next quad.
-    render.BeginScene();
+    ASSERT_EQ(render.BeginScene(), GE_OK);
     EXPECT_EQ(graphics->SetColorMode(2), GE_OK);
     graphics->tint = 1.0f;
     graphics->color = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -425,4 +426,26 @@ TEST_F(DrawTest, RenderTargetContextOpensAndClosesItsOwnScene)
     EXPECT_FALSE(render.IsInScene());
     EXPECT_NE(std::find(render.log.begin(), render.log.end(), "drawindexed 3 2 0 2 0 4"), render.log.end());
     EXPECT_NE(std::find(render.log.begin(), render.log.end(), "end"), render.log.end());
+}
+
+TEST_F(DrawTest, RenderTargetContextTellsOfASceneThatCouldNotBegin)
+{
+    auto* targetTexture = new test::MemoryTexture(&render);
+    targetTexture->SetSize(32, 16);
+    render::RenderTarget target(targetTexture, 1);
+    const render::GraphicsShaders shaders{geom.get(), mult.get(), tint.get()};
+    ASSERT_EQ(render.EndScene(), GE_OK);
+    // A cache still in a frame refuses the next begin.
+    ASSERT_EQ(render.GetIndexCache16()->BeginFrame(), GE_OK);
+    LogCapture log;
+    {
+        render::Graphics g(&target, shaders);
+        EXPECT_NE(g.sceneResult, GE_OK);
+        EXPECT_EQ(log.Count(L"A scene on a render target could not begin."), 1);
+    }
+    EXPECT_FALSE(render.IsInScene()) << "what the context began is closed all the same";
+
+    // A context that needed no begin, or whose begin worked, tells success.
+    render::Graphics fine(&target, shaders);
+    EXPECT_EQ(fine.sceneResult, GE_OK);
 }
