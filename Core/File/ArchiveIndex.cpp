@@ -21,7 +21,7 @@ u32 Remaining(base::Stream& stream)
     return position < size ? size - position : 0;
 }
 
-bool ReadU32(base::Stream& stream, u32& value)
+[[nodiscard]] bool ReadU32(base::Stream& stream, u32& value)
 {
     u8 bytes[4];
     if (stream.Read(bytes, 4) != 4)

@@ -31,7 +31,7 @@ namespace {
 
 // The file's bytes without a leading byte-order mark; false when it is missing or
 // cannot be read whole.
-bool ReadWithoutMark(const std::wstring& path, std::string& buffer)
+[[nodiscard]] bool ReadWithoutMark(const std::wstring& path, std::string& buffer)
 {
     buffer.clear();
     std::unique_ptr<base::Stream> stream = OpenThroughManager(path);

@@ -584,7 +584,7 @@ void Mark(PsdLayerEffects& e, int section)
 }
 
 // The blend mode of an "lrFX" record: "8BIM" and a key.
-bool ReadLrfxBlend(PsdCursor& c, u32& mode)
+[[nodiscard]] bool ReadLrfxBlend(PsdCursor& c, u32& mode)
 {
     if (c.U32() != PsdKey("8BIM"))
         return false;

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool ReadSignature(PsdContext* ctx, const char* expected)
+[[nodiscard]] bool ReadSignature(PsdContext* ctx, const char* expected)
 {
     u8 b[4];
     return PsdReadBytes(ctx, b, 4) == 4 && std::memcmp(b, expected, 4) == 0;

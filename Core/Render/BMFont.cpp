@@ -75,7 +75,7 @@ float TextScale()
     return std::isfinite(scale) ? scale : 1.0f;
 }
 
-bool ReadU32(const tinyxml2::XMLElement* element, const char* name, u32& out)
+[[nodiscard]] bool ReadU32(const tinyxml2::XMLElement* element, const char* name, u32& out)
 {
     const char* text = element->Attribute(name);
     unsigned value = 0;
@@ -85,7 +85,7 @@ bool ReadU32(const tinyxml2::XMLElement* element, const char* name, u32& out)
     return true;
 }
 
-bool ReadFloat(const tinyxml2::XMLElement* element, const char* name, float& out)
+[[nodiscard]] bool ReadFloat(const tinyxml2::XMLElement* element, const char* name, float& out)
 {
     const char* text = element->Attribute(name);
     float value = 0.0f;
@@ -95,7 +95,7 @@ bool ReadFloat(const tinyxml2::XMLElement* element, const char* name, float& out
     return true;
 }
 
-bool ReadBool(const tinyxml2::XMLElement* element, const char* name, u8& out)
+[[nodiscard]] bool ReadBool(const tinyxml2::XMLElement* element, const char* name, u8& out)
 {
     const char* text = element->Attribute(name);
     if (!text)
@@ -546,8 +546,9 @@ GEResultEnum BMFont::RenderText(Graphics* graphics, DrawTextParam* param, const 
         graphics->state.indexBuffer = indexLease.buffer->GetDevice();
         graphics->state.shader = shader->GetProgram();
         graphics->dirty = 1;
-        shader->SetTexture(page->GetTexture());
-        result = graphics->HandOverState();
+        result = shader->SetTexture(page->GetTexture());
+        if (result == GE_OK)
+            result = graphics->HandOverState();
         if (result != GE_OK)
             return result;
         const u32 quads = filled;

@@ -145,7 +145,9 @@ GEResultEnum DrawImageParam::Draw(DrawParam& request)
     result = graphics->HandOverState();
     if (result != GE_OK)
         return result;
-    shader->SetTexture(image->GetTexture());
+    result = shader->SetTexture(image->GetTexture());
+    if (result != GE_OK)
+        return result;
     shader->SetMatrix(graphics->projection);
     return render->DrawIndexed(Render::TriangleList, indexLease.start, 2, lease.start, 4);
 }

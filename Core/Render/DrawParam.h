@@ -132,7 +132,7 @@ private:
         if (!pending)
             return;
         pending = 0;
-        params.Draw(*this);
+        (void)params.Draw(*this); // nothing is left to tell of a failed draw: it is skipped
     }
 };
 
@@ -157,7 +157,7 @@ public:
         if (!pending)
             return;
         pending = 0;
-        params.Draw(*this);
+        (void)params.Draw(*this); // nothing is left to tell of a failed draw: it is skipped
     }
 
     GEResultEnum ApplyTransform(void* vertices, const VertexFormat& format, u32 count) override
@@ -206,7 +206,7 @@ public:
         if (!pending)
             return;
         pending = 0;
-        params.Draw(*this);
+        (void)params.Draw(*this); // nothing is left to tell of a failed draw: it is skipped
     }
 
     GEResultEnum ApplyTransform(void* vertices, const VertexFormat& format, u32 count) override

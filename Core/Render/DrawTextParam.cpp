@@ -22,8 +22,11 @@ GEResultEnum DrawTextParam::ApplyTransform(void* vertices, const VertexFormat& f
         dy = -std::floor(0.5f * height);
     else if (vAlign == 3 && font)
         dy = -font->GetBase();
-    if (dx != 0.0f || dy != 0.0f)
-        TranslateVertices(vertices, format, count, dx, dy);
+    if (dx != 0.0f || dy != 0.0f) {
+        const GEResultEnum result = TranslateVertices(vertices, format, count, dx, dy);
+        if (result != GE_OK)
+            return result;
+    }
     if (request) {
         const GEResultEnum result = request->ApplyTransform(vertices, format, count);
         if (result != GE_OK)

@@ -131,7 +131,9 @@ GEResultEnum ParticleEmitter::Draw(Graphics* context, DrawParam* transform, Part
                 continue;
             context->state.blendMode = list.intense ? 2 : 1;
             context->dirty = 1;
-            shader->SetTexture(atlas->GetTexture());
+            outcome = shader->SetTexture(atlas->GetTexture());
+            if (outcome != GE_OK)
+                break;
             u32 left = static_cast<u32>(list.particleCount);
             while (left > 0) {
                 const u32 want = std::min(left, leaseQuads);

@@ -39,17 +39,17 @@ bool SameRect(const float* a, const float* b)
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
-bool ReadOperand(CommandBuffer& commands, u32* value)
+[[nodiscard]] bool ReadOperand(CommandBuffer& commands, u32* value)
 {
     return commands.GetU32(value);
 }
 
-bool ReadOperand(CommandBuffer& commands, u8* value)
+[[nodiscard]] bool ReadOperand(CommandBuffer& commands, u8* value)
 {
     return commands.GetU8(value);
 }
 
-template <class T> bool ReadOperand(CommandBuffer& commands, T** object)
+template <class T> [[nodiscard]] bool ReadOperand(CommandBuffer& commands, T** object)
 {
     void* address = nullptr;
     if (!commands.GetAddress(&address))
@@ -229,10 +229,11 @@ void Render::SetRepeatCheck(bool on)
 
 void Render::DecodePendingTextures()
 {
-    // By index: a decode may make (and register) a texture.
+    // By index: a decode may make (and register) a texture. A failed one is logged
+    // and leaves a clear texel; the rest still decode.
     for (size_t i = 0; i < textures.size(); ++i)
         if (textures[i]->IsPending())
-            textures[i]->Decode();
+            (void)textures[i]->Decode();
 }
 
 void Render::GetBackBufferSize(int& width, int& height) const
@@ -433,8 +434,8 @@ GEResultEnum Render::BeginScene()
     if (result != GE_OK)
         return result;
     if (caps.resetStateAtSceneStart) {
-        if (applied.shader)
-            applied.shader->MarkAllChanged();
+        if (applied.shader && applied.shader->MarkAllChanged() != GE_OK)
+            return GE_FAIL;
         ResetState();
     }
     frameRepeats = false;
@@ -544,12 +545,13 @@ GEResultEnum Render::ApplyState()
         if (applied.shader != requested.shader || full) {
             if (!commands.PutCode(Command::SetShader) || !commands.PutAddress(requested.shader))
                 return GE_FAIL;
-            if (applied.shader)
-                applied.shader->MarkAllChanged();
+            if (applied.shader && applied.shader->MarkAllChanged() != GE_OK)
+                return GE_FAIL;
             if (requested.shader) {
-                if (resendAll)
-                    requested.shader->MarkAllChanged();
-                requested.shader->OnBind();
+                if (resendAll && requested.shader->MarkAllChanged() != GE_OK)
+                    return GE_FAIL;
+                if (requested.shader->OnBind() != GE_OK)
+                    return GE_FAIL;
             }
             applied.shader = requested.shader;
         }
@@ -587,8 +589,8 @@ GEResultEnum Render::ApplyState()
         if ((requested.scissorEnabled && !SameRect(applied.scissorRect, requested.scissorRect)) || full ||
             scissorAgain) {
             int rect[4];
-            ToDeviceRect(requested.scissorRect, rect);
-            if (!commands.PutCode(Command::SetScissorRect))
+            if (ToDeviceRect(requested.scissorRect, rect) != GE_OK ||
+                !commands.PutCode(Command::SetScissorRect))
                 return GE_FAIL;
             for (int v : rect)
                 if (!commands.PutI32(v))
@@ -732,7 +734,7 @@ GEResultEnum Render::ExecuteCommands()
     // A replay cut short inside a scene must close it on the device, or every later
     // BeginScene is refused and the screen never changes again.
     if (deviceInScene) {
-        DoEndScene();
+        (void)DoEndScene(); // best effort: the replay's own result is what is told
         deviceInScene = false;
     }
     // The next frame records from the start whatever happened, so that a failure

@@ -56,8 +56,9 @@ GEResultEnum Texture::Decode()
     const GEResultEnum result = image->DecodeInto(*this);
     if (result == GE_OK)
         return GE_OK;
+    // A stand-in so that nothing draws garbage; the decode's failure is what is told.
     ClearTexel clear;
-    CreateFromImage(clear);
+    (void)CreateFromImage(clear);
     return result;
 }
 

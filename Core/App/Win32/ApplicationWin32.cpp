@@ -12,7 +12,7 @@ namespace {
 
 // The executable's path. Linux paths can be far longer than the classic 260
 // characters, so a path that does not fit is read again into a larger buffer.
-bool ReadExecutablePath(std::wstring& path, DWORD& error)
+[[nodiscard]] bool ReadExecutablePath(std::wstring& path, DWORD& error)
 {
     for (DWORD capacity = MAX_PATH; capacity <= 32768; capacity *= 2) {
         std::wstring buffer(capacity, L'\0');

@@ -50,7 +50,7 @@ void ThreadWin32::Run()
         const float dt = timer.Update();
         // A failed frame only ends that pass early; the next one starts as usual.
         if (!paused)
-            Update(dt);
+            (void)Update(dt);
         if (!IsDone())
             WaitForNextPass();
     }

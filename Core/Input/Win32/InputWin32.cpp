@@ -85,7 +85,8 @@ GEResultEnum InputWin32::Update()
 
 void InputWin32::OnKeyMessage(unsigned virtualKey, unsigned lParam)
 {
-    Update();
+    // A poll that fails leaves the states as they were, and the key is judged by those.
+    (void)Update();
     // A key released and pressed again between two polls looks held to the poll; the
     // message's previous-state bit still tells a new press from an auto-repeat, so a
     // press that came faster than the frames is not lost.

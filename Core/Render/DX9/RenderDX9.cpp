@@ -205,7 +205,7 @@ void RenderDX9::ReleaseBuiltinShaders()
     for (Shader* shader : {static_cast<Shader*>(geomShader.get()), static_cast<Shader*>(multShader.get()),
                            static_cast<Shader*>(tintShader.get())})
         if (shader && shader->IsLoaded())
-            shader->UnLoad();
+            (void)shader->UnLoad(); // going away whatever the unload says
     geomShader.reset();
     multShader.reset();
     tintShader.reset();
@@ -326,12 +326,13 @@ GEResultEnum RenderDX9::LostDevice()
 {
     GE_LOG(L"RenderDX9::LostDevice()\n");
     DiscardCommands();
+    // The device is gone: what fails to let go of it is gone with it.
     for (Buffer* buffer : buffers)
-        buffer->ReleaseDeviceObjects();
+        (void)buffer->ReleaseDeviceObjects();
     for (Texture* texture : textures)
-        texture->ReleaseDeviceObjects();
+        (void)texture->ReleaseDeviceObjects();
     for (ShaderImpl* shader : shaders)
-        shader->OnDeviceLost();
+        (void)shader->OnDeviceLost();
     SafeRelease(backBuffer);
     return GE_OK;
 }
@@ -342,7 +343,8 @@ GEResultEnum RenderDX9::ResetDevice()
     NoteDeviceChange();
     if (!device)
         return GE_FAIL;
-    FillPresentParameters();
+    // Parameters that could not be filled make the Reset below fail, which is told.
+    (void)FillPresentParameters();
     const HRESULT hr = device->Reset(&presentParams);
     if (hr == D3DERR_DEVICELOST) {
         GE_LOG(L"\tD3DERR_DEVICELOST\n");
@@ -372,7 +374,8 @@ GEResultEnum RenderDX9::ResetDevice()
     if (restored != GE_OK)
         GE_LOG(L"RenderDX9::ResetDevice(): a texture or buffer could not be made again.\n");
     for (ShaderImpl* shader : shaders)
-        shader->OnDeviceReset();
+        if (shader->OnDeviceReset() != GE_OK)
+            restored = GE_FAIL;
     const GEResultEnum result = InitDeviceState();
     return result != GE_OK ? result : restored;
 }
@@ -498,7 +501,7 @@ bool RenderDX9::CheckDevice()
             return false;
         }
         if (!deviceLost) {
-            LostDevice();
+            (void)LostDevice(); // always GE_OK
             deviceLost = 1;
         } else {
             Sleep(kIdleSleepMs);
@@ -509,7 +512,7 @@ bool RenderDX9::CheckDevice()
     const HRESULT hr = device->TestCooperativeLevel();
     if (hr == D3DERR_DEVICELOST) {
         if (!deviceLost) {
-            LostDevice();
+            (void)LostDevice(); // always GE_OK
             deviceLost = 1;
         }
         Sleep(kIdleSleepMs);

@@ -110,7 +110,7 @@ GEResultEnum TextureDX9::CreateDynamic(u32 w, u32 h)
 bool TextureDX9::IsOpaqueAt(int x, int y)
 {
     if (pending)
-        Decode();
+        (void)Decode(); // a failure is logged and leaves a clear texel
     if (x < 0 || y < 0 || static_cast<u32>(x) >= width || static_cast<u32>(y) >= height ||
         mask.GetCount() == 0)
         return false;

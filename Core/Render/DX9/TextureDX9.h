@@ -28,7 +28,7 @@ public:
     IDirect3DTexture9* GetDeviceTexture()
     {
         if (pending)
-            Decode();
+            (void)Decode(); // a failure is logged and leaves a clear texel
         return texture;
     }
     // The level-0 surface, fetched on first use and kept; null when there is none.
@@ -36,7 +36,7 @@ public:
     const AlphaMask& GetMask()
     {
         if (pending)
-            Decode();
+            (void)Decode(); // a failure is logged and leaves a clear texel
         return mask;
     }
     bool IsRenderTarget() const { return renderTarget != 0; }
