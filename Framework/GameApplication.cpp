@@ -169,8 +169,9 @@ void GameApplication::DropFrames()
     // Frames still waiting in the add queue (the root frame among them when it never
     // got shown) are deleted first, while the stack still tells which ones are shown;
     // then every shown frame goes, and no record is left in either queue.
-    manager.DeleteQueuedFrames();
-    manager.DetachAll();
+    // Tearing down: what one step fails to let go of, the next cannot use either.
+    (void)manager.DeleteQueuedFrames();
+    (void)manager.DetachAll();
     rootFrame = nullptr;
     manager.Flush();
 }
@@ -235,7 +236,7 @@ GEResultEnum GameApplication::StartGame()
         GE_LOG(L"Cannot create the per-user folder %s\n") << userFolder;
     HoldLogFile(userFolder);
 
-    OnStartup();
+    (void)OnStartup(); // a hook for the game that has nothing to stop yet
     if (GEResultEnum result = PreInit())
         return result;
 
@@ -674,7 +675,7 @@ GEResultEnum GameApplication::FrameTick(float dt)
     }
     // A frame cut short must not leave the scene open for the next one.
     if (render->IsInScene())
-        render->EndScene();
+        (void)render->EndScene(); // the frame's own failure is what is returned
     render->DiscardCommands();
     return result;
 }
@@ -749,7 +750,8 @@ GEResultEnum GameApplication::SwitchScreenMode()
         if (GEResultEnum result = render->SwitchScreenMode(settings.renderSettings))
             return result;
         GE_LOG(L"SwitchWindowMode(true)\n");
-        window->SwitchWindowMode(settings.windowSize, true);
+        // The device already draws windowed; a window left in its old style is still drawn into.
+        (void)window->SwitchWindowMode(settings.windowSize, true);
     }
     if (GEResultEnum result = InitDisplay(settings))
         return result;
@@ -758,40 +760,42 @@ GEResultEnum GameApplication::SwitchScreenMode()
     return GE_OK;
 }
 
+// Input events come from the window, which has no use for a result: a failure in a
+// handler ends that event only, and the next one is dispatched as usual.
 void GameApplication::OnMouseDown(const input::point& pos, int button)
 {
     if (frameManager)
-        frameManager->OnMouseDown(pos, button);
+        (void)frameManager->OnMouseDown(pos, button);
 }
 
 void GameApplication::OnMouseUp(const input::point& pos, int button)
 {
     if (frameManager)
-        frameManager->OnMouseUp(pos, button);
+        (void)frameManager->OnMouseUp(pos, button);
 }
 
 void GameApplication::OnMouseDoubleClick(const input::point& pos, int button)
 {
     if (frameManager)
-        frameManager->OnMouseDoubleClick(pos, button);
+        (void)frameManager->OnMouseDoubleClick(pos, button);
 }
 
 void GameApplication::OnMouseMove(const input::point& pos)
 {
     if (frameManager)
-        frameManager->OnMouseMove(pos);
+        (void)frameManager->OnMouseMove(pos);
 }
 
 void GameApplication::OnMouseDrag(const input::point& pos)
 {
     if (frameManager)
-        frameManager->OnMouseDrag(pos);
+        (void)frameManager->OnMouseDrag(pos);
 }
 
 void GameApplication::OnMouseWheel(const input::point& pos, int delta)
 {
     if (frameManager)
-        frameManager->OnMouseWheel(pos, delta);
+        (void)frameManager->OnMouseWheel(pos, delta);
 }
 
 void GameApplication::OnMouseLeave(const input::point&) {}
@@ -799,37 +803,37 @@ void GameApplication::OnMouseLeave(const input::point&) {}
 void GameApplication::OnKeyDown(int key)
 {
     if (widget::WidgetListener* listener = KeyListener(frameManager.get()))
-        listener->OnKeyDown(key);
+        (void)listener->OnKeyDown(key);
 }
 
 void GameApplication::OnKeyUp(int key)
 {
     if (widget::WidgetListener* listener = KeyListener(frameManager.get()))
-        listener->OnKeyUp(key);
+        (void)listener->OnKeyUp(key);
 }
 
 void GameApplication::OnChar(wchar_t ch)
 {
     if (widget::WidgetListener* listener = KeyListener(frameManager.get()))
-        listener->OnChar(ch);
+        (void)listener->OnChar(ch);
 }
 
 void GameApplication::OnTouchBegin(const input::touches& list)
 {
     if (frameManager && !list.empty())
-        frameManager->OnMouseDown(list.front().position, 1);
+        (void)frameManager->OnMouseDown(list.front().position, 1);
 }
 
 void GameApplication::OnTouchMove(const input::touches& list)
 {
     if (frameManager && !list.empty())
-        frameManager->OnMouseDrag(list.front().position);
+        (void)frameManager->OnMouseDrag(list.front().position);
 }
 
 void GameApplication::OnTouchEnd(const input::touches& list)
 {
     if (frameManager && !list.empty())
-        frameManager->OnMouseUp(list.front().position, 1);
+        (void)frameManager->OnMouseUp(list.front().position, 1);
 }
 
 void GameApplication::OnTouchCancel(const input::touches& list)

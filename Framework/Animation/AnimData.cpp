@@ -16,7 +16,7 @@ constexpr u64 kKeyRecord = sizeof(EnvelopeKey);
 // Three empty strings, the four u32 fields and ten envelopes without keys.
 constexpr u64 kSmallestObject = 3 * 4 + 4 * 4 + kMotionChannelCount * kEnvelopeHeader;
 
-bool ReadEnvelope(base::ByteReader& in, Envelope& out)
+[[nodiscard]] bool ReadEnvelope(base::ByteReader& in, Envelope& out)
 {
     u32 count = 0;
     if (!in.ReadU32(&count) || !in.ReadU32(&out.preBehaviour) || !in.ReadU32(&out.postBehaviour))
@@ -25,15 +25,10 @@ bool ReadEnvelope(base::ByteReader& in, Envelope& out)
         return false;
     out.keys.resize(count);
     for (EnvelopeKey& key : out.keys) {
-        in.ReadF32(&key.value);
-        in.ReadF32(&key.time);
-        in.ReadU32(&key.shape);
-        in.ReadF32(&key.p1);
-        in.ReadF32(&key.p2);
-        in.ReadF32(&key.p3);
-        in.ReadF32(&key.p4);
-        in.ReadF32(&key.p5);
-        in.ReadF32(&key.p6);
+        if (!in.ReadF32(&key.value) || !in.ReadF32(&key.time) || !in.ReadU32(&key.shape) ||
+            !in.ReadF32(&key.p1) || !in.ReadF32(&key.p2) || !in.ReadF32(&key.p3) || !in.ReadF32(&key.p4) ||
+            !in.ReadF32(&key.p5) || !in.ReadF32(&key.p6))
+            return false;
     }
     return true;
 }

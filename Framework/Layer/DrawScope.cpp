@@ -9,16 +9,17 @@ DrawScope::DrawScope(render::Graphics* g, Layer& layer, bool secondBlend)
       texturedShader(g->texturedShader), font(g->font)
 {
     g->SetTransform(&layer.transform);
+    // The mode and blend setters only store what they are given (GE_OK always).
     // The colour's own alpha is not used: the layer's effective opacity is.
     if (layer.tint) {
-        g->SetColorMode(render::Graphics::Tint);
+        (void)g->SetColorMode(render::Graphics::Tint);
         g->SetColor(layer.color.x, layer.color.y, layer.color.z, layer.effectiveOpacity);
         g->tint = layer.tintAmount;
     } else {
-        g->SetColorMode(render::Graphics::Multiply);
+        (void)g->SetColorMode(render::Graphics::Multiply);
         g->SetColor(layer.color.x, layer.color.y, layer.color.z, layer.effectiveOpacity);
     }
-    g->SetBlendMode(secondBlend ? 2 : 1);
+    (void)g->SetBlendMode(secondBlend ? 2 : 1);
 }
 
 DrawScope::~DrawScope()
@@ -28,7 +29,7 @@ DrawScope::~DrawScope()
         g->colorMode = 0;
         g->texturedShader = texturedShader ? texturedShader : g->multShader;
     } else {
-        g->SetColorMode(colorMode);
+        (void)g->SetColorMode(colorMode); // stores only: GE_OK always
     }
     g->color = color;
     g->tint = tint;

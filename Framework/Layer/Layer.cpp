@@ -67,7 +67,9 @@ GEResultEnum Notify(HitTestContext<Event>& context, Layer* layer, const HitTestL
         if (!above->listener || !(above->listener->childEvents & ChildBit<Event>()))
             continue;
         takenSeen = takenSeen || context.state == kHitTaken;
-        NotifyOne(context, above->layer, *above, true, takenSeen ? true : takenBelow);
+        if (GEResultEnum result =
+                NotifyOne(context, above->layer, *above, true, takenSeen ? true : takenBelow))
+            return result;
     }
     return GE_OK;
 }

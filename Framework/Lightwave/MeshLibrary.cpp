@@ -80,7 +80,8 @@ GEResultEnum MeshLibrary::Parse(const u8* data, size_t size)
         return Fail(L"the index array is shorter than its count");
     indices.resize(indexCount);
     for (u32& index : indices)
-        in.ReadU32(&index);
+        if (!in.ReadU32(&index))
+            return Fail(L"the index array is shorter than its count");
 
     u32 vertexCount = 0;
     if (!in.ReadU32(&vertexCount))
@@ -90,11 +91,9 @@ GEResultEnum MeshLibrary::Parse(const u8* data, size_t size)
     vertices.resize(vertexCount);
     for (render::SVertex2D& vertex : vertices) {
         float u = 0.0f, v = 0.0f;
-        in.ReadF32(&vertex.x);
-        in.ReadF32(&vertex.y);
-        in.ReadF32(&vertex.z);
-        in.ReadF32(&u);
-        in.ReadF32(&v);
+        if (!in.ReadF32(&vertex.x) || !in.ReadF32(&vertex.y) || !in.ReadF32(&vertex.z) || !in.ReadF32(&u) ||
+            !in.ReadF32(&v))
+            return Fail(L"the vertex array is shorter than its count");
         vertex.w = 1.0f;
         vertex.diffuse = 0xFFFFFFFFu;
         vertex.specular = 0xFFFFFFFFu;

@@ -23,7 +23,7 @@ void Dialog::DropEffects()
 {
     if (DialogEffects* old = effects) {
         effects = nullptr;
-        old->Stop();
+        (void)old->Stop(); // dropped either way
     }
 }
 
@@ -53,7 +53,7 @@ GEResultEnum Dialog::SetEffects(DialogEffects* newEffects)
     if (!manager) {
         // Nothing would ever drive (or delete) an effects task without a manager.
         GE_LOG(L"Dialog '%s' got effects while it is not shown; they are dropped.\n") << ConvertToWide(name);
-        newEffects->Stop();
+        (void)newEffects->Stop(); // deleted next in any case
         delete newEffects;
         return GE_FAIL;
     }

@@ -13,8 +13,9 @@ Widget::Widget(layer::Layer* layer, bool ownsLayer) : layer(layer), ownsLayer(ow
 Widget::~Widget()
 {
     // A frame clears its own field before this runs, so `frame` is another object.
+    // A widget being destroyed leaves its frame and parent whatever they answer.
     if (frame) {
-        frame->ForgetWidget(this);
+        (void)frame->ForgetWidget(this);
         if (frame->manager)
             frame->manager->DropCapture(this);
     }
@@ -27,7 +28,7 @@ Widget::~Widget()
         }
     }
     if (parent)
-        parent->WidgetContainer::Remove(this, false);
+        (void)parent->WidgetContainer::Remove(this, false);
 }
 
 void Widget::ForgetFrame()

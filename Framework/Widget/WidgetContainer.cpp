@@ -27,8 +27,9 @@ GEResultEnum WidgetContainer::Clear(bool deleteChildren, bool recurse, bool flag
     if (!deleteChildren && !recurse)
         return GE_OK;
     for (Widget* child : list) {
+        // The list is already taken: every child goes whatever a grandchild's clear said.
         if (recurse)
-            child->Clear(deleteChildren, recurse, flag);
+            (void)child->Clear(deleteChildren, recurse, flag);
         if (deleteChildren)
             delete child;
     }
