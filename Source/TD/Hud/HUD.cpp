@@ -89,7 +89,7 @@ void HUD::draw(render::Graphics* graphics)
     }
     if (OneOf(screen, {5, 6, 8, 13, 14, 15, 16, 18, 20, 24, 25, 26}) && Game::sInstance)
         Game::sInstance->drawSidePanels(*graphics);
-    graphics->SetBlendMode(1);
+    (void)graphics->SetBlendMode(1); // stores only
     graphics->dirty = 1;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }

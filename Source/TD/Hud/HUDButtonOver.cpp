@@ -61,7 +61,7 @@ void HUDButtonOver::draw(render::Graphics* graphics)
     }
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (font)
-        graphics->SetFont(font);
+        (void)graphics->SetFont(font); // the handle holds a font: it cannot fail
     if (hasLabel && !label.empty()) {
         auto draw = graphics->DrawText(label);
         draw.SetAlign(2, 2);

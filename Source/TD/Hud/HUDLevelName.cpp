@@ -60,10 +60,10 @@ void HUDLevelName::draw(render::Graphics* graphics)
     float nameY = 0.0f, levelY = 0.0f;
     lineCentres(cy, big ? big->GetSize() : 80.0f, small ? small->GetSize() : 42.0f, &nameY, &levelY);
     if (big)
-        graphics->SetFont(big);
+        (void)graphics->SetFont(big); // the handle holds a font: it cannot fail
     graphics->DrawText(episodeName).SetAlign(2, 2).Translate(cx, nameY);
     if (small)
-        graphics->SetFont(small);
+        (void)graphics->SetFont(small); // the handle holds a font: it cannot fail
     graphics->DrawText(levelText).SetAlign(2, 2).Translate(cx, levelY);
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }

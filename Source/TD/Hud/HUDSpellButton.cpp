@@ -214,7 +214,8 @@ void HUDSpellButton::draw(render::Graphics* graphics)
         const float shade = shadeFraction() * h2;
         if (shade > 0.0f)
             place(second, shade);
-        graphics->SetFont(GameFont(L"td/data/fonts/main_42_3"));
+        // A font that did not load was logged then; the seconds draw in the current one.
+        (void)graphics->SetFont(GameFont(L"td/data/fonts/main_42_3"));
         const std::wstring seconds = std::to_wstring(static_cast<int>(time + 1.0f));
         auto text = graphics->DrawText(seconds);
         text.SetAlign(2, 2);

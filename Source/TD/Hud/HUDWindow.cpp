@@ -23,7 +23,7 @@ HUDWindow::HUDWindow() : font(GameFont(L"td/data/fonts/main_42_3")) {}
 
 HUDWindow::HUDWindow(const std::wstring& path)
 {
-    load(path);
+    (void)load(path); // a document that cannot be opened is logged and leaves the window empty
     time = 0.0f;
     offsetX = offsetY = 0.0f;
     state = 0;
@@ -172,7 +172,7 @@ void HUDWindow::draw(render::Graphics* graphics)
         const auto anchorAt = textAnchors.find(name);
         const FontHandle chosen = textFont(name);
         if (chosen)
-            graphics->SetFont(chosen);
+            (void)graphics->SetFont(chosen); // the handle holds a font: it cannot fail
         if (anchorAt == textAnchors.end())
             continue;
         const TDFrameEntry* anchor = anchorAt->second;

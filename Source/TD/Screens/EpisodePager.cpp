@@ -130,7 +130,7 @@ void EpisodePager::draw(render::Graphics* graphics)
             }
         if (!page.text.empty() && font) {
             graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-            graphics->SetFont(font);
+            (void)graphics->SetFont(font); // the handle holds a font: it cannot fail
             // Wrapped to 400 units, lines centred. The text shrinks faster than its card:
             // a side card is small and its outer edge lies under an arrow button.
             auto draw = graphics->DrawTextEx(page.text, 0.0f, 1, 400.0f);

@@ -82,7 +82,7 @@ void HUDLevelSelect::draw(render::Graphics* graphics)
 {
     HUDWindow::draw(graphics);
     for (LevelPlate* plate : plates)
-        plate->root->DrawTree(graphics);
+        (void)plate->root->DrawTree(graphics); // a plate that fails to draw is skipped
 }
 
 void HUDLevelSelect::update(float dt)

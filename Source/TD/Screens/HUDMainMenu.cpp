@@ -42,7 +42,7 @@ HUDMainMenu::HUDMainMenu()
 {
     k2::SoundTags::Instance();
     PlayMusicTrack(L"td/data/music/main_menu.ogg");
-    loadDocument(this, L"td/main_menu", L"Main menu");
+    (void)loadDocument(this, L"td/main_menu", L"Main menu"); // logged; the menu is then empty
     TDMap* map = CurrentLevel();
     if (map)
         map->mReturnName = L"mmenu";
@@ -77,7 +77,8 @@ HUDMainMenu::HUDMainMenu()
     // A damaged profile file is reported once per run, by the first menu.
     if (file::Profiles::loadError) {
         file::Profiles::loadError = false;
-        SorvanDialog::ShowModal(new TMessageBox(L"profile_corrupt", L""));
+        // A box that cannot be built is logged, and the menu goes on without it.
+        (void)SorvanDialog::ShowModal(new TMessageBox(L"profile_corrupt", L""));
     }
 }
 

@@ -14,7 +14,7 @@
 HUDModalInput::HUDModalInput()
 {
     drawLayer = 1;
-    HUDMainMenu::loadDocument(this, L"td/data/mm", L"Name entry");
+    (void)HUDMainMenu::loadDocument(this, L"td/data/mm", L"Name entry"); // logged; checked just below
     if (overButtons.size() < 2)
         GE_LOG(L"Name entry: 'td/data/mm' has %d of its two buttons; the missing ones are left out.\n")
             << static_cast<int>(overButtons.size());
@@ -87,7 +87,7 @@ void HUDModalInput::draw(render::Graphics* graphics)
     if (!inputFrame)
         return;
     if (const FontHandle typing = GameFont(L"td/data/fonts/main_42_3"))
-        graphics->SetFont(typing);
+        (void)graphics->SetFont(typing); // the handle holds a font: it cannot fail
     graphics->SetColor(0.15f, 0.1f, 0.05f, 1.0f);
     const std::wstring shown = fieldText();
     auto draw = graphics->DrawText(shown);

@@ -94,7 +94,7 @@ void HUDOfferWindow::draw(render::Graphics* graphics)
     HUDWindow::draw(graphics);
     // The offer texts are in the window's font, in white unless a plate says otherwise.
     if (font)
-        graphics->SetFont(font);
+        (void)graphics->SetFont(font); // the handle holds a font: it cannot fail
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     for (const HUDOfferPlate* plate : plates)
         plate->draw(graphics);

@@ -27,7 +27,8 @@ PlayerProgress* Progress()
 
 HUDProfiles::HUDProfiles()
 {
-    HUDMainMenu::loadDocument(this, L"td/data/profiles", L"Profiles");
+    // A document that cannot be opened is logged, and the screen is then empty.
+    (void)HUDMainMenu::loadDocument(this, L"td/data/profiles", L"Profiles");
     // Slot buttons and "confirm" are looked up by name on every refresh; a document
     // without one simply shows the screen without it.
     for (int n = 1; n <= kSlots; ++n)

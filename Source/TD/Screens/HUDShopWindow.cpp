@@ -354,11 +354,12 @@ void HUDShopWindow::draw(render::Graphics* graphics)
     for (TDFrameEntry* image : images)
         if (image->mVisible && image->mName == L"background")
             drawImageFrame(graphics, image);
-    listLayer->DrawTree(graphics);
-    header->DrawTree(graphics);
-    tabBar->root->DrawTree(graphics);
-    footer->DrawTree(graphics);
-    scrollBar->root->DrawTree(graphics);
+    // A part that fails to draw is skipped; the rest of the window still draws.
+    (void)listLayer->DrawTree(graphics);
+    (void)header->DrawTree(graphics);
+    (void)tabBar->root->DrawTree(graphics);
+    (void)footer->DrawTree(graphics);
+    (void)scrollBar->root->DrawTree(graphics);
     for (TDFrameEntry* image : images)
         if (image->mVisible && image->mName != L"background")
             drawImageFrame(graphics, image);
@@ -367,7 +368,7 @@ void HUDShopWindow::draw(render::Graphics* graphics)
         if (button->mVisible)
             button->draw(graphics, scale);
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    captionText->DrawTree(graphics);
-    gemsText->DrawTree(graphics);
+    (void)captionText->DrawTree(graphics);
+    (void)gemsText->DrawTree(graphics);
     texts.swap(keptTexts);
 }

@@ -19,7 +19,7 @@ std::wstring IconKey(int id)
 
 HUDUnlockMessage::HUDUnlockMessage(const std::vector<int>& ids)
 {
-    load(kDocument);
+    (void)load(kDocument); // a document that cannot be opened is logged and leaves the window empty
     document = OpenScreenDocument(kDocument, L"unlock message");
     std::vector<std::wstring> layers;
     if (document)

@@ -16,12 +16,12 @@ SorvanDialog::SorvanDialog()
     // pointer event over it.
     hitLayer->SetRect(layer::Rect{0.0f, 0.0f, 1024.0f, 768.0f});
     disabled = true;
-    PropagateDisabled();
+    (void)PropagateDisabled(); // a fresh dialog has no children to refuse it
 }
 
 SorvanDialog::~SorvanDialog()
 {
-    Clear(true, true, false);
+    (void)Clear(true, true, false); // going away: every child goes whatever it says
 }
 
 GEResultEnum SorvanDialog::OnShown()

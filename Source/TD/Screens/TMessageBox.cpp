@@ -42,10 +42,11 @@ GEResultEnum TMessageBox::Init()
 GEResultEnum TMessageBox::OnButtonClick(widget::Button* button)
 {
     k2::SoundTags::Instance()->play(L"simple");
+    // A box that cannot close has logged why; the click still counts.
     if (firstButton && button == static_cast<widget::Button*>(firstButton)) {
-        Hide(true);
+        (void)Hide(true);
     } else if (secondButton && button == static_cast<widget::Button*>(secondButton)) {
-        Hide(true);
+        (void)Hide(true);
         if (runCommand) {
             runCommand(command);
         } else {

@@ -86,7 +86,7 @@ float AttributedString::totalWidth() const
 void AttributedString::draw(render::Graphics& g, const math::Transform2D& t)
 {
     if (font.Get())
-        g.SetFont(font);
+        (void)g.SetFont(font); // the handle holds a font: it cannot fail
     // The pen runs in the line's own units, centred on the origin; each run's place
     // goes through the same scale as the run itself, so the line stays centred and
     // its runs touch at every scale.

@@ -79,7 +79,7 @@ Game::Game()
 Game::~Game()
 {
     if (frameManager) {
-        frameManager->DetachAll();
+        (void)frameManager->DetachAll(); // going away: nothing is left to tell
         rootFrame = nullptr;
         mGameWindow = nullptr;
     }
@@ -122,7 +122,7 @@ GEResultEnum Game::PreInit()
     file::UserDataFileContainer::Instance()->SetRoot(userFolder);
     if (file::EnsureFolderExists(userFolder) != 0)
         GE_LOG(L"Cannot create the per-user folder %s\n") << userFolder;
-    InitLogFile(userFolder);
+    (void)InitLogFile(userFolder); // GE_OK always: a log file that cannot open leaves the other outputs
 
     caption = LocalStrings::Instance()->get(L"game_caption");
     GE_LOG(L"Window caption: %s\n") << caption;
@@ -197,8 +197,10 @@ GEResultEnum Game::InitContent()
     // The container stays open while its textures may still be reloaded from it.
     mSides.reset(file::FileManager::Instance()->OpenImageContainer(L"td/data/sides"));
     if (mSides) {
-        render->LoadTexture(L"l", mSides.get(), &mLeftSide);
-        render->LoadTexture(L"r", mSides.get(), &mRightSide);
+        // Without both sides the bars stay black.
+        if (render->LoadTexture(L"l", mSides.get(), &mLeftSide) != GE_OK ||
+            render->LoadTexture(L"r", mSides.get(), &mRightSide) != GE_OK)
+            GE_LOG(L"No side panels: td/data/sides did not load\n");
     } else {
         GE_LOG(L"No side panels: td/data/sides is missing\n");
     }
@@ -312,12 +314,12 @@ void Game::drawLoadingScreen()
 {
     if (!render || render->IsInScene())
         return;
-    render->BeginScene();
-    {
+    GEResultEnum result = render->BeginScene();
+    if (result == GE_OK) {
         render::Graphics g(render.get(), render::GraphicsShaders{render->GetGeomShader(), render->GetMultShader(),
                                                                  render->GetTintShader()});
-        g.Clear(kClearColor, 0.0f);
-        if (mLoadingImage) {
+        result = g.Clear(kClearColor, 0.0f);
+        if (result == GE_OK && mLoadingImage) {
             math::Transform2D placement;
             if (!target) {
                 placement.Scale(contentScale, contentScale);
@@ -332,9 +334,20 @@ void Game::drawLoadingScreen()
             }
         }
     }
-    render->EndScene();
-    render->Present();
-    render->ExecuteCommands();
+    if (result == GE_OK)
+        result = render->EndScene();
+    if (result == GE_OK)
+        result = render->Present();
+    if (result == GE_OK)
+        result = render->ExecuteCommands();
+    if (result == GE_OK)
+        return;
+    // As a frame cut short: the scene is not left open, and nothing half-recorded is
+    // replayed behind the next frame. The level loads all the same.
+    GE_LOG(L"The loading screen could not be shown.\n");
+    if (render->IsInScene())
+        (void)render->EndScene(); // the failure above is the one told
+    render->DiscardCommands();
 }
 
 void Game::OnActivate()
@@ -394,8 +407,9 @@ void Game::pauseLevel()
 
 void Game::OnKeyDown(int key)
 {
+    // Keys come from the window, which has no use for a result: a failure ends that key only.
     if (mGameWindow)
-        mGameWindow->OnKeyDown(key);
+        (void)mGameWindow->OnKeyDown(key);
     else
         GameApplication::OnKeyDown(key);
 }
@@ -403,7 +417,7 @@ void Game::OnKeyDown(int key)
 void Game::OnKeyUp(int key)
 {
     if (mGameWindow)
-        mGameWindow->OnKeyUp(key);
+        (void)mGameWindow->OnKeyUp(key);
     else
         GameApplication::OnKeyUp(key);
 }
@@ -411,7 +425,7 @@ void Game::OnKeyUp(int key)
 void Game::OnChar(wchar_t ch)
 {
     if (mGameWindow)
-        mGameWindow->OnChar(ch);
+        (void)mGameWindow->OnChar(ch);
     else
         GameApplication::OnChar(ch);
 }

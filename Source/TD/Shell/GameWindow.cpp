@@ -48,14 +48,16 @@ GEResultEnum GameWindow::Init()
     particles->folder = "td/fx/";
     framework::GameApplication* application = framework::GetGameApplication();
     render::Render* renderer = application ? application->render.get() : nullptr;
-    particles->LoadFile("fx2.ptc", renderer);
+    // Nothing here stops the start: a missing particle file or font is reported where it
+    // loads, and the game goes on without it.
+    (void)particles->LoadFile("fx2.ptc", renderer);
 
     // A font loads its page images through the renderer it is given.
     for (int i = 0; i < kFontCount; ++i) {
         mFonts[i] = resource::ResourceManager::Get<render::BMFont>(kFontPaths[i]);
         if (mFonts[i].Get()) {
             mFonts[i]->renderer = renderer;
-            mFonts[i]->Load();
+            (void)mFonts[i]->Load();
         }
     }
 

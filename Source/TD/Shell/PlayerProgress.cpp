@@ -578,7 +578,7 @@ void PlayerProgress::selectProfile(const std::wstring& name)
         tutorialReload();
     if (getFullScreen() == Windowed()) {
         if (framework::GameApplication* application = framework::GetGameApplication())
-            application->SwitchScreenMode();
+            (void)application->SwitchScreenMode(); // each failed step is logged; the mode stays
     }
     refreshProfileNames();
 }

@@ -133,7 +133,7 @@ void TDBulletList::draw(render::Graphics* graphics)
         const UnitPrototype* ammo = bullet->tower ? bullet->ammo() : nullptr;
         if (!ammo)
             continue;
-        graphics->SetBlendMode(1);
+        (void)graphics->SetBlendMode(1); // stores only
         graphics->dirty = 1;
         const SpriteDescription* sprite = ammo->sprite;
         if (!sprite)

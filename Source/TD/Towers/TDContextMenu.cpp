@@ -634,7 +634,7 @@ void TDContextMenu::draw(render::Graphics* g)
     }
     FontHandle font = GameFont(L"td/data/fonts/main_32_2");
     if (font.Get())
-        g->SetFont(font);
+        (void)g->SetFont(font); // the handle holds a font: it cannot fail
     layOut();
     edgeAdjusted = edgeAdjusted || nearEdge();
     for (TDContextMenuItem* item : items)

@@ -63,7 +63,7 @@ TDTutorial::TDTutorial()
         GE_LOG(L"Tutorial images '%s' could not be opened: the overlays show no pictures.\n") << kImagesPath;
     PlayerProgress* progress = Progress();
     active = !progress || progress->isTutorialAvailable() ? 1 : 0;
-    readScript(file::ReadUtf8TextFile(kScriptPath));
+    (void)readScript(file::ReadUtf8TextFile(kScriptPath)); // a bad script is logged and gives no steps
     imageRoot = new layer::Layer;
     textRoot = new layer::Layer;
     resetSteps();

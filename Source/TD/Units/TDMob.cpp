@@ -641,7 +641,7 @@ void TDMob::drawDebugInfo(render::Graphics* graphics, const TDMap& map, float ma
     }
     FontHandle font = GameFont(L"td/data/fonts/main_32_2");
     if (font.Get())
-        graphics->SetFont(font);
+        (void)graphics->SetFont(font); // the handle holds a font: it cannot fail
     const std::wstring text = std::to_wstring(static_cast<int>(mHealth)) + L"/" +
                               std::to_wstring(static_cast<int>(maximum));
     auto request = graphics->DrawText(text);

@@ -56,8 +56,10 @@ bool ReadPathCache(const u8* data, size_t size, const std::vector<TDLink*>& link
         for (u32 pair = 0; pair < pairCount; ++pair) {
             u32 key = 0;
             u32 value = 0;
-            reader.ReadU32(&key);
-            reader.ReadU32(&value);
+            if (!reader.ReadU32(&key) || !reader.ReadU32(&value)) {
+                paths.clear();
+                return Fail(error, L"more marks than the file holds");
+            }
             entry.marks[static_cast<i32>(key)] = static_cast<i32>(value);
         }
         u32 curveCount = 0;
@@ -76,11 +78,11 @@ bool ReadPathCache(const u8* data, size_t size, const std::vector<TDLink*>& link
             nodes.reserve(nodeCount);
             for (u32 i = 0; i < nodeCount; ++i) {
                 auto node = std::make_shared<TDPathNode>();
-                reader.ReadU32(&node->mark);
-                reader.ReadF32(&node->nx);
-                reader.ReadF32(&node->ny);
-                reader.ReadF32(&node->x);
-                reader.ReadF32(&node->y);
+                if (!reader.ReadU32(&node->mark) || !reader.ReadF32(&node->nx) ||
+                    !reader.ReadF32(&node->ny) || !reader.ReadF32(&node->x) || !reader.ReadF32(&node->y)) {
+                    paths.clear();
+                    return Fail(error, L"more nodes than the file holds");
+                }
                 nodes.push_back(std::move(node));
             }
             entry.curves[static_cast<i32>(key)] = std::move(nodes);

@@ -52,7 +52,7 @@ void TDFloatingLabels::draw(render::Graphics* graphics)
 {
     if (!graphics)
         return;
-    graphics->SetFont(font);
+    (void)graphics->SetFont(font); // without a font the labels draw in the current one
     for (const Label* label : mLabels) {
         if (label->age > label->lifetime - kFadeTime)
             graphics->SetColor(1.0f, 1.0f, 1.0f, (label->lifetime - label->age) * 4.0f);

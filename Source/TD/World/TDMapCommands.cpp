@@ -49,12 +49,12 @@ bool Feature(const char* name, const char* attribute)
 // TDMap::onMenuCommand. Shown as a modal frame of the frame manager.
 void OpenMessageBox(const std::wstring& textKey, const std::wstring& command)
 {
-    SorvanDialog::ShowModal(new TMessageBox(textKey, command));
+    (void)SorvanDialog::ShowModal(new TMessageBox(textKey, command)); // one that cannot be built is logged
 }
 
 void OpenOptionsDialog()
 {
-    SorvanDialog::ShowModal(new OptionsDialog);
+    (void)SorvanDialog::ShowModal(new OptionsDialog); // one that cannot be built is logged
 }
 
 } // namespace
@@ -104,7 +104,8 @@ void TDMap::onScreenCommand(const std::wstring& name, int x, int y)
             mHud->showShop(1);
             ShopReturnName = L"game";
         } else if (name == L"restart") {
-            loadLevel();
+            // A level file that can no longer be read is logged, and the level shown stays.
+            (void)loadLevel();
             fade0();
         } else if (name == L"menu") {
             pop();
@@ -227,7 +228,7 @@ void TDMap::onScreenCommand(const std::wstring& name, int x, int y)
             const int action = mAfterShopAction;
             mAfterShopAction = -1;
             if (action == 1)
-                loadLevel();
+                (void)loadLevel(); // an unreadable file is logged; the level shown stays
             else if (action == 2)
                 mHud->nextLevel();
         }
@@ -386,7 +387,7 @@ void TDMap::onMenuCommand(const std::wstring& name)
         return;
     mHud->popWindow();
     if (name == L"restart") {
-        loadLevel();
+        (void)loadLevel(); // an unreadable file is logged; the level shown stays
         mHud->fadeState = 0;
     } else if (name == L"mmenu") {
         mHud->showMainMenu();

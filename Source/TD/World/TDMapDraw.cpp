@@ -186,7 +186,7 @@ void TDMap::drawDrawList(render::Graphics* g)
     for (TDFrameEntry* entry : mDrawList) {
         if (entry->mEmitter) {
             g->DrawParticles(entry->mEmitter);
-            g->SetBlendMode(1);
+            (void)g->SetBlendMode(1); // stores only
             continue;
         }
         if (!entry->mImage)
@@ -199,10 +199,10 @@ void TDMap::drawDrawList(render::Graphics* g)
             g->texturedShader = plain;
         }
         if (entry->mAdditive)
-            g->SetBlendMode(2);
+            (void)g->SetBlendMode(2); // stores only
         DrawCentredImage(g, entry->mImage.get(), entry->mTransform, entry->mMirrored);
         if (entry->mAdditive)
-            g->SetBlendMode(1);
+            (void)g->SetBlendMode(1); // stores only
     }
     g->texturedShader = plain;
 }
@@ -228,7 +228,7 @@ void TDMap::draw(render::Graphics* g)
     math::Transform3D view = ViewTransform(mViewScale, mViewOffset);
 
     if (IsWorldScreen(mScreen)) {
-        g->SetBlendMode(1);
+        (void)g->SetBlendMode(1); // stores only
         collectDrawList(g);
 
         g->SetTransform(&view);
@@ -256,7 +256,7 @@ void TDMap::draw(render::Graphics* g)
             const std::wstring text = waveCountdownText();
             FontHandle font = GameFont(L"td/data/fonts/main_42_3");
             if (font.Get())
-                g->SetFont(font);
+                (void)g->SetFont(font); // the handle holds a font: it cannot fail
             g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
             for (const TDFrameEntry* hint : mWaveHint->entries) {
                 const float x = (hint->mX + hint->mWidth * 0.5f) * mViewScale + mViewOffset[0];
@@ -282,7 +282,7 @@ void TDMap::draw(render::Graphics* g)
             g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
             FontHandle font = GameFont(L"td/data/fonts/main_32_2");
             if (font.Get())
-                g->SetFont(font);
+                (void)g->SetFont(font); // the handle holds a font: it cannot fail
             for (const TDTower* tower : mTowers) {
                 const UnitPrototype* tier = tower->currentPrototype();
                 const float r = tier ? tier->r : 0.0f;
@@ -313,7 +313,7 @@ void TDMap::draw(render::Graphics* g)
         special->draw(g);
     for (TDParticle* particle : mParticles)
         particle->draw(g);
-    g->SetBlendMode(1);
+    (void)g->SetBlendMode(1); // stores only
     for (const ParticleEffect* effect : mHudEffects)
         if (effect->emitter)
             g->DrawParticles(effect->emitter);
@@ -426,8 +426,19 @@ void TDMap::paintPathPicture()
     // The context begins a scene when none is running and replays it when it goes.
     render::Graphics g(target, render::GraphicsShaders{renderer->GetGeomShader(), renderer->GetMultShader(),
                                                        renderer->GetTintShader()});
+    if (g.sceneResult != GE_OK) {
+        // Nothing was recorded against the target yet: it can go at once.
+        delete mPathPicture;
+        mPathPicture = nullptr;
+        return;
+    }
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    g.Clear(transparent, 0.0f);
+    if (g.Clear(transparent, 0.0f) != GE_OK) {
+        // Stamped uncleared, the picture would show what the target held: it is
+        // painted again on the next frame instead.
+        mPathPictureDirty = true;
+        return;
+    }
     math::Transform3D shift;
     shift.Translate(-visible.x, 0.0f, 0.0f);
     g.SetTransform(&shift);

@@ -21,7 +21,7 @@ float UpgradeStep::number(const std::string& name) const
 
 UpgradesTable::UpgradesTable(const std::wstring& path)
 {
-    load(path);
+    (void)load(path); // a missing or damaged file is logged and leaves the table empty
 }
 
 bool UpgradesTable::load(const std::wstring& path)

@@ -5,6 +5,7 @@
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Image.h"
 #include "Framework/GameWindow.h"
+#include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/WinTest.h"
 #include "Platform/Win32/Windows.h"
 #include "Core/Render/BMFont.h"
@@ -105,6 +106,15 @@ TEST(GameStart, StartsOnTheGeneratedContentWithItsLogCaptionAndScreenMode)
         ASSERT_TRUE(h.ReadPixels(argb, w, hgt));
         ASSERT_EQ(w, 1024);
         EXPECT_NE(argb[100 * 1024 + 100] & 0xFFFFFF, 0u); // the sky of the picture, not the black clear
+
+        // One the device refuses is told and leaves no scene open; the frames after it
+        // are drawn as usual.
+        D3D9Test_FailNext(game->render->GetDevice(), D3D9TestCall::Present, E_FAIL);
+        game->drawLoadingScreen();
+        EXPECT_EQ(Count(h.LogHtml(), "The loading screen could not be shown."), 1);
+        EXPECT_FALSE(game->render->IsInScene());
+        h.Step(1);
+        EXPECT_EQ(Count(h.LogHtml(), "could not be shown"), 1);
     });
 }
 
