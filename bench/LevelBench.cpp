@@ -138,7 +138,8 @@ public:
             return false;
         static const float kClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         render::Graphics g(renderer, {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
-        g.Clear(kClear, 0.0f);
+        if (g.Clear(kClear, 0.0f) != GE_OK)
+            return false;
         if (withLevel)
             map->draw(&g);
         return true;

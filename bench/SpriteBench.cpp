@@ -90,16 +90,18 @@ public:
         static const float kClear[4] = {0.0f, 0.0f, 0.2f, 1.0f};
         if (renderer->BeginScene() != GE_OK)
             return false;
+        bool cleared = false;
         {
             render::Graphics g(renderer.get(),
                                {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
-            g.Clear(kClear, 0.0f);
+            cleared = g.Clear(kClear, 0.0f) == GE_OK;
             const int count = static_cast<int>(sprites.size());
             for (int i = 0; i < count; ++i)
                 g.DrawImage(images[(i / kRun) & 1].get()).Translate(sprites[i].x, sprites[i].y);
         }
+        // Ended even when the clear failed, so that no scene stays open.
         const bool ok = renderer->EndScene() == GE_OK && renderer->Present() == GE_OK &&
-                        renderer->ExecuteCommands() == GE_OK;
+                        renderer->ExecuteCommands() == GE_OK && cleared;
         finish();
         return ok;
     }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 layout.defaultChar = alignment == 1 ? L'A' : 0;
                 layout.keepWidestLine = maxWidth > 100.0f ? 0 : 1;
                 float measured[2] = {0.0f, 0.0f};
-                font.RenderText(nullptr, nullptr, text, layout, measured);
+                (void)font.RenderText(nullptr, nullptr, text, layout, measured); // only a crash counts
             }
         }
     }

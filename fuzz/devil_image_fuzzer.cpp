@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size)
     std::vector<u8> bits(static_cast<size_t>(w) * h * 4);
     render::AlphaMask mask;
     mask.Resize(w * h);
-    image.CopyPixels(static_cast<i32>(w * 4), 0, bits.data(), &mask, 0);
+    (void)image.CopyPixels(static_cast<i32>(w * 4), 0, bits.data(), &mask, 0); // only a crash counts
     return 0;
 }

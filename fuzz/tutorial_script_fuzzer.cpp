@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     TDTutorial* tutorial = TDTutorial::Instance();
-    tutorial->readScript(std::string(reinterpret_cast<const char*>(data), size));
+    // Most inputs do not parse; the steps are then empty, which is what follows.
+    (void)tutorial->readScript(std::string(reinterpret_cast<const char*>(data), size));
     std::vector<std::wstring> events;
     for (const TDTutorialStep* step : tutorial->steps) {
         events.push_back(step->activate);

@@ -75,7 +75,7 @@ protected:
         MSG msg;
         for (int i = 0; i < 100 && !window->IsDone() && PeekMessageW(&msg, window->hwnd, 0, 0, PM_NOREMOVE);
              ++i)
-            window->Tick(0.0f);
+            EXPECT_EQ(window->Tick(0.0f), GE_OK);
     }
     void Send(UINT message, WPARAM wParam, LPARAM lParam, long character = Win32_TestLayoutCharacter)
     {
@@ -197,7 +197,7 @@ TEST_F(WindowTest, LeavingTheClientAreaIsReportedWithinOneTimerPeriod)
 
     Win32_TestSetCursorPos(100 + 400 + 5, 60); // just right of the client area
     WaitForTimer();
-    window->Tick(0.0f); // the timer's message is the only one waiting
+    EXPECT_EQ(window->Tick(0.0f), GE_OK); // the timer's message is the only one waiting
     EXPECT_EQ(recorder.events, (Events{"move 812,4", "leave 812,4"}));
     EXPECT_EQ(window->pointerInside, 0);
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
@@ -205,7 +205,7 @@ TEST_F(WindowTest, LeavingTheClientAreaIsReportedWithinOneTimerPeriod)
     recorder.events.clear();
     Win32_TestSetCursorPos(100 + 399, 50 + 299); // the last client pixel
     WaitForTimer();
-    window->Tick(0.0f);
+    EXPECT_EQ(window->Tick(0.0f), GE_OK);
     EXPECT_TRUE(recorder.events.empty()); // entering reports nothing
     EXPECT_EQ(window->pointerInside, 1);
     EXPECT_EQ(GetCursor(), nullptr);
@@ -254,7 +254,7 @@ TEST_F(WindowTest, CloseStopsTheTaskAndTheNextTickDestroysTheWindow)
     const int windows = Win32_TestWindowCount();
     Send(WM_CLOSE, 0, 0);
     EXPECT_EQ(window->closeRequested, 1);
-    window->Tick(0.0f);
+    EXPECT_EQ(window->Tick(0.0f), GE_OK);
     EXPECT_EQ(window->destroyIssued, 1);
     EXPECT_EQ(window->finished, 1);
     EXPECT_TRUE(window->IsDone());
@@ -370,7 +370,7 @@ TEST(GameWindow, APassEitherSwitchesTheModeOrRunsTheFrame)
     Win32_TestPostMessage(window.hwnd, WM_SYSKEYDOWN, VK_RETURN, KF_ALTDOWN_BIT);
     Win32_TestPostMessage(window.hwnd, WM_ACTIVATEAPP, FALSE, 0);
     for (int i = 0; i < 4; ++i)
-        window.Tick(0.0f);
+        EXPECT_EQ(window.Tick(0.0f), GE_OK);
     // Alt; Alt+Enter (switch only); the swallowed character; deactivation, then its frame.
     EXPECT_EQ(host.calls, (std::vector<std::string>{"frame", "switch", "frame", "deactivate", "frame"}));
     EXPECT_EQ(window.switchModeRequested, 0);
@@ -389,7 +389,7 @@ TEST(SingleInstance, SecondProcessRestoresTheFirstAndOpensNoWindow)
         GE_OK);
     ShowWindow(first.hwnd, SW_MINIMIZE);
     for (int i = 0; i < 20; ++i)
-        first.Tick(0.0f);
+        EXPECT_EQ(first.Tick(0.0f), GE_OK);
     ASSERT_EQ(first.minimized, 1);
 
     std::string probe = SECOND_INSTANCE_PROBE;
@@ -402,7 +402,7 @@ TEST(SingleInstance, SecondProcessRestoresTheFirstAndOpensNoWindow)
     bool exited = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline && (!exited || first.minimized)) {
-        first.Tick(0.0f);
+        EXPECT_EQ(first.Tick(0.0f), GE_OK);
         if (!exited && waitpid(child, &status, WNOHANG) == child)
             exited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

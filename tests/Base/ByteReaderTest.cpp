@@ -123,7 +123,7 @@ TEST(ByteReader, FitsGuardsCountsWithoutOverflow)
     // count * size would wrap around 2^64 and look small.
     EXPECT_FALSE(in.Fits(0x4000000000000001ull, 4));
     u32 skip = 0;
-    in.ReadU32(&skip);
+    ASSERT_TRUE(in.ReadU32(&skip));
     EXPECT_TRUE(in.Fits(9, 4));
     EXPECT_FALSE(in.Fits(10, 4));
 }

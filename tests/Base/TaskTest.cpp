@@ -117,14 +117,14 @@ TEST_F(TaskTest, ChildAddedDuringTheParentsOwnUpdateIsNotUpdatedInThatFrame)
     ProbeTask* fromChild = Make("fromChild");
     ProbeTask* fromTick = Make("fromTick");
     root->AddChild(sibling);
-    root->Update(0.0f);
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     TakeJournal();
 
     // Added while the children are updated: joins at the end of the list this
     // frame, first updated next frame.
     sibling->onTick = [&] { root->AddChild(fromChild); };
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     sibling->onTick = nullptr;
     EXPECT_EQ(TakeJournal(), (Journal{"sibling.tick", "root.tick"}));
     EXPECT_EQ(root->children.size(), 2u);
@@ -132,14 +132,14 @@ TEST_F(TaskTest, ChildAddedDuringTheParentsOwnUpdateIsNotUpdatedInThatFrame)
     // Added by the parent's own tick, after this frame's hand-over: waits in the
     // pending list for one more frame.
     root->onTick = [&] { root->AddChild(fromTick); };
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     root->onTick = nullptr;
     EXPECT_EQ(TakeJournal(), (Journal{"sibling.tick", "fromChild.start", "fromChild.tick", "root.tick"}));
     EXPECT_EQ(root->pendingChildren.size(), 1u);
 
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     EXPECT_EQ(TakeJournal(), (Journal{"sibling.tick", "fromChild.tick", "root.tick"}));
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     EXPECT_EQ(TakeJournal(),
               (Journal{"sibling.tick", "fromChild.tick", "fromTick.start", "fromTick.tick", "root.tick"}));
 }
@@ -173,7 +173,7 @@ TEST_F(TaskTest, StopWhenChildrenDoneFollowsKeepsParentRunning)
                 added = true;
             };
         }
-        parent->Update(0.0f);
+        EXPECT_EQ(parent->Update(0.0f), GE_OK);
         EXPECT_EQ(parent->stopping != 0, c.stopsInFrame1);
         if (parent->stopping) {
             // Stop reached the children first, then the parent itself.
@@ -181,7 +181,7 @@ TEST_F(TaskTest, StopWhenChildrenDoneFollowsKeepsParentRunning)
             for (base::Task* child : parent->children)
                 EXPECT_TRUE(child->stopping);
         }
-        parent->Update(0.0f);
+        EXPECT_EQ(parent->Update(0.0f), GE_OK);
         EXPECT_EQ(parent->stopping != 0, c.stopsInFrame2);
     }
 }
@@ -195,8 +195,8 @@ TEST_F(TaskTest, FailingChildCutsTheRestOfTheFrameOnly)
     ProbeTask* pending = Make("pending");
     for (ProbeTask* t : {first, failing, last})
         root->AddChild(t);
-    root->Update(0.0f);
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     TakeJournal();
 
     failing->tickResult = GE_FAIL;
@@ -233,13 +233,13 @@ TEST_F(TaskTest, DoneChildrenAreRemovedAndOnlyAutoDeleteOnesDeleted)
     ProbeTask* kept = Make("kept");
     root->AddChild(owned);
     root->AddChild(kept);
-    root->Update(0.0f);
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
 
     owned->Stop();
     kept->Stop();
     TakeJournal();
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     // A finished task is not updated and is gone at the end of the same frame.
     EXPECT_EQ(TakeJournal(), (Journal{"auto.deleted", "root.tick"}));
     EXPECT_TRUE(autoDeleted);
@@ -255,16 +255,16 @@ TEST_F(TaskTest, FinishedChildStaysUntilItsOwnChildrenAreGone)
     root->AddChild(middle);
     middle->AddChild(leaf);
     for (int i = 0; i < 3; ++i)
-        root->Update(0.0f);
+        EXPECT_EQ(root->Update(0.0f), GE_OK);
     ASSERT_EQ(middle->children.size(), 1u);
 
     middle->finished = 1;
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     EXPECT_EQ(root->children.size(), 1u) << "finished but not childless";
     EXPECT_FALSE(middle->IsDone());
 
     leaf->finished = 1;
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     // The leaf leaves middle's list in this frame; middle is then done and leaves too.
     EXPECT_TRUE(middle->children.empty());
     EXPECT_TRUE(root->children.empty());
@@ -274,7 +274,7 @@ TEST_F(TaskTest, StopIsDepthFirstChildrenBeforeParentAndMayRepeat)
 {
     const auto [root, a, b, a1] = MakeTree();
     for (int i = 0; i < 3; ++i)
-        root->Update(0.0f);
+        EXPECT_EQ(root->Update(0.0f), GE_OK);
     TakeJournal();
 
     root->finishOnStop = false; // a subclass may finish later
@@ -308,10 +308,10 @@ TEST_F(TaskTest, ChildrenAddedFromOtherThreadsAllJoin)
     go = true;
     // The tree keeps updating on this thread while the others add.
     for (int frame = 0; frame < 50; ++frame)
-        root->Update(0.0f);
+        EXPECT_EQ(root->Update(0.0f), GE_OK);
     for (std::thread& thread : threads)
         thread.join();
-    root->Update(0.0f);
+    EXPECT_EQ(root->Update(0.0f), GE_OK);
     EXPECT_EQ(root->children.size(), static_cast<std::size_t>(kThreads * kPerThread));
     EXPECT_TRUE(root->pendingChildren.empty());
 }

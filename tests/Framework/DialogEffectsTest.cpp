@@ -94,10 +94,10 @@ protected:
     }
     void TearDown() override
     {
-        manager.DetachAll();
+        (void)manager.DetachAll(); // clean-up only
         for (base::Task* child : manager.children)
             child->Stop();
-        manager.Update(0.0f);
+        (void)manager.Update(0.0f); // clean-up only
         ResetEffects();
         DialogEffectsManager::Instance()->renderer = nullptr;
         AnimFolderTest::TearDown();

@@ -87,7 +87,7 @@ bool OnStack(const widget::FrameManager& manager, const widget::Frame* frame)
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override { static FailingEffectsManagerSetup setup; }
-    void TearDown() override { manager.DetachAll(); }
+    void TearDown() override { (void)manager.DetachAll(); } // clean-up only
 
     void Show(widget::Dialog* dialog) { manager.QueueAdd({dialog, widget::kFrameModal, true}); }
 

@@ -13,7 +13,7 @@ namespace {
 
 class FrameDispatch : public ::testing::Test {
 protected:
-    ~FrameDispatch() override { manager.DetachAll(); }
+    ~FrameDispatch() override { (void)manager.DetachAll(); } // clean-up only
 
     // Queues the frame and applies the queue.
     TestBoard* Show(const std::string& name, const layer::Rect& rect, int mode)
@@ -58,13 +58,13 @@ TEST_F(FrameDispatch, PressOnEmptySpaceDeactivatesANormalFrame)
 {
     TestBoard* screen = Show("screen", {0, 0, 50, 50}, widget::kFrameNormal);
     log.clear();
-    manager.OnMouseDown(At(80, 80), 1);
+    EXPECT_EQ(manager.OnMouseDown(At(80, 80), 1), GE_OK);
     EXPECT_EQ(log, (Log{"screen:deactivated"}));
     EXPECT_EQ(manager.activeFrame, nullptr);
     EXPECT_FALSE(screen->active);
     // A press on it activates it again before the widget event.
     log.clear();
-    manager.OnMouseDown(At(10, 10), 1);
+    EXPECT_EQ(manager.OnMouseDown(At(10, 10), 1), GE_OK);
     EXPECT_EQ(log, (Log{"screen:activated", "screen:press"}));
 }
 
@@ -80,7 +80,7 @@ TEST_F(FrameDispatch, FramesArePlacedByMode)
     // A normal frame added under a modal one is activated, yet presses still go to the
     // modal frame on top.
     log.clear();
-    manager.OnMouseDown(At(5, 5), 1);
+    EXPECT_EQ(manager.OnMouseDown(At(5, 5), 1), GE_OK);
     EXPECT_EQ(log.back(), "modal2:press");
 }
 
@@ -89,7 +89,7 @@ TEST_F(FrameDispatch, PressFallsThroughFramesUntilOneTakesIt)
     Show("screen", {0, 0, 100, 100}, widget::kFrameNormal);
     Show("panel", {0, 0, 30, 30}, widget::kFrameOverlay);
     log.clear();
-    manager.OnMouseDown(At(50, 50), 1);
+    EXPECT_EQ(manager.OnMouseDown(At(50, 50), 1), GE_OK);
     EXPECT_EQ(log, (Log{"panel:deactivated", "screen:activated", "screen:press"}));
 }
 
@@ -102,12 +102,12 @@ TEST_F(FrameDispatch, CaptureBypassesTheFrameWalk)
     auto* knob = new TestWidget("knob", &log, {0, 0, 10, 10});
     knob->layer->SetPosition(5, 5, 0);
     knob->captureOnPress = 1;
-    screen->AddChild(knob, holder);
+    EXPECT_EQ(screen->AddChild(knob, holder), GE_OK);
     auto* other = new TestWidget("other", &log, {60, 60, 20, 20});
-    screen->AddChild(other);
+    EXPECT_EQ(screen->AddChild(other), GE_OK);
     log.clear();
 
-    manager.OnMouseDown(At(17, 17), 1);
+    EXPECT_EQ(manager.OnMouseDown(At(17, 17), 1), GE_OK);
     EXPECT_EQ(log, (Log{"knob:press"}));
     EXPECT_EQ(manager.capture.widget, knob);
     EXPECT_TRUE(knob->pressed);
@@ -115,8 +115,8 @@ TEST_F(FrameDispatch, CaptureBypassesTheFrameWalk)
     // While captured, a frame above and the widget under the pointer see nothing.
     Show("top", {0, 0, 100, 100}, widget::kFrameNormal);
     log.clear();
-    manager.OnMouseMove(At(70, 70));
-    manager.OnMouseDown(At(70, 70), 1);
+    EXPECT_EQ(manager.OnMouseMove(At(70, 70)), GE_OK);
+    EXPECT_EQ(manager.OnMouseDown(At(70, 70), 1), GE_OK);
     EXPECT_EQ(log, (Log{"knob:captured-move", "knob:captured-down"}));
     // The captured point is in the space of the knob layer's parent.
     EXPECT_FLOAT_EQ(knob->recorder.lastCaptured.x, 60);
@@ -124,7 +124,7 @@ TEST_F(FrameDispatch, CaptureBypassesTheFrameWalk)
 
     // The release ends the capture and re-sends the move, which now walks the frames.
     log.clear();
-    manager.OnMouseUp(At(70, 70), 1);
+    EXPECT_EQ(manager.OnMouseUp(At(70, 70), 1), GE_OK);
     EXPECT_EQ(manager.capture.widget, nullptr);
     EXPECT_FALSE(knob->pressed);
     EXPECT_EQ(log, (Log{"knob:captured-up", "top:hover1"}));
@@ -137,8 +137,8 @@ TEST_F(FrameDispatch, RemovingTheFrameOfACapturedWidgetEndsTheCapture)
     TestBoard* dialog = Show("dialog", {0, 0, 100, 100}, widget::kFrameModal);
     auto* knob = new TestWidget("knob", &log, {0, 0, 10, 10});
     knob->captureOnPress = 1;
-    dialog->AddChild(knob);
-    manager.OnMouseDown(At(5, 5), 1);
+    EXPECT_EQ(dialog->AddChild(knob), GE_OK);
+    EXPECT_EQ(manager.OnMouseDown(At(5, 5), 1), GE_OK);
     ASSERT_EQ(manager.capture.widget, knob);
     manager.QueueRemove(widget::FrameRemoveRecord{dialog, false});
     EXPECT_EQ(manager.Update(0), GE_OK);
@@ -153,11 +153,11 @@ protected:
     {
         screen = Show("screen", {0, 0, 100, 100}, widget::kFrameNormal);
         panel = new TestWidget("panel", &log, {0, 0, 60, 60});
-        screen->AddChild(panel);
+        EXPECT_EQ(screen->AddChild(panel), GE_OK);
         left = new TestWidget("left", &log, {0, 0, 20, 20});
         right = new TestWidget("right", &log, {30, 0, 20, 20});
-        panel->AddChild(left);
-        panel->AddChild(right);
+        EXPECT_EQ(panel->AddChild(left), GE_OK);
+        EXPECT_EQ(panel->AddChild(right), GE_OK);
         log.clear();
     }
     TestBoard* screen = nullptr;
@@ -168,10 +168,10 @@ protected:
 
 TEST_F(HoverTree, MovingBetweenSiblingsNotifiesOnlyThoseTwo)
 {
-    manager.OnMouseMove(At(5, 5));
+    EXPECT_EQ(manager.OnMouseMove(At(5, 5)), GE_OK);
     EXPECT_EQ(log, (Log{"left:hover1", "panel:within1", "screen:within1"}));
     log.clear();
-    manager.OnMouseMove(At(35, 5));
+    EXPECT_EQ(manager.OnMouseMove(At(35, 5)), GE_OK);
     EXPECT_EQ(log, (Log{"left:hover0", "right:hover1"}));
     EXPECT_TRUE(panel->hoverWithin);
     EXPECT_EQ(screen->hoveredWidget, right);
@@ -179,15 +179,15 @@ TEST_F(HoverTree, MovingBetweenSiblingsNotifiesOnlyThoseTwo)
 
 TEST_F(HoverTree, MovingOntoAnAncestorAndOffEveryFrame)
 {
-    manager.OnMouseMove(At(5, 5));
+    EXPECT_EQ(manager.OnMouseMove(At(5, 5)), GE_OK);
     log.clear();
-    manager.OnMouseMove(At(5, 40)); // over the panel itself
+    EXPECT_EQ(manager.OnMouseMove(At(5, 40)), GE_OK); // over the panel itself
     // The pointer left the panel's subtree below and is now over the panel itself.
     EXPECT_EQ(log, (Log{"left:hover0", "panel:within0", "panel:hover1"}));
     EXPECT_FALSE(panel->hoverWithin);
     EXPECT_TRUE(screen->hoverWithin);
     log.clear();
-    manager.OnMouseMove(At(150, 150)); // empty space clears the hover of its frame
+    EXPECT_EQ(manager.OnMouseMove(At(150, 150)), GE_OK); // empty space clears the hover of its frame
     EXPECT_EQ(log, (Log{"panel:hover0", "screen:within0"}));
     EXPECT_EQ(screen->hoveredWidget, nullptr);
     EXPECT_EQ(manager.hoverFrame, nullptr);
@@ -198,7 +198,7 @@ TEST_F(HoverTree, DisabledWidgetSwallowsPressesButActivatesItsFrame)
     left->disabled = true;
     screen->active = false;
     manager.activeFrame = nullptr;
-    manager.OnMouseDown(At(5, 5), 1);
+    EXPECT_EQ(manager.OnMouseDown(At(5, 5), 1), GE_OK);
     EXPECT_EQ(log, (Log{"screen:activated"}));
     EXPECT_EQ(manager.activeFrame, screen);
 }
@@ -206,9 +206,9 @@ TEST_F(HoverTree, DisabledWidgetSwallowsPressesButActivatesItsFrame)
 TEST_F(HoverTree, DisablingAParentNotifiesEachDescendantOnce)
 {
     auto* leaf = new TestWidget("leaf", &log, {0, 0, 5, 5});
-    left->AddChild(leaf);
+    EXPECT_EQ(left->AddChild(leaf), GE_OK);
     auto* deep = new TestWidget("deep", &log, {30, 0, 5, 5});
-    right->AddChild(deep);
+    EXPECT_EQ(right->AddChild(deep), GE_OK);
     right->notifyMode = true;
     // `deep` is already inherited-disabled through `right`.
     right->disabled = true;
@@ -224,7 +224,7 @@ TEST_F(HoverTree, DisablingAParentNotifiesEachDescendantOnce)
     // A child added under a disabled widget inherits it; removing it undoes that.
     log.clear();
     auto late = std::make_unique<TestWidget>("late", &log, layer::Rect{0, 0, 5, 5});
-    panel->AddChild(late.get());
+    EXPECT_EQ(panel->AddChild(late.get()), GE_OK);
     EXPECT_EQ(log, (Log{"late:disabled1"}));
     log.clear();
     EXPECT_EQ(panel->Remove(late.get(), true), GE_OK);
@@ -287,7 +287,7 @@ TEST_F(FrameDispatch, FailedAttachKeepsTheFrameOnceAndIsNotRetried)
 TEST_F(FrameDispatch, FrameDeletedWhileShownLeavesTheManager)
 {
     TestBoard* board = Show("b", {0, 0, 10, 10}, widget::kFrameNormal);
-    manager.OnMouseMove(At(5, 5));
+    EXPECT_EQ(manager.OnMouseMove(At(5, 5)), GE_OK);
     ASSERT_EQ(manager.hoverFrame, board);
     delete board;
     EXPECT_TRUE(manager.stack.empty());
@@ -308,7 +308,7 @@ TEST_F(FrameDispatch, DeferredDeletionsHappenAtTheEndOfTheUpdate)
     manager.AddDeferredDelete(probe);
     manager.AddDeferredDelete(probe); // a second request is ignored
     EXPECT_EQ(deleted, 0);
-    manager.Update(0);
+    EXPECT_EQ(manager.Update(0), GE_OK);
     EXPECT_EQ(deleted, 1);
 }
 
@@ -327,7 +327,7 @@ TEST(FrameManagerLifetime, ChildTasksFlaggedForDeletionGoWithTheManager)
     {
         widget::FrameManager manager;
         manager.AddChild(new Counted(true, deleted));
-        manager.Update(0.01f);                        // joins the child list
+        EXPECT_EQ(manager.Update(0.01f), GE_OK);                        // joins the child list
         manager.AddChild(new Counted(true, deleted)); // still pending
         manager.AddChild(&kept);
     }

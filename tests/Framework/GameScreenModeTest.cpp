@@ -430,7 +430,7 @@ protected:
     }
     void TearDown() override
     {
-        app->frameManager->DetachAll();
+        (void)app->frameManager->DetachAll(); // clean-up only
         app->frameManager.reset();
         app->rootFrame = nullptr;
     }

@@ -556,7 +556,7 @@ TEST_F(HeadlessStart, ClosingTheWindowEndsItsTask)
     HeadlessGame* game = Game();
     Win32_TestPostMessage(game->window->hwnd, WM_CLOSE, 0, 0);
     for (int i = 0; i < 10 && !game->window->IsDone(); ++i)
-        game->window->Update(0.01f);
+        EXPECT_EQ(game->window->Update(0.01f), GE_OK);
     EXPECT_TRUE(game->window->IsDone());
     // The device went before the OS window did, and no frame runs after it.
     EXPECT_EQ(game->render, nullptr);

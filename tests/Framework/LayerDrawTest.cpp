@@ -37,7 +37,7 @@ TEST(LayerDraw, ListenerDrawHooksWrapTheSubtree)
     tracer.root = parent.layer;
     parent.SetListener(&tracer, true);
     child.SetListener(&tracer, true);
-    parent.AddChild(&child);
+    EXPECT_EQ(parent.AddChild(&child), GE_OK);
 
     EXPECT_EQ(parent.layer->DrawTree(nullptr), GE_OK);
     EXPECT_EQ(tracer.calls, (std::vector<std::string>{"begin:root", "begin:child", "end:child", "end:root"}));
@@ -45,7 +45,7 @@ TEST(LayerDraw, ListenerDrawHooksWrapTheSubtree)
     // An invisible child is skipped with its callbacks; a failing callback stops the walk.
     tracer.calls.clear();
     child.layer->visible = false;
-    parent.layer->DrawTree(nullptr);
+    EXPECT_EQ(parent.layer->DrawTree(nullptr), GE_OK);
     EXPECT_EQ(tracer.calls, (std::vector<std::string>{"begin:root", "end:root"}));
     tracer.calls.clear();
     tracer.beginResult = GE_FAIL;
@@ -56,9 +56,9 @@ TEST(LayerDraw, ListenerDrawHooksWrapTheSubtree)
     tracer.calls.clear();
     parent.SetListener(&tracer, false);
     tracer.beginResult = GE_OK;
-    parent.layer->DrawTree(nullptr);
+    EXPECT_EQ(parent.layer->DrawTree(nullptr), GE_OK);
     EXPECT_TRUE(tracer.calls.empty());
-    parent.Remove(&child, false);
+    EXPECT_EQ(parent.Remove(&child, false), GE_OK);
 }
 
 TEST(LayerDraw, OpacityChainsThroughTheTree)
@@ -69,16 +69,16 @@ TEST(LayerDraw, OpacityChainsThroughTheTree)
     root.opacity = 0.5f;
     mid.opacity = 0.5f;
     leaf.opacity = 0.8f;
-    root.DrawTree(nullptr);
+    EXPECT_EQ(root.DrawTree(nullptr), GE_OK);
     EXPECT_FLOAT_EQ(leaf.effectiveOpacity, 0.2f);
     // Without the chain a layer multiplies only the parent's base opacity.
     leaf.opacityChain = false;
-    root.DrawTree(nullptr);
+    EXPECT_EQ(root.DrawTree(nullptr), GE_OK);
     EXPECT_FLOAT_EQ(leaf.effectiveOpacity, 0.4f);
     // A fully transparent parent makes its children draw with alpha 0.
     leaf.opacityChain = true;
     root.opacity = 0.0f;
-    root.DrawTree(nullptr);
+    EXPECT_EQ(root.DrawTree(nullptr), GE_OK);
     EXPECT_FLOAT_EQ(leaf.effectiveOpacity, 0.0f);
     mid.RemoveChild(&leaf);
     root.RemoveChild(&mid);
@@ -92,7 +92,7 @@ TEST(LayerDraw, WorldTransformAppendsTheParents)
     root.SetScale(2, 2, 1);
     child.SetPosition(10, 0, 0);
     child.SetRotation(0, 0, std::numbers::pi_v<float> / 2);
-    root.DrawTree(nullptr);
+    EXPECT_EQ(root.DrawTree(nullptr), GE_OK);
     math::Point3 p{5, 0, 0};
     child.transform.TransformPoint(&p);
     // (5, 0) rotated to (0, 5), moved to (10, 5), scaled to (20, 10), moved to (120, 60).
@@ -100,7 +100,7 @@ TEST(LayerDraw, WorldTransformAppendsTheParents)
     EXPECT_NEAR(p.y, 60.0f, 1e-3f);
     // Moving the parent alone moves the child at the next draw.
     root.SetX(0);
-    root.DrawTree(nullptr);
+    EXPECT_EQ(root.DrawTree(nullptr), GE_OK);
     p = math::Point3{5, 0, 0};
     child.transform.TransformPoint(&p);
     EXPECT_NEAR(p.x, 20.0f, 1e-3f);

@@ -262,13 +262,13 @@ TEST(TextLayer, BoundsFollowTheTextAndItsAlignment)
     EXPECT_FLOAT_EQ(text->localBounds.min.x, -5.0f);
 
     bool taken = false;
-    layer::TestMove(&root, math::Point3{0, 4, 0}, &taken);
+    EXPECT_EQ(layer::TestMove(&root, math::Point3{0, 4, 0}, &taken), GE_OK);
     EXPECT_TRUE(taken && listener.acceptingLayer == text);
 
     // An empty text has empty bounds and is never hit.
     text->SetText(L"");
     listener.acceptingLayer = nullptr;
-    layer::TestMove(&root, math::Point3{0, 4, 0}, &taken);
+    EXPECT_EQ(layer::TestMove(&root, math::Point3{0, 4, 0}, &taken), GE_OK);
     EXPECT_TRUE(text->localBounds.IsEmpty());
     EXPECT_NE(listener.acceptingLayer, text);
 

@@ -100,7 +100,7 @@ public:
 class Screen : public widget::BaseBoard {
 public:
     Screen() { hitLayer->SetRect(layer::Rect{0, 0, 1024, 768}); }
-    ~Screen() override { Clear(true, true, false); }
+    ~Screen() override { (void)Clear(true, true, false); } // clean-up only
     GEResultEnum OnWidgetMouseDown(const math::Point3&, const layer::OnMouseDown&) override
     {
         ++presses;
@@ -150,7 +150,7 @@ protected:
         ASSERT_EQ(manager.Update(0.016f), GE_OK);
         button->shown.clear();
     }
-    void TearDown() override { manager.DetachAll(); }
+    void TearDown() override { (void)manager.DetachAll(); } // clean-up only
 
     void Move(float x, float y) { ASSERT_EQ(manager.OnMouseMove({x, y}), GE_OK); }
     void Drag(float x, float y) { ASSERT_EQ(manager.OnMouseDrag({x, y}), GE_OK); }

@@ -19,7 +19,7 @@ namespace {
 class OwningWidget : public TestWidget {
 public:
     using TestWidget::TestWidget;
-    ~OwningWidget() override { Clear(true, true, false); }
+    ~OwningWidget() override { (void)Clear(true, true, false); } // clean-up only
 };
 
 // A button over a hit rectangle, driven by a mediator it owns.
@@ -72,7 +72,7 @@ protected:
         manager.QueueAdd(widget::FrameAddRecord{screen, widget::kFrameNormal, true});
         ASSERT_EQ(manager.Update(0.0f), GE_OK);
     }
-    ~WidgetLifetime() override { manager.DetachAll(); }
+    ~WidgetLifetime() override { (void)manager.DetachAll(); } // clean-up only
 
     // The pointer goes over (x, y), presses and releases there.
     void Click(float x, float y)

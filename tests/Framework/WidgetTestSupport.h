@@ -74,12 +74,12 @@ public:
     {
         hitLayer->SetRect(rect);
     }
-    ~TestBoard() override { Clear(true, true, false); }
+    ~TestBoard() override { (void)Clear(true, true, false); } // clean-up only
     GEResultEnum OnActivated() override { return Put("activated"); }
     GEResultEnum OnDeactivated() override { return Put("deactivated"); }
     GEResultEnum OnAttachedToManager() override
     {
-        Put("attached");
+        (void)Put("attached"); // journaled only: the result under test is attachResult
         return attachResult;
     }
     GEResultEnum OnDetachedFromManager() override { return Put("detached"); }

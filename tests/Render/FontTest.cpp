@@ -85,7 +85,7 @@ protected:
     {
         auto handle = resource::ResourceManager::Get<render::BMFont>(name);
         handle->renderer = &render;
-        handle->Load();
+        (void)handle->Load(); // the tests look at what loaded
         return handle;
     }
 

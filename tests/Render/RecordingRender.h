@@ -310,11 +310,11 @@ inline void StartBuiltinGraphics(render::Render& render, std::unique_ptr<render:
     param.height = 768;
     ASSERT_EQ(render.InitRender(nullptr, param), GE_OK);
     render::ShaderImpl* program = nullptr;
-    render.CreateGeomShader(&program);
+    ASSERT_EQ(render.CreateGeomShader(&program), GE_OK);
     geom = std::make_unique<render::Shader>(program, &render);
-    render.CreateTexturedMultShader(&program);
+    ASSERT_EQ(render.CreateTexturedMultShader(&program), GE_OK);
     mult = std::make_unique<render::ShaderTextured>(program, &render);
-    render.CreateTexturedTintShader(&program);
+    ASSERT_EQ(render.CreateTexturedTintShader(&program), GE_OK);
     tint = std::make_unique<render::ShaderTextured>(program, &render);
     ASSERT_EQ(geom->InitVariables(), GE_OK);
     ASSERT_EQ(mult->InitVariables(), GE_OK);

@@ -61,7 +61,7 @@ TEST_F(Dx9Fixture, ClearTruncatesEachChannelAndFillsTheBackBuffer)
 TEST_F(Dx9Fixture, TexturedQuadCoversExactlyItsPixels)
 {
     FillQuads({{8, 4, 24, 20, 0xFFFFFFFF}});
-    shader->SetTexture(MakeSolidTexture(0xFF00FF00));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFF00FF00)), GE_OK);
     Begin(kBlue);
     DrawQuad(0);
     ASSERT_EQ(End(), GE_OK);
@@ -76,7 +76,7 @@ TEST_F(Dx9Fixture, TexturedQuadCoversExactlyItsPixels)
 TEST_F(Dx9Fixture, VertexColourMultipliesTheTexture)
 {
     FillQuads({{0, 0, 8, 8, 0xFF808080}});
-    shader->SetTexture(MakeSolidTexture(0xFFFFFF00));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFFFFFF00)), GE_OK);
     Begin(kBlue);
     DrawQuad(0);
     ASSERT_EQ(End(), GE_OK);
@@ -99,7 +99,7 @@ TEST_F(Dx9Fixture, BlendModes)
         {0, 0xFFFFFFFF, 0xFF0000},
     };
     FillQuads({{0, 0, 16, 16}, {32, 0, 48, 16}});
-    shader->SetTexture(MakeSolidTexture(0x80FF0000));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0x80FF0000)), GE_OK);
     for (const Case& c : cases) {
         Begin(kBlue);
         state.blendMode = c.first;
@@ -118,7 +118,7 @@ TEST_F(Dx9Fixture, BlendModes)
 TEST_F(Dx9Fixture, ScissorKeepsDrawingInsideItsRectangle)
 {
     FillQuads({{0, 0, float(kSize), float(kSize)}});
-    shader->SetTexture(MakeSolidTexture(0xFFFFFFFF));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFFFFFFFF)), GE_OK);
     state.scissorEnabled = 1;
     const float rect[4] = {16, 8, 8, 4};
     std::memcpy(state.scissorRect, rect, sizeof rect);
@@ -154,14 +154,14 @@ TEST_F(Dx9Fixture, RenderTargetIsDrawnBackUpright)
     ASSERT_EQ(renderer->BeginScene(), GE_OK);
     state.target = target;
     shader->SetMatrix(&targetProjection);
-    shader->SetTexture(white);
+    EXPECT_EQ(shader->SetTexture(white), GE_OK);
     ASSERT_EQ(renderer->SetState(&state, true), GE_OK);
     ASSERT_EQ(renderer->Clear(green, 1.0f), GE_OK);
     DrawQuad(0);
 
     state.target = nullptr;
     shader->SetMatrix(&renderer->GetProjection());
-    shader->SetTexture(target);
+    EXPECT_EQ(shader->SetTexture(target), GE_OK);
     ASSERT_EQ(renderer->SetState(&state, true), GE_OK);
     ASSERT_EQ(renderer->Clear(kBlue, 1.0f), GE_OK);
     DrawQuad(1);
@@ -197,7 +197,7 @@ TEST_F(Dx9Fixture, IndexedDrawWithSixteenBitIndices)
     ASSERT_EQ(indices->Unlock(), GE_OK);
 
     FillQuads({{0, 0, 8, 8}, {16, 16, 24, 24}});
-    shader->SetTexture(MakeSolidTexture(0xFFFFFFFF));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFFFFFFFF)), GE_OK);
     state.indexBuffer = indices.get();
     Begin(kBlue);
     ASSERT_EQ(renderer->SetState(&state, true), GE_OK);
@@ -234,7 +234,7 @@ TEST_F(Dx9Fixture, TintShaderMixesVertexColourAndTexture)
 {
     render::ShaderTextured* tint = renderer->GetTintShader();
     tint->SetMatrix(&renderer->GetProjection());
-    tint->SetTexture(MakeSolidTexture(0xFF00FF00));
+    EXPECT_EQ(tint->SetTexture(MakeSolidTexture(0xFF00FF00)), GE_OK);
     state.shader = tint->GetProgram();
     struct Case {
         u32 specular, rgb;
@@ -262,7 +262,7 @@ TEST_F(Dx9Fixture, RenderTargetsOwnTheirTextureAndMayMapTheirOwnPixels)
     EXPECT_EQ(target->GetWidth(), 16);
     EXPECT_EQ(target->GetHeight(), 8);
     math::Matrix4 expected;
-    renderer->MakeOrthoProjection(16.0f, 8.0f, &expected);
+    EXPECT_EQ(renderer->MakeOrthoProjection(16.0f, 8.0f, &expected), GE_OK);
     EXPECT_EQ(target->projection, expected);
     EXPECT_EQ(target->screenScaleX, 1.0f);
     EXPECT_EQ(target->screenOffsetX, 0.0f);
@@ -340,7 +340,7 @@ TEST_F(Dx9Fixture, LossAndResetRestoreDefaultPoolObjectsAndResumeDrawing)
     IDirect3DTexture9* managedDevice = managed->GetDeviceTexture();
     render::TextureDX9* target = MakeRenderTarget(32, 16);
     FillQuads({{0, 0, 8, 8}});
-    shader->SetTexture(managed);
+    EXPECT_EQ(shader->SetTexture(managed), GE_OK);
     Begin(kBlue);
     DrawQuad(0);
     ASSERT_EQ(End(), GE_OK);
@@ -413,7 +413,7 @@ TEST_F(Dx9Fixture, LossAndResetRestoreDefaultPoolObjectsAndResumeDrawing)
 // opened on the device is ended, so the frames after it are drawn.
 TEST_F(Dx9Fixture, AFrameCutShortByTheDeviceLeavesNoSceneOpen)
 {
-    shader->SetTexture(MakeSolidTexture(0xFF00FF00));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFF00FF00)), GE_OK);
     const D3D9TestCall calls[] = {D3D9TestCall::Clear, D3D9TestCall::SetVertexShader,
                                   D3D9TestCall::SetStreamSource, D3D9TestCall::DrawPrimitive,
                                   D3D9TestCall::EndScene};
@@ -441,12 +441,12 @@ TEST_F(Dx9Fixture, AFrameCutShortByTheDeviceLeavesNoSceneOpen)
 TEST_F(Dx9Fixture, CommandsRecordedBeforeALossAreDropped)
 {
     FillQuads({{0, 0, 8, 8}});
-    shader->SetTexture(MakeSolidTexture(0xFFFFFFFF));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFFFFFFFF)), GE_OK);
     Begin(kBlue);
     DrawQuad(0);
     ASSERT_EQ(renderer->EndScene(), GE_OK);
     ASSERT_GT(renderer->GetCommandBuffer().Position(), 0u);
-    renderer->LostDevice();
+    EXPECT_EQ(renderer->LostDevice(), GE_OK);
     EXPECT_EQ(renderer->GetCommandBuffer().Position(), 0u);
 }
 
@@ -506,7 +506,7 @@ TEST_F(Dx9Fixture, ResetFailuresAreLoggedByCode)
         {D3DERR_OUTOFVIDEOMEMORY, L"\tD3DERR_OUTOFVIDEOMEMORY \n"},
         {D3DERR_INVALIDCALL, nullptr},
     };
-    renderer->LostDevice();
+    EXPECT_EQ(renderer->LostDevice(), GE_OK);
     for (const Case& c : cases) {
         LogCapture log;
         D3D9Test_FailNext(device, D3D9TestCall::Reset, c.hr);
@@ -522,7 +522,7 @@ TEST_F(Dx9Fixture, ResetFailuresAreLoggedByCode)
 
 TEST_F(Dx9Fixture, ResetReportsAFailedDeviceStateSetUp)
 {
-    renderer->LostDevice();
+    EXPECT_EQ(renderer->LostDevice(), GE_OK);
     LogCapture log;
     D3D9Test_FailNext(device, D3D9TestCall::GetRenderTarget, D3DERR_INVALIDCALL);
     EXPECT_EQ(renderer->ResetDevice(), GE_FAIL);
@@ -546,7 +546,7 @@ TEST_F(Dx9Fixture, ScreenModeSwitchResizesTheBackBufferAndProjection)
     EXPECT_EQ(desc.Width, 32u);
     EXPECT_EQ(desc.Height, 48u);
     math::Matrix4 expected;
-    renderer->MakeOrthoProjection(32.0f, 48.0f, &expected);
+    EXPECT_EQ(renderer->MakeOrthoProjection(32.0f, 48.0f, &expected), GE_OK);
     EXPECT_EQ(renderer->GetProjection(), expected);
     EXPECT_TRUE(renderer->CheckDevice());
 }
@@ -556,7 +556,7 @@ TEST_F(Dx9Fixture, ScreenModeSwitchResizesTheBackBufferAndProjection)
 TEST_F(Dx9Fixture, ScissorFollowsTheScreenTransformOfTheNewMode)
 {
     FillQuads({{0, 0, float(kSize), float(kSize)}});
-    shader->SetTexture(MakeSolidTexture(0xFFFFFFFF));
+    EXPECT_EQ(shader->SetTexture(MakeSolidTexture(0xFFFFFFFF)), GE_OK);
     state.scissorEnabled = 1;
     const float rect[4] = {4, 2, 8, 4};
     std::memcpy(state.scissorRect, rect, sizeof rect);

@@ -22,10 +22,10 @@ protected:
         param.width = 800;
         param.height = 600;
         ASSERT_EQ(GE_OK, r.InitRender(nullptr, param));
-        geomA.Create(render::SVertexGeom::Format(), 16, 1);
-        geomB.Create(render::SVertexGeom::Format(), 16, 1);
-        quads.Create(render::SVertex2D::Format(), 16, 1);
-        indices.Create(2, 64, 1);
+        ASSERT_EQ(geomA.Create(render::SVertexGeom::Format(), 16, 1), GE_OK);
+        ASSERT_EQ(geomB.Create(render::SVertexGeom::Format(), 16, 1), GE_OK);
+        ASSERT_EQ(quads.Create(render::SVertex2D::Format(), 16, 1), GE_OK);
+        ASSERT_EQ(indices.Create(2, 64, 1), GE_OK);
         state.shader = &shaderA;
         state.vertexBuffer = &geomA;
         state.blendMode = 1;

@@ -116,7 +116,7 @@ TEST_F(ShaderDX9Test, TheSameTextureTwiceMarksNothing)
         render::CommandBuffer sink;
         ASSERT_EQ(program->WriteVariables(sink), GE_OK);
     };
-    shader->SetTexture(first);
+    EXPECT_EQ(shader->SetTexture(first), GE_OK);
     EXPECT_TRUE(program->IsDirty());
     settle();
     ASSERT_FALSE(program->IsDirty());
@@ -318,7 +318,7 @@ TEST_F(MobShaderContent, LoadsThroughTheResourceManagerAndTintsWithColor2)
     EXPECT_EQ(variables[2].get(), mob->GetTextureVariable());
 
     mob->SetMatrix(&renderer->GetProjection());
-    mob->SetTexture(MakeSolidTexture(0xFFFFFFFF));
+    EXPECT_EQ(mob->SetTexture(MakeSolidTexture(0xFFFFFFFF)), GE_OK);
     state.shader = mob->GetProgram();
     FillQuads({{0, 0, 8, 8}, {8, 0, 16, 8}, {16, 0, 24, 8}});
     struct Step {

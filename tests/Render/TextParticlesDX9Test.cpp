@@ -65,7 +65,9 @@ protected:
         EXPECT_EQ(renderer->Clear(black, 1.0f), GE_OK);
         {
             render::Graphics g(renderer.get(), shaders);
-            g.SetFont(font);
+            if (font.Get()) { // the particle cases load none
+                EXPECT_EQ(g.SetFont(font), GE_OK);
+            }
             draw(g);
         }
         EXPECT_EQ(renderer->EndScene(), GE_OK);

@@ -101,7 +101,7 @@ TEST_F(TextureDX9Test, LossReleasesDefaultPoolTexturesAndResetMakesThemAgain)
     auto* dynamicTexture = static_cast<render::TextureDX9*>(made);
     ASSERT_NE(target->GetSurface(), nullptr);
 
-    renderer->LostDevice();
+    EXPECT_EQ(renderer->LostDevice(), GE_OK);
     EXPECT_NE(managed->GetDeviceTexture(), nullptr);
     EXPECT_EQ(target->GetDeviceTexture(), nullptr);
     EXPECT_EQ(target->GetSurface(), nullptr);
@@ -191,7 +191,7 @@ TEST_F(BufferDX9Test, LossReleasesDynamicBuffersOnly)
     IDirect3DVertexBuffer9* kept = staticVertices.GetDeviceBuffer();
     ASSERT_EQ(dynamicVertices.Lock(), GE_OK); // a lock does not outlive the buffer
 
-    renderer->LostDevice();
+    EXPECT_EQ(renderer->LostDevice(), GE_OK);
     EXPECT_EQ(dynamicVertices.GetDeviceBuffer(), nullptr);
     EXPECT_FALSE(dynamicVertices.IsLocked());
     EXPECT_EQ(dynamicIndices.GetDeviceBuffer(), nullptr);

@@ -179,7 +179,7 @@ void GameHarness::Step(int frames, float dt)
 {
     base::Task* loop = game();
     for (int i = 0; i < frames && !loop->IsDone(); ++i)
-        loop->Update(dt);
+        (void)loop->Update(dt); // a failed frame shows in what the test checks; the next runs, as in the game
 }
 
 void GameHarness::StepSeconds(float seconds)

@@ -79,12 +79,12 @@ TEST_F(AudioTest, TheUpdateTaskServesTheEndInTheFrameLoop)
     PlayMusicTrack(L"loop.wav");
     const Uint32 start = SDL_GetTicks();
     while (recorder.music.size() < 3 && SDL_GetTicks() - start < 5000) {
-        application.Update(0.01f);
+        EXPECT_EQ(application.Update(0.01f), GE_OK);
         SDL_Delay(5);
     }
     EXPECT_EQ(recorder.music, (Music{"loop.wav", "loop.wav", "loop.wav"}));
     application.Stop();
-    application.Update(0.01f);
+    EXPECT_EQ(application.Update(0.01f), GE_OK);
     EXPECT_TRUE(application.children.empty());
 }
 

@@ -82,7 +82,7 @@ protected:
         auto* store = new TestStore;
         system->setStore(store);
         application.AddChild(store);
-        application.Update(0.0f); // a new child joins the tree at the end of a frame
+        EXPECT_EQ(application.Update(0.0f), GE_OK); // a new child joins the tree at the end of a frame
         return store;
     }
 
@@ -96,7 +96,7 @@ protected:
             if (word.rfind("buy:", 0) == 0)
                 system->buy(ConvertToWide(argument));
             else if (word.rfind("tick:", 0) == 0)
-                application.Update(std::stof(argument));
+                EXPECT_EQ(application.Update(std::stof(argument)), GE_OK);
             else
                 ADD_FAILURE() << "bad script word " << word;
         }
@@ -290,7 +290,7 @@ TEST_F(PurchaseTest, TheStoreTaskDoesNotKeepTheApplicationRunning)
     auto* store = new TestStore;
     system->setStore(store);
     root.AddChild(store);
-    root.Update(0.1f);
+    EXPECT_EQ(root.Update(0.1f), GE_OK);
     EXPECT_TRUE(root.finished) << "nothing but the store left: the application stops";
     EXPECT_FALSE(store->autoDelete) << "the purchase system owns the store";
 }

@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(SorvanDialog::ShowModal(dialog, &manager), GE_OK);
         ASSERT_EQ(manager.Update(0.0f), GE_OK);
     }
-    void TearDown() override { manager.DetachAll(); }
+    void TearDown() override { (void)manager.DetachAll(); } // clean-up only
 
     template <class Control> Control* Add(Control* control)
     {
@@ -192,7 +192,7 @@ TEST_F(SkinnedWidgetsTest, ButtonHoverAndPressAnimation)
     };
     for (const Row& row : rows) {
         button->visualState = row.state;
-        button->OnUpdate(row.dt);
+        EXPECT_EQ(button->OnUpdate(row.dt), GE_OK);
         EXPECT_NEAR(button->hover, row.hover, 1e-4f) << row.state;
         EXPECT_NEAR(normal->opacity, row.normalOpacity, 1e-3f) << row.state;
         EXPECT_NEAR(highlight->opacity, row.highlightOpacity, 1e-4f) << row.state;
@@ -200,7 +200,7 @@ TEST_F(SkinnedWidgetsTest, ButtonHoverAndPressAnimation)
     }
     // A resting button does not touch its transform.
     button->gui::GameControl::transformChanged = false;
-    button->OnUpdate(0.1f);
+    EXPECT_EQ(button->OnUpdate(0.1f), GE_OK);
     EXPECT_FALSE(button->gui::GameControl::transformChanged);
 }
 
@@ -214,7 +214,7 @@ TEST_F(SkinnedWidgetsTest, SelectedSwitchShowsOnlyItsImageAndSwallowsPresses)
 
     toggle->SetSelected(true);
     for (int i = 0; i < 12; ++i)
-        toggle->OnUpdate(1.0f / 60.0f);
+        EXPECT_EQ(toggle->OnUpdate(1.0f / 60.0f), GE_OK);
     EXPECT_FLOAT_EQ(toggle->GetState(SorvanSwitchButton::kSelected)->opacity, 1.0f);
     EXPECT_NEAR(toggle->GetState(SorvanSwitchButton::kUnselected)->opacity, 0.0f, 1e-5f);
     EXPECT_NEAR(toggle->GetState(SorvanSwitchButton::kHighlight)->opacity, 0.0f, 1e-5f);
@@ -299,12 +299,12 @@ TEST_F(SkinnedWidgetsTest, ClickOnTheBarGlidesWithAnEase)
         {0.375f, 83.0f - 100.0f * (0.5f - 0.5f * std::cos(3.0f * 3.14159265f / 4.0f))},
     };
     for (const auto& [t, x] : path) {
-        slider->OnUpdate(0.125f);
+        EXPECT_EQ(slider->OnUpdate(0.125f), GE_OK);
         EXPECT_NEAR(slider->knobHolder->position.x, x, 1e-3f) << t;
     }
     EXPECT_EQ(events.moved.size(), 3u);
     EXPECT_TRUE(events.released.empty());
-    slider->OnUpdate(0.125f);
+    EXPECT_EQ(slider->OnUpdate(0.125f), GE_OK);
     EXPECT_FLOAT_EQ(slider->knobHolder->position.x, -17.0f);
     ASSERT_EQ(events.released.size(), 1u) << "the glide's end reports the release";
     EXPECT_NEAR(events.released[0], 68.0f / 168.0f, 1e-5f);
@@ -332,9 +332,9 @@ TEST_F(MessageBoxTest, InformationHasOneButtonAndConfirmationTwo)
         } else {
             EXPECT_EQ(box->secondButton, nullptr);
         }
-        manager.Update(0.0f);
-        box->Hide(true);
-        manager.Update(0.0f);
+        EXPECT_EQ(manager.Update(0.0f), GE_OK);
+        EXPECT_EQ(box->Hide(true), GE_OK);
+        EXPECT_EQ(manager.Update(0.0f), GE_OK);
     }
 }
 

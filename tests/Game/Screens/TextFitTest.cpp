@@ -282,7 +282,7 @@ void Menus(GameHarness& h, textfit::Check& check)
         TMessageBox* box = Shown<TMessageBox>(h);
         ASSERT_NE(box, nullptr) << Narrow(key);
         Skin(check, "message box " + Narrow(key), *box);
-        box->Hide(true);
+        EXPECT_EQ(box->Hide(true), GE_OK);
         h.Step(3);
     }
 
@@ -291,7 +291,7 @@ void Menus(GameHarness& h, textfit::Check& check)
     OptionsDialog* options = Shown<OptionsDialog>(h);
     ASSERT_NE(options, nullptr);
     Skin(check, "options", *options);
-    options->Hide(true);
+    EXPECT_EQ(options->Hide(true), GE_OK);
     h.Step(3);
 }
 

@@ -67,13 +67,13 @@ TEST(GameWindow, WalletAndInputRouting)
 
         const math::Point3 point{100.7f, 200.2f, 0.0f};
         // A right-button press reaches nothing; its release still reaches the level.
-        board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 3});
+        EXPECT_EQ(board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 3}), GE_OK);
         EXPECT_TRUE(log.empty());
-        board->OnWidgetMouseUp(point, layer::OnMouseUp{100.7f, 200.2f, 0.0f, 3});
+        EXPECT_EQ(board->OnWidgetMouseUp(point, layer::OnMouseUp{100.7f, 200.2f, 0.0f, 3}), GE_OK);
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), "screen: click");
         log.clear();
-        board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 1});
+        EXPECT_EQ(board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 1}), GE_OK);
         EXPECT_EQ(log, (std::vector<std::string>{"screen: move 100,200", "screen: press 100,200"}));
         log.clear();
 
@@ -82,26 +82,26 @@ TEST(GameWindow, WalletAndInputRouting)
         bool modalDeleted = false;
         board->mModal = new RecordingWindow(&log, "modal", &modalDeleted);
         board->mModal2 = new RecordingWindow(&log, "modal2");
-        board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 1});
-        board->OnWidgetMouseUp(point, layer::OnMouseUp{100.7f, 200.2f, 0.0f, 1});
-        board->OnWidgetMouseMove(math::Point3{5.0f, 6.0f, 0.0f});
+        EXPECT_EQ(board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 1}), GE_OK);
+        EXPECT_EQ(board->OnWidgetMouseUp(point, layer::OnMouseUp{100.7f, 200.2f, 0.0f, 1}), GE_OK);
+        EXPECT_EQ(board->OnWidgetMouseMove(math::Point3{5.0f, 6.0f, 0.0f}), GE_OK);
         EXPECT_EQ(board->mPointerX, 5);
         EXPECT_EQ(board->mPointerY, 6);
         EXPECT_EQ(log, (std::vector<std::string>{"modal: press 100,200", "modal: move 100,200", "modal: release",
                                                  "modal: move 5,6"}));
         log.clear();
-        board->OnWidgetMouseDrag(math::Point3{7.0f, 8.0f, 0.0f});
+        EXPECT_EQ(board->OnWidgetMouseDrag(math::Point3{7.0f, 8.0f, 0.0f}), GE_OK);
         EXPECT_EQ(log, (std::vector<std::string>{"screen: move 7,8", "modal: move 7,8"}));
         log.clear();
 
         // Keys go to every window of the HUD's stack.
-        board->OnKeyDown(65);
+        EXPECT_EQ(board->OnKeyDown(65), GE_OK);
         EXPECT_EQ(log, (std::vector<std::string>{"screen: key 65"}));
         log.clear();
 
         // A modal window that closes is deleted at the start of the next update.
         board->mModal->alive = 0;
-        board->OnUpdate(0.01f);
+        EXPECT_EQ(board->OnUpdate(0.01f), GE_OK);
         EXPECT_TRUE(modalDeleted);
         EXPECT_EQ(board->mModal, nullptr);
         ASSERT_FALSE(log.empty());
