@@ -41,10 +41,10 @@ public:
     size_t Remaining() const { return size - position; }
     size_t Position() const { return position; }
 
-    bool ReadU32(u32* out);
-    bool ReadF32(float* out);
+    [[nodiscard]] bool ReadU32(u32* out);
+    [[nodiscard]] bool ReadF32(float* out);
     // A u32 byte length followed by that many bytes; a short one consumes nothing.
-    bool ReadString(std::string* out);
+    [[nodiscard]] bool ReadString(std::string* out);
 
     // Whether `count` records of `recordSize` bytes each still fit; guards every count
     // read from a file before anything is allocated for it.

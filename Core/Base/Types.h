@@ -13,7 +13,7 @@ using i64 = std::int64_t;
 
 // The result of engine operations: a caller that gets a non-zero result stops and
 // returns it unchanged; the failure is logged where it is detected.
-enum GEResultEnum : int {
+enum [[nodiscard]] GEResultEnum : int {
     GE_OK = 0,
     GE_FAIL = 1,
 };

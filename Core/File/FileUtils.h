@@ -10,7 +10,7 @@ namespace file {
 std::string ReadUtf8TextFile(const std::wstring& path);
 // The same into `text`; false when the file is missing, cannot be read whole or holds
 // a NUL (`text` then holds what came before it).
-bool ReadWholeUtf8TextFile(const std::wstring& path, std::string& text);
+[[nodiscard]] bool ReadWholeUtf8TextFile(const std::wstring& path, std::string& text);
 // The same with a byte-order mark kept.
 std::string ReadTextFile(const std::wstring& path);
 // Creates the folder and its missing parents: 0 success, 1 failure.

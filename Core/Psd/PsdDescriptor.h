@@ -55,7 +55,7 @@ public:
 private:
     bool Enter();
     void Leave() { --depth; }
-    bool ReadHeader();
+    [[nodiscard]] bool ReadHeader();
 
     PsdCursor& c;
     int failStatus;

@@ -38,7 +38,7 @@ private:
     u32 RowCount() const;
     // Reads the uncompressed layout from the pixel format; false (logged) when it is
     // one the engine does not decode.
-    bool ReadLayout(const u8* header);
+    [[nodiscard]] bool ReadLayout(const u8* header);
     // One file row of uncompressed texels as B, G, R, A bytes.
     void ConvertRow(const u8* in, u8* out) const;
     void FillMask(const u8* data, u64 pitch, AlphaMask& mask) const;

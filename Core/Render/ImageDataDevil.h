@@ -29,7 +29,7 @@ private:
     void ReleaseImage();
     // A 32-bit BMP by its channel masks, into `decoded`; false (logged) when its
     // header and data disagree.
-    bool DecodeBmp32(const u8* bytes, u32 size);
+    [[nodiscard]] bool DecodeBmp32(const u8* bytes, u32 size);
 
     std::wstring extension;
     u32 imageName = 0;

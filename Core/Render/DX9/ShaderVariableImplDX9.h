@@ -41,7 +41,7 @@ public:
     ShaderTextureVariableImplDX9(ShaderImplDX9* owner, const std::string& name);
 
     // False when the pixel program has no such sampler.
-    bool Init();
+    [[nodiscard]] bool Init();
     // Binds the texture's device texture (or none) to the sampler's register.
     GEResultEnum SetTexture(Texture* texture) override;
 

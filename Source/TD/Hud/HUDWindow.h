@@ -58,7 +58,7 @@ public:
 
     // Adds the document's pictures, buttons and text places to the lists; false (with
     // one log line) when the document cannot be opened.
-    bool load(const std::wstring& path);
+    [[nodiscard]] bool load(const std::wstring& path);
     // The same from a document already open.
     void build(file::ImageContainer* document);
     void setText(const std::wstring& name, const std::wstring& text);

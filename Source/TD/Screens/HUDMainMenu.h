@@ -17,7 +17,8 @@ public:
 
     // Pictures, style buttons (labelled with the localised folder names) and text
     // places of a menu document; false (logged) when it cannot be opened.
-    static bool loadDocument(ButtonOverWindow* window, const std::wstring& path, const wchar_t* user);
+    [[nodiscard]] static bool loadDocument(ButtonOverWindow* window, const std::wstring& path,
+                                           const wchar_t* user);
 
     void refresh() override;
     void update(float dt) override;

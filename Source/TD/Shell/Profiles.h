@@ -72,7 +72,7 @@ public:
 private:
     void startEmpty();
     // False when the text holds no usable profiles.
-    bool parse(const char* text, size_t length);
+    [[nodiscard]] bool parse(const char* text, size_t length);
     // Moves an unreadable file aside; false when it stays where it is.
     bool moveAside(const std::wstring& path, std::wstring& aside);
     bool moveDamagedAside(const std::wstring& reason);

@@ -48,7 +48,7 @@ public:
 
     // Reads the steps of a script's text (replacing those read before); a text that
     // does not parse gives no steps and one log line. False when it did not parse.
-    bool readScript(const std::string& text);
+    [[nodiscard]] bool readScript(const std::string& text);
 
     void showOverlay(TDTutorialStep* step);
     void clearOverlay();

@@ -17,8 +17,8 @@ std::wstring PathCacheFileName(int episode, int level);
 // Fills `paths` from the bytes. Every count and link index is checked against the
 // level's links and the bytes there are, and the data must end with the last curve:
 // on any mismatch `paths` is left empty, `error` says why and false is returned.
-bool ReadPathCache(const u8* data, size_t size, const std::vector<TDLink*>& links, TDPathSet& paths,
-                   std::wstring* error);
+[[nodiscard]] bool ReadPathCache(const u8* data, size_t size, const std::vector<TDLink*>& links,
+                                 TDPathSet& paths, std::wstring* error);
 
 // The cache of the start-to-end curves of `paths` (reverse curves are not stored).
 std::vector<u8> WritePathCache(const TDPathSet& paths, const std::vector<TDLink*>& links);

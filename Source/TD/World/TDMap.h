@@ -154,9 +154,9 @@ public:
 
     // Level start and level file. A level whose file is missing or damaged does not
     // start: one log line, false, and nothing of the running state changes.
-    bool startLevel();
-    bool loadLevel();
-    bool loadLevelData(const std::wstring& path);
+    [[nodiscard]] bool startLevel();
+    [[nodiscard]] bool loadLevel();
+    [[nodiscard]] bool loadLevelData(const std::wstring& path);
     void paintPathPicture();
     void showLevelIntro();
 

@@ -39,8 +39,8 @@ public:
 
     // Replaces the table with the file's upgrades; a missing or damaged file (one log
     // line) leaves it empty.
-    bool load(const std::wstring& path);
-    bool parse(const std::string& text, const std::wstring& path);
+    [[nodiscard]] bool load(const std::wstring& path);
+    [[nodiscard]] bool parse(const std::string& text, const std::wstring& path);
 
     // Appends the upgrades listed on shop tab `section`, in table order.
     void collectSection(int section, std::vector<const UpgradeDef*>& out) const;
