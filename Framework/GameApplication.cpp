@@ -169,9 +169,8 @@ void GameApplication::DropFrames()
     // Frames still waiting in the add queue (the root frame among them when it never
     // got shown) are deleted first, while the stack still tells which ones are shown;
     // then every shown frame goes, and no record is left in either queue.
-    // Tearing down: what one step fails to let go of, the next cannot use either.
-    (void)manager.DeleteQueuedFrames();
-    (void)manager.DetachAll();
+    manager.DeleteQueuedFrames();
+    (void)manager.DetachAll(); // tearing down: nothing is left to tell
     rootFrame = nullptr;
     manager.Flush();
 }
