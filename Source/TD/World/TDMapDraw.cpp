@@ -200,7 +200,7 @@ void TDMap::drawDrawList(render::Graphics* g)
         }
         if (entry->mAdditive)
             g->SetBlendMode(2);
-        DrawCentredImage(g, entry->mImage.get(), entry->mTransform, entry->mMirrored);
+        DrawLevelPicture(g, *entry, mViewScale, mViewOffset);
         if (entry->mAdditive)
             g->SetBlendMode(1);
     }
