@@ -3,6 +3,7 @@
 #include "Core/Render/PendingImage.h"
 
 #include <memory>
+#include <vector>
 
 namespace render {
 
@@ -38,6 +39,28 @@ public:
     // first used; until then it holds nothing.
     void Defer(u32 w, u32 h, std::unique_ptr<PendingImage> image);
     bool IsPending() const { return pending != nullptr; }
+    // Every texel of the image it was made from fully opaque: drawn in full colour, the
+    // texture hides what lies under it, and blending it changes no pixel.
+    bool IsOpaque()
+    {
+        if (pending)
+            Decode();
+        return opaque != 0;
+    }
+
+    // Side of the square cells of the coverage grid, in texels.
+    static constexpr u32 kCoverCell = 32;
+    // One byte per cell of a large image, rows of ceil(width / kCoverCell) cells, top
+    // row first: non-zero where a texel of the cell has some alpha. Empty when the
+    // texture did not measure it (small, compressed or not made from an image): then
+    // every cell counts as covered.
+    const std::vector<u8>& GetCoverage()
+    {
+        if (pending)
+            Decode();
+        return coverage;
+    }
+
     // Decodes a deferred image now. One that fails to decode leaves the texture fully
     // transparent, so that it draws nothing and is hit nowhere (logged).
     GEResultEnum Decode();
@@ -48,6 +71,8 @@ protected:
     u32 height = 0;
     u32 reserved = 0;
     std::unique_ptr<PendingImage> pending;
+    u8 opaque = 0;
+    std::vector<u8> coverage;
 };
 
 } // namespace render

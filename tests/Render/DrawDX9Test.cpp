@@ -1,9 +1,14 @@
 // Draw requests on the Direct3D 9 renderer, read back as pixels: placement by
-// alignment and transforms, one draw per request, atlas members, fills and lines.
+// alignment and transforms, one draw per request, atlas members, fills and lines, and
+// the level's pictures drawn by their cheaper routes.
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
+#include "Core/Render/Math/Transform3D.h"
 #include "Core/Resource/ResourceManager.h"
+#include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/Windows.h"
+#include "Source/TD/World/LevelArt.h"
+#include "Source/TD/World/TDFrameEntry.h"
 #include "tests/Render/Dx9TestSupport.h"
 #include "tests/Render/FakeImageContainer.h"
 #include "tests/Render/ImageTestSupport.h"
@@ -176,6 +181,91 @@ TEST_F(GraphicsDx9, AtlasMemberDrawsItsPartOfTheAtlas)
         EXPECT_EQ(At(pixels, 50, 40) & kRgb, 0x0000FFu);
     }
     std::filesystem::current_path(previous);
+}
+
+// A level picture drawn without blending (opaque) or in bands of its texture's coverage
+// (large and mostly clear) changes every pixel exactly as the one plain draw of it does.
+TEST_F(GraphicsDx9, LevelPicturesDrawTheSamePixelsAsOnePlainDraw)
+{
+    // 320 x 288 of clear white texels with marks of varied colour and alpha in every
+    // fourth cell of 32 texels both ways; on the window's 64 x 64 at a view that halves
+    // it and moves it by fractions of a pixel, so that filtering reads across texels.
+    constexpr int kW = 320, kH = 288;
+    std::vector<u32> sparse(size_t(kW) * kH, 0x00FFFFFF);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool mark = x / 32 % 4 == 1 && y / 32 % 4 == 1 && x % 32 > 4 && y % 32 > 6;
+            if (mark)
+                sparse[size_t(y) * kW + x] = u32((x * 7 + y * 3) % 256) << 24 | u32(x * 2654435761u) >> 8;
+        }
+    std::vector<u32> opaque(size_t(kW) * kH);
+    for (size_t i = 0; i < opaque.size(); ++i)
+        opaque[i] = 0xFF000000u | u32(i * 2246822519u) >> 8;
+    const float clearTo[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    struct Case {
+        const char* what;
+        const std::vector<u32>* texels;
+        float alpha;
+        u32 blend;
+        u64 draws; // by the cheaper route
+    };
+    const Case cases[] = {
+        {"opaque", &opaque, 1.0f, 1, 1},
+        {"opaque at part alpha", &opaque, 0.5f, 1, 1},
+        {"mostly clear", &sparse, 1.0f, 1, 0},
+        {"mostly clear, additive", &sparse, 0.75f, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage pixels(kW, kH, *c.texels);
+        render::Texture* made = nullptr;
+        ASSERT_EQ(renderer->CreateTexture(&made), GE_OK);
+        ASSERT_EQ(made->CreateFromImage(pixels), GE_OK);
+        TDFrameEntry entry;
+        entry.mImage = ImageHandle(new render::Image(made));
+        entry.mColor.w = c.alpha;
+        entry.mTransform.Translate(kW * 0.5f + 3.25f, kH * 0.5f - 40.5f);
+        const float offset[2] = {-7.375f, -3.5f};
+        math::Transform3D view;
+        view.Reset();
+        view.Scale(0.5f, 0.5f, 1.0f);
+        view.Translate(offset[0], offset[1], 0.0f);
+        auto frame = [&](bool cheaper) {
+            Begin(clearTo);
+            {
+                render::Graphics g(renderer.get(), Shaders());
+                g.SetBlendMode(c.blend);
+                g.SetColor(1.0f, 1.0f, 1.0f, c.alpha);
+                g.SetTransform(&view);
+                if (cheaper) {
+                    DrawLevelPicture(&g, entry, 0.5f, offset);
+                } else {
+                    auto request = g.DrawImage(entry.mImage.get());
+                    request.SetAlign(2, 2);
+                    render::DrawTransform2DParam<render::DrawImageParam> placed(std::move(request), entry.mTransform);
+                }
+                g.SetTransform(nullptr);
+                // As in the level, more is drawn after it: the clip is off again by then.
+                g.SetColor(1.0f, 0.0f, 0.0f, 1.0f);
+                const float corner[4] = {0.0f, 60.0f, 4.0f, 4.0f};
+                g.FillRect(corner);
+            }
+            EXPECT_EQ(End(), GE_OK);
+            return ReadBackBuffer();
+        };
+        const std::vector<u32> plain = frame(false);
+        const u64 before = D3D9Test_Counters(device).draws;
+        const std::vector<u32> cheaper = frame(true);
+        const u64 draws = D3D9Test_Counters(device).draws - before - 1;
+        // The marks do show, and the clear band around them leaves the background.
+        ASSERT_NE(plain, std::vector<u32>(plain.size(), plain[0]));
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(cheaper[i], plain[i]) << "pixel " << i % kSize << "," << i / kSize;
+        if (c.draws)
+            EXPECT_EQ(draws, c.draws);
+        else
+            EXPECT_GT(draws, 1u);
+    }
 }
 
 // With deferred decoding on, a PNG texture is made at its header's size and decoded

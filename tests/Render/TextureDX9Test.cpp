@@ -31,6 +31,46 @@ TEST_F(TextureDX9Test, IsOpaqueAtReadsTheMaskInsideTheTextureOnly)
     EXPECT_FALSE(MakeRenderTarget(4, 4)->IsOpaqueAt(0, 0));
 }
 
+TEST_F(TextureDX9Test, AlphaIsMeasuredWhenTheImageIsCopied)
+{
+    // Opaque only when every texel is: one texel short of full alpha spoils it.
+    EXPECT_TRUE(MakeTexture(*MemoryImage::Solid(5, 3, 0xFF102030))->IsOpaque());
+    std::vector<u32> nearly(15, 0xFF102030);
+    nearly[14] = 0xFE102030;
+    MemoryImage almost(5, 3, nearly);
+    EXPECT_FALSE(MakeTexture(almost)->IsOpaque());
+    // Small images keep no grid; targets measure nothing.
+    EXPECT_TRUE(MakeTexture(almost)->GetCoverage().empty());
+    EXPECT_FALSE(MakeRenderTarget(4, 4)->IsOpaque());
+    EXPECT_TRUE(MakeRenderTarget(4, 4)->GetCoverage().empty());
+
+    // A large clear image with alpha in a few texels: the grid (cells of 32 texels, the
+    // last ones cut short) marks the cells that hold them and no other.
+    constexpr int kW = 300, kH = 260;
+    std::vector<u32> texels(size_t(kW) * kH, 0x00FFFFFF);
+    const int marked[][2] = {{100, 40}, {299, 259}, {31, 32}, {32, 31}};
+    for (const auto& at : marked)
+        texels[size_t(at[1]) * kW + at[0]] = 0x01000000;
+    MemoryImage sparse(kW, kH, texels);
+    render::TextureDX9* texture = MakeTexture(sparse);
+    EXPECT_FALSE(texture->IsOpaque());
+    const std::vector<u8>& cells = texture->GetCoverage();
+    constexpr u32 kColumns = 10, kRows = 9;
+    ASSERT_EQ(cells.size(), size_t(kColumns * kRows));
+    for (u32 r = 0; r < kRows; ++r)
+        for (u32 c = 0; c < kColumns; ++c) {
+            bool expected = false;
+            for (const auto& at : marked)
+                expected = expected || (u32(at[0]) / 32 == c && u32(at[1]) / 32 == r);
+            EXPECT_EQ(cells[r * kColumns + c] != 0, expected) << c << "," << r;
+        }
+
+    // Made again from an opaque image, the texture says so and forgets the old grid.
+    ASSERT_EQ(texture->CreateFromImage(*MemoryImage::Solid(8, 8, 0xFFFFFFFF)), GE_OK);
+    EXPECT_TRUE(texture->IsOpaque());
+    EXPECT_TRUE(texture->GetCoverage().empty());
+}
+
 TEST_F(TextureDX9Test, ImageTexturesHaveOneLevelWhateverTheImageSays)
 {
     MemoryImage image(8, 8, std::vector<u32>(64, 0xFF112233), 4);

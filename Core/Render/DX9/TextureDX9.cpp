@@ -2,6 +2,9 @@
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/ImageData.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace render {
 
 namespace {
@@ -18,6 +21,40 @@ D3DFORMAT FormatOf(u32 compression)
     default:
         return D3DFMT_A8R8G8B8;
     }
+}
+
+// Images at least this many texels large get a coverage grid: only their drawing pays
+// back the scan.
+constexpr u64 kCoverFrom = 256 * 256;
+
+// Reads the alpha of 32-bit texels once: whether all are opaque and, for a large image,
+// which cells hold any alpha.
+void MeasureAlpha(const u8* bits, u32 pitch, u32 width, u32 height, u8& opaque, std::vector<u8>& coverage)
+{
+    const u32 cell = Texture::kCoverCell;
+    const u32 columns = (width + cell - 1) / cell;
+    const bool grid = u64(width) * height >= kCoverFrom;
+    coverage.assign(grid ? size_t(columns) * ((height + cell - 1) / cell) : 0, 0);
+    u32 all = 0xFF000000u;
+    for (u32 y = 0; y < height; ++y) {
+        const u32* row = reinterpret_cast<const u32*>(bits + size_t(y) * pitch);
+        u8* cells = grid ? coverage.data() + size_t(y / cell) * columns : nullptr;
+        for (u32 x0 = 0; x0 < width; x0 += cell) {
+            const u32 end = std::min(width, x0 + cell);
+            u32 any = 0, every = 0xFF000000u;
+            for (u32 x = x0; x < end; ++x) {
+                any |= row[x];
+                every &= row[x];
+            }
+            all &= every;
+            if (cells)
+                cells[x0 / cell] |= (any >> 24) != 0;
+        }
+        // A small image that is not opaque has nothing more to tell.
+        if (!grid && (all >> 24) != 0xFFu)
+            break;
+    }
+    opaque = (all >> 24) == 0xFFu;
 }
 
 } // namespace
@@ -53,9 +90,12 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     height = static_cast<u32>(image.GetHeight());
     renderTarget = 0;
     dynamic = 0;
+    opaque = 0;
+    coverage.clear();
+    const D3DFORMAT format = FormatOf(image.GetCompression());
     // The image hands over its top level only: a texture with further levels would
     // sample undefined pixels when minified, so it gets exactly one.
-    if (FAILED(device->CreateTexture(width, height, 1, 0, FormatOf(image.GetCompression()), D3DPOOL_MANAGED,
+    if (FAILED(device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED,
                                      &texture, nullptr))) {
         texture = nullptr;
         return GE_FAIL;
@@ -68,6 +108,9 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     mask.Resize(width * height);
     renderer->NoteDeviceChange();
     const GEResultEnum copied = image.CopyPixels(locked.Pitch, 0, locked.pBits, &mask, 0);
+    if (copied == GE_OK && format == D3DFMT_A8R8G8B8)
+        MeasureAlpha(static_cast<const u8*>(locked.pBits), static_cast<u32>(locked.Pitch), width, height, opaque,
+                     coverage);
     if (FAILED(texture->UnlockRect(0))) {
         ReleaseTexture();
         return GE_FAIL;
@@ -79,6 +122,8 @@ GEResultEnum TextureDX9::CreateDefaultPool(u32 w, u32 h, DWORD usage)
 {
     IDirect3DDevice9* device = dx9 ? dx9->GetDevice() : nullptr;
     ReleaseTexture();
+    opaque = 0;
+    coverage.clear();
     if (!device)
         return GE_FAIL;
     if (FAILED(device->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr))) {

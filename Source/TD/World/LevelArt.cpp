@@ -4,8 +4,13 @@
 #include "Core/Base/Log.h"
 #include "Core/File/FileManager.h"
 #include "Core/File/ImageContainer.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Image.h"
+#include "Core/Render/Texture.h"
+#include "Core/Resource/ResourceTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -17,7 +22,127 @@ void DeleteEntries(std::vector<TDFrameEntry*>& entries)
     entries.clear();
 }
 
+void DrawCentred(render::Graphics* g, render::Image* image, const math::Transform2D& t, bool mirrored)
+{
+    auto request = g->DrawImage(image);
+    request.SetAlign(2, 2);
+    request->flipX = mirrored ? 1 : 0;
+    render::DrawTransform2DParam<render::DrawImageParam> placed(std::move(request), t);
+}
+
+// A band of coverage cells: columns [c0, c1), rows [r0, r1).
+struct Band {
+    u32 c0, c1, r0, r1;
+};
+
+// Runs of covered cells row by row; a run that repeats the run above it lengthens its band.
+std::vector<Band> CoveredBands(const std::vector<u8>& cells, u32 columns)
+{
+    std::vector<Band> bands;
+    std::vector<Band> open;
+    const u32 rows = columns ? static_cast<u32>(cells.size() / columns) : 0;
+    for (u32 r = 0; r < rows; ++r) {
+        std::vector<Band> next;
+        const u8* row = cells.data() + size_t(r) * columns;
+        for (u32 c = 0; c < columns;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            const u32 c0 = c;
+            while (c < columns && row[c])
+                ++c;
+            auto above = std::find_if(open.begin(), open.end(),
+                                      [&](const Band& b) { return b.c0 == c0 && b.c1 == c; });
+            if (above != open.end()) {
+                above->r1 = r + 1;
+                next.push_back(*above);
+                open.erase(above);
+            } else {
+                next.push_back(Band{c0, c, r, r + 1});
+            }
+        }
+        bands.insert(bands.end(), open.begin(), open.end());
+        open = std::move(next);
+    }
+    bands.insert(bands.end(), open.begin(), open.end());
+    return bands;
+}
+
 } // namespace
+
+void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale, const float viewOffset[2])
+{
+    render::Image* image = entry.mImage.get();
+    render::Texture* texture = image ? image->GetTexture() : nullptr;
+    if (!g || !image)
+        return;
+    const resource::ResourceTexture* resource = image->GetResource();
+    const bool whole = texture && !(resource && resource->inAtlas) &&
+                       static_cast<u32>(image->GetWidth()) == texture->GetWidth() &&
+                       static_cast<u32>(image->GetHeight()) == texture->GetHeight();
+    const bool blended = g->state.blendMode == 1 && !entry.mShader;
+    if (whole && blended && entry.mColor.w >= 1.0f && texture->IsOpaque()) {
+        (void)g->SetBlendMode(0); // stores only
+        DrawCentred(g, image, entry.mTransform, entry.mMirrored);
+        (void)g->SetBlendMode(1); // stores only
+        return;
+    }
+    static const std::vector<u8> kUnmeasured;
+    const std::vector<u8>& cells = whole ? texture->GetCoverage() : kUnmeasured;
+    const math::Transform2D& t = entry.mTransform;
+    // Texels of no alpha change no pixel under alpha or additive blending; another
+    // shader, a turned picture or a clip of the caller's own keep the plain draw.
+    if (cells.empty() || entry.mShader || g->state.blendMode == 0 || t.IsRotated() || t.IsMatrixMode() ||
+        entry.mMirrored || g->state.scissorEnabled) {
+        DrawCentred(g, image, t, entry.mMirrored);
+        return;
+    }
+    const float w = static_cast<float>(image->GetWidth());
+    const float h = static_cast<float>(image->GetHeight());
+    const u32 cell = render::Texture::kCoverCell;
+    const u32 columns = (texture->GetWidth() + cell - 1) / cell;
+    const u32 rows = static_cast<u32>(cells.size() / columns);
+    // Grown by a cell all round: filtering reads a texel beside the one a pixel falls
+    // on, so a pixel of a cell left out reads nothing but clear texels.
+    std::vector<u8> grown(cells.size(), 0);
+    for (u32 r = 0; r < rows; ++r)
+        for (u32 c = 0; c < columns; ++c)
+            if (cells[size_t(r) * columns + c])
+                for (u32 y = r ? r - 1 : 0; y <= std::min(rows - 1, r + 1); ++y)
+                    for (u32 x = c ? c - 1 : 0; x <= std::min(columns - 1, c + 1); ++x)
+                        grown[size_t(y) * columns + x] = 1;
+    // Screen lines of cell borders, whole pixels: bands that meet share theirs, so
+    // that no pixel is drawn twice; the picture's own edges get a margin of pixels
+    // past its quad, which meets no other band.
+    math::Transform2D placed = t;
+    auto border = [&](u32 index, u32 count, float size, bool across) {
+        float x = across ? std::min(size, static_cast<float>(index * cell)) - size * 0.5f : 0.0f;
+        float y = across ? 0.0f : std::min(size, static_cast<float>(index * cell)) - size * 0.5f;
+        placed.TransformPoint(&x, &y);
+        const float at = across ? x * viewScale + viewOffset[0] : y * viewScale + viewOffset[1];
+        const float margin = index == 0 ? -4.0f : index == count ? 4.0f : 0.0f;
+        return std::floor(at + 0.5f) + margin;
+    };
+    for (const Band& band : CoveredBands(grown, columns)) {
+        const float x0 = border(band.c0, columns, w, true), x1 = border(band.c1, columns, w, true);
+        const float y0 = border(band.r0, rows, h, false), y1 = border(band.r1, rows, h, false);
+        const float left = std::max(0.0f, std::min(x0, x1)), right = std::max(x0, x1);
+        const float top = std::max(0.0f, std::min(y0, y1)), bottom = std::max(y0, y1);
+        // A band wholly above or left of the screen has no pixel to change.
+        if (right <= left || bottom <= top)
+            continue;
+        g->state.scissorEnabled = 1;
+        g->state.scissorRect[0] = left;
+        g->state.scissorRect[1] = top;
+        g->state.scissorRect[2] = right - left;
+        g->state.scissorRect[3] = bottom - top;
+        g->dirty = 1;
+        DrawCentred(g, image, t, false);
+    }
+    g->state.scissorEnabled = 0;
+    g->dirty = 1;
+}
 
 std::wstring LevelArtContainerName(const std::wstring& folder)
 {

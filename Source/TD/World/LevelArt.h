@@ -6,8 +6,9 @@
 #include <vector>
 
 namespace render {
+class Graphics;
 class Render;
-}
+} // namespace render
 
 class LevelArt {
 public:
@@ -38,6 +39,15 @@ public:
 private:
     void loadLayers(const std::wstring& name, render::Render* renderer);
 };
+
+// Draws a picture of the level's draw list centred on its transform, under the world view
+// (scale, then offset), by the cheapest means that changes the same pixels alike: one
+// whose texels are all opaque, drawn at full alpha with alpha blending, goes without
+// blending; a large one that is only moved is drawn once for each band of its texture
+// that holds any alpha, each clipped to that band (grown by the texels filtering reads
+// beside it), so that its clear expanses cost nothing. The clip is off again for the
+// next draw; the level always draws more after its pictures.
+void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale, const float viewOffset[2]);
 
 // The layered image of a level art folder: the name without one trailing '/'.
 std::wstring LevelArtContainerName(const std::wstring& folder);

@@ -200,7 +200,7 @@ void TDMap::drawDrawList(render::Graphics* g)
         }
         if (entry->mAdditive)
             (void)g->SetBlendMode(2); // stores only
-        DrawCentredImage(g, entry->mImage.get(), entry->mTransform, entry->mMirrored);
+        DrawLevelPicture(g, *entry, mViewScale, mViewOffset);
         if (entry->mAdditive)
             (void)g->SetBlendMode(1); // stores only
     }
