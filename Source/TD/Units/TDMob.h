@@ -3,6 +3,7 @@
 // state, its per-frame tick (fading, slowing, death with its reward, animation and
 // movement), its drawing and the operations the level, towers and effects call.
 #include "Core/Base/Types.h"
+#include "Source/TD/World/SlotTable.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ struct MobRect {
     float height = 0.0f;
 };
 
-class TDMob {
+// Towers, bullets and beams refer to a unit by its slot handle in the level's unit
+// table: it reads as null once the unit has left the world.
+class TDMob : public SlotMember<TDMob> {
 public:
     // Unit states.
     enum State { Walking = 1, Dying = 2, Special = 4, Effect = 5, FadingOut = 6 };

@@ -193,29 +193,26 @@ void TDMap::update(float dt)
         tutorial->updateSkipButton(dt);
 
     auto advanceEffects = [](std::vector<ParticleEffect*>& effects, float step) {
-        for (size_t i = 0; i < effects.size();) {
-            ParticleEffect* effect = effects[i];
+        std::erase_if(effects, [step](ParticleEffect* effect) {
             if (effect->emitter && effect->emitter->GetState() == render::ParticleEmitter::Playing) {
                 effect->elapsed += effect->speed * step;
                 effect->emitter->Update(effect->speed * step);
-                ++i;
-                continue;
+                return false;
             }
             DeleteEffectRecord(effect);
-            effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+            return true;
+        });
     };
     advanceEffects(mHudEffects, sdt);
 
-    for (size_t i = 0; i < mEmitters.size();) {
-        if (mEmitters[i]->GetState() != render::ParticleEmitter::Idle) {
-            mEmitters[i]->Update(dt);
-            ++i;
-            continue;
+    std::erase_if(mEmitters, [dt](render::ParticleEmitter* emitter) {
+        if (emitter->GetState() != render::ParticleEmitter::Idle) {
+            emitter->Update(dt);
+            return false;
         }
-        delete mEmitters[i];
-        mEmitters.erase(mEmitters.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+        delete emitter;
+        return true;
+    });
     waitForHealthPurchase(dt);
 
     if (mScreen != 0) {
@@ -229,15 +226,13 @@ void TDMap::update(float dt)
     for (TDSprite* sprite : mAmbient)
         sprite->update(sdt);
 
-    for (size_t i = 0; i < mSpecials.size();) {
-        mSpecials[i]->update(sdt * 1.5f);
-        if (mSpecials[i]->alive) {
-            ++i;
-            continue;
-        }
-        delete mSpecials[i];
-        mSpecials.erase(mSpecials.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(mSpecials, [sdt](TDTowerSpecial* drop) {
+        drop->update(sdt * 1.5f);
+        if (drop->alive)
+            return false;
+        delete drop;
+        return true;
+    });
     for (TDTowerSpecial* drop : mSpecials) {
         if (drop->clock > 5.0f && drop->state == 1) {
             drop->setState(2);
@@ -245,27 +240,18 @@ void TDMap::update(float dt)
         }
     }
 
-    for (size_t i = 0; i < mFloatingSprites.size();) {
-        mFloatingSprites[i]->update(sdt);
-        if (mFloatingSprites[i]->isAlive()) {
-            ++i;
-            continue;
-        }
-        delete mFloatingSprites[i];
-        mFloatingSprites.erase(mFloatingSprites.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    UpdateSprites(mFloatingSprites, sdt);
 
     mStats->update(dt);
 
-    for (size_t i = 0; i < mParticles.size();) {
-        if (mParticles[i]->finished()) {
-            delete mParticles[i];
-            mParticles.erase(mParticles.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
+    std::erase_if(mParticles, [sdt](TDParticle* particle) {
+        if (particle->finished()) {
+            delete particle;
+            return true;
         }
-        mParticles[i]->update(sdt);
-        ++i;
-    }
+        particle->update(sdt);
+        return false;
+    });
 
     advanceEffects(mEffects, sdt);
     // What a click bought or the tutorial gave rises and fades on a game standing still
@@ -293,14 +279,12 @@ void TDMap::update(float dt)
 
     mBullets->update(sdt);
 
-    for (size_t i = 0; i < mAreaModifiers.size();) {
-        if (mAreaModifiers[i]->mActive) {
-            ++i;
-            continue;
-        }
-        delete mAreaModifiers[i];
-        mAreaModifiers.erase(mAreaModifiers.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(mAreaModifiers, [](TDModifier* modifier) {
+        if (modifier->mActive)
+            return false;
+        delete modifier;
+        return true;
+    });
 
     mWaves->tick(sdt);
 
@@ -328,6 +312,12 @@ void TDMap::onMousePressed(float x, float y)
     mHud->onMouseMove(ix, iy);
     TDTutorial::Instance()->onMouseMove(ix, iy);
     mHud->onMousePressed(ix, iy);
+}
+
+void TDMap::addParticle(TDParticle* particle)
+{
+    mParticles.push_back(particle);
+    mParticleSlots.insert(particle);
 }
 
 EffectWorld TDMap::effectWorld()

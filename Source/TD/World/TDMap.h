@@ -11,6 +11,8 @@
 #include "Core/Base/Types.h"
 #include "Source/TD/World/EpisodeTable.h"
 #include "Source/TD/World/PathGraph.h"
+#include "Source/TD/World/SlotTable.h"
+#include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/TDPathSet.h"
 
 #include <string>
@@ -196,7 +198,7 @@ public:
     TDPoint* goalPoint() const;
     // Health loss, the buy-health offer or the defeat; once per unit.
     void onMobReachedGoal(TDMob* mob);
-    // Drops every reference the level holds to a unit that leaves the world.
+    // Drops the plain references the level holds to a unit that leaves the world.
     void forgetMob(TDMob* mob);
     // Three units of kind 11 leave a carrier at its place on its route.
     void spawnCarriedUnits(TDMob* unit);
@@ -211,6 +213,8 @@ public:
     const std::vector<i32>& routeOf(int spawnId) const;
     // The lists and tables that timed effects read and add to.
     EffectWorld effectWorld();
+    // Takes a particle into mParticles and gives it its slot.
+    void addParticle(TDParticle* particle);
 
     // Towers (TDMapTowers.cpp). buildTower pays and builds, or offers the crystal
     // conversion (screen 21) or the gem shop (screen 19) when the gold is short: null.
@@ -319,7 +323,7 @@ public:
     float mHealth = 0.0f;
     float mMaxHealth = 0.0f;
     const UnitPrototype* mPendingBuildPrototype = nullptr;
-    void* mPendingBuildSpot = nullptr;
+    TDFrameEntry* mPendingBuildSpot = nullptr;
     float mPendingBuildGold = 0.0f;
     float mCoordinateScale = 1.0f;
 
@@ -346,6 +350,9 @@ public:
     SpawnRoutes mRoutes;
 
 private:
+    // The particles' slots: towers hold their beams by these handles.
+    SlotTable<TDParticle> mParticleSlots;
+
     std::vector<TowerThreat> mTowerThreats;
     size_t mTowerThreatsOf = 0; // the unit count they were collected from
     bool mTowerThreatsValid = false;

@@ -59,7 +59,7 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     unit->mX = unit->mDrawX = 150.0f;
     unit->mY = unit->mDrawY = 300.0f;
     unit->mHealth = 100.0f;
-    map.mWaves->mobs.push_back(unit);
+    map.mWaves->adopt(unit);
 
     const float dt = 0.05f;
     map.mLastDt = dt;

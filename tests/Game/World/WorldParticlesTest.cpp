@@ -102,7 +102,9 @@ TEST_F(WorldParticles, NamedEffectRunsAndAnEmptyNameHasNone)
 
 TEST_F(WorldParticles, BeamHasOneLinkPer30UnitsAndShrinksOneLinkAnUpdate)
 {
+    SlotTable<TDMob> units; // the beam follows a unit of the level's table
     TDMob target;
+    units.insert(&target);
     target.mDrawX = 100.0f;
     target.mDrawY = 0.0f;
     TDBeamParticle beam(&target, 0.0f, 0.0f, "link");
