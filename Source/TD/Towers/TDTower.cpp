@@ -462,7 +462,8 @@ bool TDTower::fire()
         const float hh = extent[1] * 0.5f;
         const float sx = s ? s->mX : hw, sy = s ? s->mY : hh;
         const float bx = b ? b->mX : hw, by = b ? b->mY : hh;
-        auto* made = new TDBeamParticle(target.get(), x - ((hw - bx) + (hw - sx)), y - ((hh - sy) - (hh - by)), "t_line");
+        auto* made = new TDBeamParticle(target.get(), x - ((hw - bx) + (hw - sx)),
+                                        y - ((hh - sy) - (hh - by)), "t_line");
         map->addParticle(made);
         beam = made;
         target->mState = TDMob::Effect;
@@ -752,7 +753,8 @@ void TDTower::payIncome()
     k2::SoundTags::Instance()->play(L"tower" + std::to_wstring(tier->id) + L"shot");
     int amount = 0;
     if (map && map->mPrototypes) {
-        if (UnitPrototype* upgraded = MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades, tier->id)) {
+        if (UnitPrototype* upgraded =
+                MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), tier->id)) {
             amount = static_cast<int>(static_cast<float>(upgraded->goldIncome) * spotNumber("income_mult"));
             delete upgraded;
         }

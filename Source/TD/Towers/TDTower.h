@@ -154,7 +154,7 @@ public:
     // tower pays it out instead of opening its menu (TDContextMenu::setupTower).
     int storedGold = 0;
     std::vector<TDTowerSpecial*> drops; // not owned: the level's drop list holds them
-    SlotHandle<TDMob> held; // the unit its ammunition holds
+    SlotHandle<TDMob> held;             // the unit its ammunition holds
 
 private:
     void fadeIn(float rawDt);

@@ -19,6 +19,7 @@ class TDFrameEntry;
 class TDMap;
 class TDModifier;
 class TDPoint;
+class TDTower;
 class TDWaveEnemy;
 class UnitPrototype;
 
@@ -77,7 +78,7 @@ public:
     void updateUpper(const std::vector<TDPoint*>& points);
     // Deletes the effects that `owner` put on the unit; the others keep their order.
     // The number deleted.
-    size_t removeEffectsOf(const void* owner);
+    size_t removeEffectsOf(const TDTower* owner);
     // Takes `amount` off the health (a negative amount heals); ignored while dying or
     // fading out. Damage shows a hidden unit again until its next hide.
     void damage(float amount);

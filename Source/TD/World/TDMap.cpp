@@ -60,7 +60,7 @@ template <class T> void DeleteAndNull(T*& pointer)
 
 TDMap::TDMap()
 {
-    mUpgrades = new UpgradesTable(L"td/upgrades.xml");
+    mUpgrades = std::make_unique<UpgradesTable>(L"td/upgrades.xml");
     mPaths.clear();
 
     for (const wchar_t* folder : kSpriteFolders)
@@ -68,8 +68,8 @@ TDMap::TDMap()
     loadInterface();
     mRunning = true;
 
-    mUnlocks = new UnlocksTable(&mEpisode, &mLevel);
-    mEnemySpot = new TDAnimationSet(L"td/enemy_spot");
+    mUnlocks = std::make_unique<UnlocksTable>(&mEpisode, &mLevel);
+    mEnemySpot = std::make_unique<TDAnimationSet>(L"td/enemy_spot");
 
     k2::SoundTags::Instance()->load(L"td/sounds_sheet.csv");
 
@@ -78,13 +78,13 @@ TDMap::TDMap()
     mUpgrades->boughtLevel = [this](int id) { return mProgress ? mProgress->getUpgradeLevel(id) : -1; };
     mUpgrades->unlocked = [this](int id) { return mUnlocks && mUnlocks->isUnlocked(id); };
     mHud = new HUD;
-    mStats = new TDPlayerStats(mHud, mProgress);
-    mSpells = new SpellTable(L"td/spells_sheet.csv");
+    mStats = std::make_unique<TDPlayerStats>(mHud, mProgress);
+    mSpells = std::make_unique<SpellTable>(L"td/spells_sheet.csv");
     for (const wchar_t* button : {L"speed_btn_ac", L"pause_btn_ac", L"play_btn_ac", L"options_btn_ac"})
         mHud->setButtonVisible(button, false);
 
-    mBullets = new TDBulletList([this] { return effectWorld(); });
-    mWaves = new TDWaves(this);
+    mBullets = std::make_unique<TDBulletList>([this] { return effectWorld(); });
+    mWaves = std::make_unique<TDWaves>(this);
 
     mCoordinateScale = 1.0f;
     loadSheets();
@@ -98,8 +98,8 @@ TDMap::TDMap()
     };
     mProgress->checkProfile();
 
-    mActiveEmitter = StartedEmitter("active");
-    mActiveButtonEmitter = StartedEmitter("active_btn");
+    mActiveEmitter.reset(StartedEmitter("active"));
+    mActiveButtonEmitter.reset(StartedEmitter("active_btn"));
     updateSpeedButtons();
 
     purchase::PurchaseSystem::Instance()->addResultReceiver(
@@ -120,35 +120,35 @@ TDMap::~TDMap()
     if (mContextMenu)
         mContextMenu->close();
     DeleteAndNull(mContextMenu);
-    DeleteAndNull(mUpgrades);
-    DeleteAndNull(mEnemySpot);
-    DeleteAndNull(mUnlocks);
+    mUpgrades.reset();
+    mEnemySpot.reset();
+    mUnlocks.reset();
     DeleteOwnedVector(mFloatingSprites);
     DeleteOwnedVector(mAmbient);
     DeleteOwnedVector(mSpecials);
-    DeleteAndNull(mLevelArt);
+    mLevelArt.reset();
     DeleteOwnedVector(mSpotList);
-    DeleteAndNull(mSpells);
+    mSpells.reset();
     DeleteAndNull(mHud);
-    DeleteAndNull(mWaves);
-    DeleteAndNull(mWaveHint);
-    DeleteAndNull(mInterface);
+    mWaves.reset();
+    mWaveHint.reset();
+    mInterface.reset();
     mPaths.clear();
     DeleteOwnedVector(mPoints);
     DeleteOwnedVector(mLinks);
-    DeleteAndNull(mPrototypes);
-    DeleteAndNull(mBullets);
-    DeleteAndNull(mFloatingLabels);
+    mPrototypes.reset();
+    mBullets.reset();
+    mFloatingLabels.reset();
     DeleteOwnedVector(mAreaModifiers);
     deleteEffects(mEffects, true);
     deleteEffects(mHudEffects, true);
     DeleteOwnedVector(mEmitters);
     DeleteOwnedVector(mParticles);
     DeleteOwnedVector(mTowers);
-    DeleteAndNull(mActiveEmitter);
-    DeleteAndNull(mActiveButtonEmitter);
-    DeleteAndNull(mPathPicture);
-    DeleteAndNull(mStats);
+    mActiveEmitter.reset();
+    mActiveButtonEmitter.reset();
+    mPathPicture.reset();
+    mStats.reset();
     if (TDResources::Exists())
         TDResources::Instance()->clear();
     if (TDTutorial::Exists())
@@ -323,7 +323,7 @@ void TDMap::addParticle(TDParticle* particle)
 EffectWorld TDMap::effectWorld()
 {
     EffectWorld world;
-    world.prototypes = mPrototypes;
+    world.prototypes = mPrototypes.get();
     world.units = mWaves ? &mWaves->mobs : nullptr;
     world.floatingSprites = &mFloatingSprites;
     world.areaModifiers = &mAreaModifiers;
@@ -331,9 +331,9 @@ EffectWorld TDMap::effectWorld()
     world.points = &mPoints;
     world.towers = &mTowers;
     world.hudEffects = &mHudEffects;
-    world.upgrades = mUpgrades;
-    world.labels = mFloatingLabels;
-    world.stats = mStats;
+    world.upgrades = mUpgrades.get();
+    world.labels = mFloatingLabels.get();
+    world.stats = mStats.get();
     world.spawn = [this](TDWaveEnemy* entry, TDPoint* point) { return spawnMob(entry, point); };
     return world;
 }

@@ -184,7 +184,7 @@ void TDWaves::applyModifiers(float dt)
 void TDWaves::tick(float dt)
 {
     clock += dt;
-    WaveHint* hint = mMap ? mMap->mWaveHint : nullptr;
+    WaveHint* hint = mMap ? mMap->mWaveHint.get() : nullptr;
     if (hint && clock >= hint->dueTime && !hint->entries.empty())
         hint->clear();
 
@@ -343,7 +343,7 @@ bool TDWaves::allFinished() const
 
 TDMob* TDWaves::addMob(TDWaveEnemy* entry, TDPoint* point)
 {
-    auto* mob = new TDMob(entry, mMap ? mMap->mPrototypes : nullptr);
+    auto* mob = new TDMob(entry, mMap ? mMap->mPrototypes.get() : nullptr);
     mob->mMap = mMap;
     if (point) {
         mob->mX = mob->mDrawX = mob->mPrevX = point->x;

@@ -61,9 +61,8 @@ const char* const kAmmo = "id;speed;r\n900;300;0\n";
 struct Level {
     Level()
     {
-        delete map.mPrototypes;
-        map.mPrototypes =
-            new PrototypeStore(SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
+        map.mPrototypes = std::make_unique<PrototypeStore>(
+            SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
         map.mScreen = 0;
         spotElement.Parse("<spot x='0' y='0'/>");
         spot = std::make_unique<TDSpot>(spotElement.RootElement());

@@ -273,8 +273,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         button->mHeight = 20.0f;
         map.mHud->buttons.push_back(button);
     }
-    delete map.mActiveButtonEmitter;
-    map.mActiveButtonEmitter = render::ParticleSystem::Instance()->CreateEmitter("link");
+    map.mActiveButtonEmitter.reset(render::ParticleSystem::Instance()->CreateEmitter("link"));
     ASSERT_NE(map.mActiveButtonEmitter, nullptr);
 
     struct Case {
