@@ -198,7 +198,7 @@ private:
     // The level's own waves are taken out of play: their entries count as gone.
     bool SilenceLevelWaves()
     {
-        TDWaves* waves = map->mWaves;
+        TDWaves* waves = map->mWaves.get();
         if (!waves || waves->protos.empty() || waves->protos[0]->entries.empty())
             return Fail("the first level has no waves");
         const TDWaveEnemy* first = waves->protos[0]->entries[0];

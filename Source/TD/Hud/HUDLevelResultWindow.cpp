@@ -77,7 +77,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
 
     PlayerProgress* progress = map->mProgress;
     const LevelResult previous = progress ? progress->getLevelResult(map->mEpisode, map->mLevel) : LevelResult();
-    TDPlayerStats* stats = map->mStats;
+    TDPlayerStats* stats = map->mStats.get();
     killScore = stats ? stats->mKillRewardSum : 0;
     comboBonus = stats ? stats->mComboBonusSum : 0;
     lifeBonus = static_cast<int>(map->mHealth * 100.0f);

@@ -160,7 +160,7 @@ void HUDConfirmProfileResetDialog::onConfirm()
             map->mProgress->resetProfile();
         if (map->mHud)
             map->mHud->showMainMenu();
-        if (TDPlayerStats* stats = map->mStats) {
+        if (TDPlayerStats* stats = map->mStats.get()) {
             stats->mMoney = 0;
             stats->mShownMoney = 0;
             stats->mGems = 0;

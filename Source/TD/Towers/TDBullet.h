@@ -3,6 +3,7 @@
 // rules (lobbed, instant, homing or straight) and strikes with the tier's damage and
 // effects. Spells are bullets that never move (TDSpell).
 #include "Source/TD/Units/TDModifier.h"
+#include "Source/TD/World/SlotTable.h"
 
 #include <vector>
 
@@ -54,10 +55,10 @@ public:
     render::ParticleEmitter* trail = nullptr;  // owned; the ammunition's "onAmmo"
     int alive = 1;
     TDTower* tower = nullptr; // not owned; null for spells
-    TDMob* target = nullptr;  // not owned; cleared when the unit goes
+    SlotHandle<TDMob> target; // null once the unit has left the world
     float lifeClock = 0.0f;
     float angle = 0.0f; // drawing angle, degrees
-    std::vector<TDMob*> struck; // units already damaged (spells)
+    std::vector<SlotHandle<TDMob>> struck; // units already damaged (spells)
     BulletPoint direction;
     BulletPoint position;
     float speed = 0.0f;

@@ -28,14 +28,12 @@ bool FireParticlesFollowFacing()
 
 void DeleteWhere(std::vector<TDBullet*>& bullets, const std::function<bool(TDBullet*)>& doomed)
 {
-    for (size_t i = 0; i < bullets.size();) {
-        if (!doomed(bullets[i])) {
-            ++i;
-            continue;
-        }
-        delete bullets[i];
-        bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(bullets, [&doomed](TDBullet* bullet) {
+        if (!doomed(bullet))
+            return false;
+        delete bullet;
+        return true;
+    });
 }
 
 } // namespace
@@ -110,14 +108,10 @@ void TDBulletList::dropStaleReferences(const EffectWorld& current)
 {
     if (bullets.empty())
         return;
-    if (current.units) {
-        const std::unordered_set<const TDMob*> live(current.units->begin(), current.units->end());
-        for (TDBullet* bullet : bullets) {
-            if (bullet->target && !live.count(bullet->target))
-                bullet->target = nullptr;
-            std::erase_if(bullet->struck, [&live](const TDMob* unit) { return !live.count(unit); });
-        }
-    }
+    // A unit that left the world reads as null through its handle; only the records of
+    // what a shot struck are pruned.
+    for (TDBullet* bullet : bullets)
+        std::erase_if(bullet->struck, [](const SlotHandle<TDMob>& unit) { return unit.expired(); });
     if (current.towers) {
         const std::unordered_set<const TDTower*> standing(current.towers->begin(), current.towers->end());
         DeleteWhere(bullets, [&standing](TDBullet* bullet) { return bullet->tower && !standing.count(bullet->tower); });
@@ -163,11 +157,9 @@ void TDBulletList::removeTower(TDTower* tower)
 
 void TDBulletList::forgetUnit(TDMob* unit)
 {
-    for (TDBullet* bullet : bullets) {
-        if (bullet->target == unit)
-            bullet->target = nullptr;
-        std::erase(bullet->struck, unit);
-    }
+    for (TDBullet* bullet : bullets)
+        std::erase_if(bullet->struck,
+                      [unit](const SlotHandle<TDMob>& struck) { return struck.expired() || struck == unit; });
 }
 
 void TDBulletList::clear()

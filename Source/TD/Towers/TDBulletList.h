@@ -29,7 +29,8 @@ public:
     void draw(render::Graphics* graphics);
     // A sold or removed tower: its bullets go, and every unit's effects forget it.
     void removeTower(TDTower* tower);
-    // A unit going away: no bullet aims at it or remembers striking it.
+    // A unit going away: no bullet remembers striking it (their targets read as null
+    // through the unit's handle once it has left the world).
     void forgetUnit(TDMob* unit);
     void forget(TDMob* unit) { forgetUnit(unit); }
     void forgetTower(TDTower* tower) { removeTower(tower); }
@@ -41,8 +42,8 @@ public:
     std::vector<TDBullet*> bullets; // owned
 
 private:
-    // Drops references to units and towers that are no longer in the level's lists,
-    // whoever removed them.
+    // Drops the bullets of towers no longer in the level's list and the struck records
+    // of units that left the world, whoever removed them.
     void dropStaleReferences(const EffectWorld& current);
 
     std::function<EffectWorld()> mWorld;

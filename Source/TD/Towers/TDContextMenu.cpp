@@ -456,7 +456,7 @@ bool TDContextMenu::isTierStep(const TDContextMenuItem& item) const
 
 bool TDContextMenu::payable(const TDContextMenuItem& item) const
 {
-    const TDPlayerStats* wallet = map->mStats;
+    const TDPlayerStats* wallet = map->mStats.get();
     if (!wallet)
         return true;
     if (isTierStep(item))
@@ -494,7 +494,7 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
         if (hoverCommand <= 0 || !map->mPrototypes)
             return;
         std::unique_ptr<UnitPrototype> previewed(
-            MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades, hoverCommand));
+            MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), hoverCommand));
         if (!previewed)
             return;
         const float m = RadiusFactor(spot);
@@ -517,7 +517,7 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
     std::unique_ptr<UnitPrototype> upgraded;
     const UnitPrototype* previewed = hovered ? hovered->prototype : nullptr;
     if (!previewed && current && map->mPrototypes) {
-        upgraded.reset(MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades, current->id));
+        upgraded.reset(MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), current->id));
         previewed = upgraded.get();
     }
     if (!previewed)
@@ -544,7 +544,7 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
 
 void TDContextMenu::drawItem(render::Graphics* g, TDContextMenuItem& item, float p)
 {
-    const InterfaceAtlas* ui = map->mInterface;
+    const InterfaceAtlas* ui = map->mInterface.get();
     float x = 0.0f, y = 0.0f;
     itemCenter(item, p, &x, &y);
     const UnitPrototype* offered = item.prototype;

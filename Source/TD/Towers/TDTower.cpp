@@ -275,7 +275,7 @@ void TDTower::updateTargets(std::vector<TDMob*>& inRange)
         return;
     }
     if (!inRange.empty()) {
-        target = chooseTarget(inRange, target, true);
+        target = chooseTarget(inRange, target.get(), true);
         if (state == Idle)
             state = Tracking;
         return;
@@ -291,7 +291,7 @@ void TDTower::updateTargets(std::vector<TDMob*>& inRange)
         }
         return;
     }
-    if (!Contains(near, target))
+    if (!Contains(near, target.get()))
         target = findNearest(near, x, y);
     state = Tracking;
 }
@@ -406,21 +406,20 @@ void TDTower::stepState(float dt)
 
 void TDTower::update(float dt)
 {
+    dropLostTarget();
     fadeIn(map ? map->mLastDt : dt);
     if (!updateOverlays())
         return;
     idlePause = std::max(0.0f, idlePause - dt);
     cooldownLeft = std::max(0.0f, cooldownLeft - dt);
 
-    for (size_t i = 0; i < attachments.size();) {
-        attachments[i]->update(dt);
-        if (attachments[i]->active) {
-            ++i;
-            continue;
-        }
-        delete attachments[i];
-        attachments.erase(attachments.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(attachments, [dt](TowerAttachment* attachment) {
+        attachment->update(dt);
+        if (attachment->active)
+            return false;
+        delete attachment;
+        return true;
+    });
 
     std::vector<TDMob*> inRange;
     updateTargets(inRange);
@@ -432,18 +431,16 @@ void TDTower::update(float dt)
     else if (facing > 360.0f)
         facing -= 360.0f;
 
-    for (size_t i = 0; i < effects.size();) {
-        if (effects[i]->mActive)
-            effects[i]->update(nullptr, dt);
-        if (effects[i]->mActive) {
-            ++i;
-            continue;
-        }
-        delete effects[i];
-        effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(effects, [dt](TDModifier* effect) {
+        if (effect->mActive)
+            effect->update(nullptr, dt);
+        if (effect->mActive)
+            return false;
+        delete effect;
+        return true;
+    });
 
-    if (liveBeam() && beam->finished())
+    if (TDBeamParticle* live = liveBeam(); live && live->finished())
         beam = nullptr;
 }
 
@@ -465,11 +462,13 @@ bool TDTower::fire()
         const float hh = extent[1] * 0.5f;
         const float sx = s ? s->mX : hw, sy = s ? s->mY : hh;
         const float bx = b ? b->mX : hw, by = b ? b->mY : hh;
-        beam = new TDBeamParticle(target, x - ((hw - bx) + (hw - sx)), y - ((hh - sy) - (hh - by)), "t_line");
-        map->mParticles.push_back(beam);
+        auto* made = new TDBeamParticle(target.get(), x - ((hw - bx) + (hw - sx)),
+                                        y - ((hh - sy) - (hh - by)), "t_line");
+        map->addParticle(made);
+        beam = made;
         target->mState = TDMob::Effect;
         target->mStateTime = 0.0f;
-        TDBullet strike(this, target);
+        TDBullet strike(this, target.get());
         strike.world = map->effectWorld();
         target->takeBulletHit(&strike, true);
         return false;
@@ -483,22 +482,20 @@ bool TDTower::fire()
         warnedAmmo = true;
         return false;
     }
-    map->mBullets->add(new TDBullet(this, target));
+    map->mBullets->add(new TDBullet(this, target.get()));
     return true;
 }
 
-TDBeamParticle* TDTower::liveBeam()
+TDBeamParticle* TDTower::liveBeam() const
 {
-    // The level deletes a particle once it has finished, maybe before this tower looks.
-    if (beam && map && std::find(map->mParticles.begin(), map->mParticles.end(), beam) == map->mParticles.end())
-        beam = nullptr;
-    return beam;
+    // Only a beam is ever put in this handle.
+    return static_cast<TDBeamParticle*>(beam.get());
 }
 
 void TDTower::stopBeam()
 {
-    if (liveBeam())
-        beam->stop();
+    if (TDBeamParticle* live = liveBeam())
+        live->stop();
     beam = nullptr;
 }
 
@@ -516,16 +513,14 @@ void TDTower::release(const TDMob* unit)
     release();
 }
 
-void TDTower::forget(const TDMob* unit)
+void TDTower::dropLostTarget()
 {
-    if (target == unit) {
+    if (target.expired()) {
         target = nullptr;
         aimAngle = 0.0f;
     }
-    if (held == unit)
+    if (held.expired())
         held = nullptr;
-    if (liveBeam())
-        beam->forgetTarget(unit);
 }
 
 bool TDTower::boostFirst(const TDTower* a, const TDTower* b)
@@ -621,10 +616,11 @@ void TDTower::draw(render::Graphics* graphics, std::vector<TDFrameEntry*>& tower
     TDFrameEntry entry;
     if (frameEntry(entry))
         towerSprites.push_back(new TDFrameEntry(entry));
-    if (!graphics || !target || !map || !map->mShowTargetLines || !map->mWaves || !Contains(map->mWaves->mobs, target))
+    const TDMob* unit = target.get();
+    if (!graphics || !unit || !map || !map->mShowTargetLines)
         return;
     const float from[2] = {x, y};
-    const float to[2] = {target->mX, target->mY};
+    const float to[2] = {unit->mX, unit->mY};
     graphics->DrawLine(from, to);
 }
 
@@ -757,7 +753,8 @@ void TDTower::payIncome()
     k2::SoundTags::Instance()->play(L"tower" + std::to_wstring(tier->id) + L"shot");
     int amount = 0;
     if (map && map->mPrototypes) {
-        if (UnitPrototype* upgraded = MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades, tier->id)) {
+        if (UnitPrototype* upgraded =
+                MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), tier->id)) {
             amount = static_cast<int>(static_cast<float>(upgraded->goldIncome) * spotNumber("income_mult"));
             delete upgraded;
         }

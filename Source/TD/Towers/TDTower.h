@@ -4,6 +4,8 @@
 // it faces it and its cooldown is over. Its tiers are the nested rows of its first
 // tier's prototype; upgrades switch tier, gold towers pay income.
 #include "Core/Base/Types.h"
+#include "Source/TD/Units/TDMob.h"
+#include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/UnitPrototype.h"
 
 #include <string>
@@ -89,8 +91,6 @@ public:
     // boost towers first.
     void rebuildEffects();
     static bool boostFirst(const TDTower* a, const TDTower* b);
-    // Forgets a unit that leaves the world.
-    void forget(const TDMob* unit);
 
     // The frame this tower shows now, placed: false when its tier has no usable frame.
     // Sets directionIndex for rotating towers.
@@ -129,7 +129,7 @@ public:
     float anchorY = 0.0f;
     float fade = 0.0f;
     float fadeRate = 1.5f;
-    TDBeamParticle* beam = nullptr; // a teleport shot's beam; the level's particle list owns it
+    SlotHandle<TDParticle> beam; // a teleport shot's beam (a TDBeamParticle) in the level's particles
     float aimAngle = 0.0f;
     float facing = 0.0f;
     int directionIndex = 0;
@@ -139,7 +139,7 @@ public:
     bool boosted = false;
     TDAnimatedSprite* disableOverlay = nullptr; // in the level's sprite list while shown
     TDAnimatedSprite* debuffOverlay = nullptr;
-    TDMob* target = nullptr;                     // not owned
+    SlotHandle<TDMob> target;
     TDFrameEntry* spot = nullptr;                // owned by the level art
     const UnitPrototype* basePrototype = nullptr; // the first tier, owned by the prototype store
     TowerBuff bonus;
@@ -154,7 +154,7 @@ public:
     // tower pays it out instead of opening its menu (TDContextMenu::setupTower).
     int storedGold = 0;
     std::vector<TDTowerSpecial*> drops; // not owned: the level's drop list holds them
-    TDMob* held = nullptr; // the unit its ammunition holds, not owned
+    SlotHandle<TDMob> held;             // the unit its ammunition holds
 
 private:
     void fadeIn(float rawDt);
@@ -164,7 +164,9 @@ private:
     void turn(float dt, const std::vector<TDMob*>& inRange);
     void stepState(float dt);
     // The beam while the level still holds it, else null.
-    TDBeamParticle* liveBeam();
+    TDBeamParticle* liveBeam() const;
+    // A target that left the world: the tower lets go of it and of its aim.
+    void dropLostTarget();
     void stopBeam();
     void setCooldown();
     bool warnedAmmo = false;

@@ -116,8 +116,8 @@ void HoldAndTeleport::teleport(TDMob& unit)
     unit.mState = TDMob::Walking;
 }
 
-void HoldAndTeleport::forget(const void* object)
+void HoldAndTeleport::forget(const TDTower* tower)
 {
-    if (mOwner == object)
+    if (mOwner == tower)
         mOwner = nullptr;
 }

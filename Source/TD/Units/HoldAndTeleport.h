@@ -14,7 +14,7 @@ public:
     // The base clock; the end of the hold reactivates the effect once for the teleport.
     void update(TDMob* unit, float dt) override;
     void apply(TDMob* unit, float dt) override;
-    void forget(const void* object) override;
+    void forget(const TDTower* tower) override;
 
     int phase() const { return mKind; }
 

@@ -129,7 +129,7 @@ void TDMob::updateUpper(const std::vector<TDPoint*>& points)
         mUpper = point->params.number("upper");
 }
 
-size_t TDMob::removeEffectsOf(const void* owner)
+size_t TDMob::removeEffectsOf(const TDTower* owner)
 {
     auto keep = std::stable_partition(mModifiers.begin(), mModifiers.end(),
                                       [owner](const TDModifier* m) { return m->mOwner != owner; });

@@ -3,6 +3,7 @@
 // state, its per-frame tick (fading, slowing, death with its reward, animation and
 // movement), its drawing and the operations the level, towers and effects call.
 #include "Core/Base/Types.h"
+#include "Source/TD/World/SlotTable.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class TDFrameEntry;
 class TDMap;
 class TDModifier;
 class TDPoint;
+class TDTower;
 class TDWaveEnemy;
 class UnitPrototype;
 
@@ -33,7 +35,9 @@ struct MobRect {
     float height = 0.0f;
 };
 
-class TDMob {
+// Towers, bullets and beams refer to a unit by its slot handle in the level's unit
+// table: it reads as null once the unit has left the world.
+class TDMob : public SlotMember<TDMob> {
 public:
     // Unit states.
     enum State { Walking = 1, Dying = 2, Special = 4, Effect = 5, FadingOut = 6 };
@@ -74,7 +78,7 @@ public:
     void updateUpper(const std::vector<TDPoint*>& points);
     // Deletes the effects that `owner` put on the unit; the others keep their order.
     // The number deleted.
-    size_t removeEffectsOf(const void* owner);
+    size_t removeEffectsOf(const TDTower* owner);
     // Takes `amount` off the health (a negative amount heals); ignored while dying or
     // fading out. Damage shows a hidden unit again until its next hide.
     void damage(float amount);

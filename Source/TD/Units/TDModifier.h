@@ -57,8 +57,8 @@ public:
     virtual void update(TDMob* target, float dt);
     // The effect of one tick on the target (a unit; null for area and tower effects).
     virtual void apply(TDMob*, float) {}
-    // Drops a pointer to an object that is going away.
-    virtual void forget(const void*) {}
+    // Drops the pointer to a tower that is going away (sold or removed).
+    virtual void forget(const TDTower*) {}
 
     bool mInnate = false; // born with the unit: never blocks an inflicted effect
     int mKind = 0;        // 101: splash mark

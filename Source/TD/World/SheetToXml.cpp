@@ -161,3 +161,10 @@ void LoadPrototypeSheets(PrototypeStore*& store)
     store->clear();
     store->load(data);
 }
+
+void LoadPrototypeSheets(std::unique_ptr<PrototypeStore>& store)
+{
+    PrototypeStore* loaded = store.release();
+    LoadPrototypeSheets(loaded);
+    store.reset(loaded);
+}

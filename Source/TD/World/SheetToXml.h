@@ -2,6 +2,7 @@
 // The CSV data sheets of the game turned into XML rows. One `unit` element per data
 // row, the header's cells naming its attributes; a row whose `parent` names an
 // earlier top-level row is nested under it (a tower's tiers).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ tinyxml2::XMLElement* FindSheetRowById(int id, tinyxml2::XMLElement* sheet);
 // "td/towers_sheet.csv", "td/units_sheet.csv" and "td/ammo_sheet.csv", creates the
 // store from it when `store` is null, else empties and reloads it.
 void LoadPrototypeSheets(PrototypeStore*& store);
+void LoadPrototypeSheets(std::unique_ptr<PrototypeStore>& store);
 
 // The pieces of `text` between `separator` characters, empty ones included.
 std::vector<std::string> SplitText(const std::string& text, char separator);

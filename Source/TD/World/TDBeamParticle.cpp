@@ -53,9 +53,9 @@ void TDBeamParticle::aim()
 void TDBeamParticle::update(float dt)
 {
     mGrowth = std::fmin(mGrowth + 10.0f * dt, 1.0f);
-    if (mTarget) {
-        mEndX = mTarget->mDrawX;
-        mEndY = mTarget->mDrawY;
+    if (const TDMob* target = mTarget.get()) {
+        mEndX = target->mDrawX;
+        mEndY = target->mDrawY;
     }
     const size_t wanted = wantedCount();
     if (wanted < mEmitters.size()) {

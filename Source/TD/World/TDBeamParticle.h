@@ -1,9 +1,8 @@
 #pragma once
 // A beam from a tower to an enemy unit: a chain of emitters of one effect, one per 30
 // units of its length, that grows out from the tower and follows the unit.
+#include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/TDParticle.h"
-
-class TDMob;
 
 class TDBeamParticle : public TDParticle {
 public:
@@ -31,7 +30,7 @@ public:
     float mGrowth = 0.0f; // 0..1
     float mStartX = 0.0f, mStartY = 0.0f;
     float mEndX = 0.0f, mEndY = 0.0f;
-    TDMob* mTarget = nullptr; // not owned
+    SlotHandle<TDMob> mTarget; // null once the unit has left the world: the end stays
 
 private:
     // Emitters for the current length: ceil(length / 30).

@@ -34,18 +34,15 @@ TDFloatingLabels::Label* TDFloatingLabels::add(int kind, float x, float y)
 
 void TDFloatingLabels::update(float dt)
 {
-    for (size_t i = 0; i < mLabels.size();) {
-        Label* label = mLabels[i];
+    std::erase_if(mLabels, [dt](Label* label) {
         label->age += dt;
         label->x += label->speedX * kSpeedScale * dt;
         label->y += label->speedY * kSpeedScale * dt;
-        if (label->age > label->lifetime) {
-            delete label;
-            mLabels.erase(mLabels.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        ++i;
-    }
+        if (label->age <= label->lifetime)
+            return false;
+        delete label;
+        return true;
+    });
 }
 
 void TDFloatingLabels::draw(render::Graphics* graphics)

@@ -60,7 +60,7 @@ template <class T> void DeleteAndNull(T*& pointer)
 
 TDMap::TDMap()
 {
-    mUpgrades = new UpgradesTable(L"td/upgrades.xml");
+    mUpgrades = std::make_unique<UpgradesTable>(L"td/upgrades.xml");
     mPaths.clear();
 
     for (const wchar_t* folder : kSpriteFolders)
@@ -68,8 +68,8 @@ TDMap::TDMap()
     loadInterface();
     mRunning = true;
 
-    mUnlocks = new UnlocksTable(&mEpisode, &mLevel);
-    mEnemySpot = new TDAnimationSet(L"td/enemy_spot");
+    mUnlocks = std::make_unique<UnlocksTable>(&mEpisode, &mLevel);
+    mEnemySpot = std::make_unique<TDAnimationSet>(L"td/enemy_spot");
 
     k2::SoundTags::Instance()->load(L"td/sounds_sheet.csv");
 
@@ -78,13 +78,13 @@ TDMap::TDMap()
     mUpgrades->boughtLevel = [this](int id) { return mProgress ? mProgress->getUpgradeLevel(id) : -1; };
     mUpgrades->unlocked = [this](int id) { return mUnlocks && mUnlocks->isUnlocked(id); };
     mHud = new HUD;
-    mStats = new TDPlayerStats(mHud, mProgress);
-    mSpells = new SpellTable(L"td/spells_sheet.csv");
+    mStats = std::make_unique<TDPlayerStats>(mHud, mProgress);
+    mSpells = std::make_unique<SpellTable>(L"td/spells_sheet.csv");
     for (const wchar_t* button : {L"speed_btn_ac", L"pause_btn_ac", L"play_btn_ac", L"options_btn_ac"})
         mHud->setButtonVisible(button, false);
 
-    mBullets = new TDBulletList([this] { return effectWorld(); });
-    mWaves = new TDWaves(this);
+    mBullets = std::make_unique<TDBulletList>([this] { return effectWorld(); });
+    mWaves = std::make_unique<TDWaves>(this);
 
     mCoordinateScale = 1.0f;
     loadSheets();
@@ -98,8 +98,8 @@ TDMap::TDMap()
     };
     mProgress->checkProfile();
 
-    mActiveEmitter = StartedEmitter("active");
-    mActiveButtonEmitter = StartedEmitter("active_btn");
+    mActiveEmitter.reset(StartedEmitter("active"));
+    mActiveButtonEmitter.reset(StartedEmitter("active_btn"));
     updateSpeedButtons();
 
     purchase::PurchaseSystem::Instance()->addResultReceiver(
@@ -120,35 +120,35 @@ TDMap::~TDMap()
     if (mContextMenu)
         mContextMenu->close();
     DeleteAndNull(mContextMenu);
-    DeleteAndNull(mUpgrades);
-    DeleteAndNull(mEnemySpot);
-    DeleteAndNull(mUnlocks);
+    mUpgrades.reset();
+    mEnemySpot.reset();
+    mUnlocks.reset();
     DeleteOwnedVector(mFloatingSprites);
     DeleteOwnedVector(mAmbient);
     DeleteOwnedVector(mSpecials);
-    DeleteAndNull(mLevelArt);
+    mLevelArt.reset();
     DeleteOwnedVector(mSpotList);
-    DeleteAndNull(mSpells);
+    mSpells.reset();
     DeleteAndNull(mHud);
-    DeleteAndNull(mWaves);
-    DeleteAndNull(mWaveHint);
-    DeleteAndNull(mInterface);
+    mWaves.reset();
+    mWaveHint.reset();
+    mInterface.reset();
     mPaths.clear();
     DeleteOwnedVector(mPoints);
     DeleteOwnedVector(mLinks);
-    DeleteAndNull(mPrototypes);
-    DeleteAndNull(mBullets);
-    DeleteAndNull(mFloatingLabels);
+    mPrototypes.reset();
+    mBullets.reset();
+    mFloatingLabels.reset();
     DeleteOwnedVector(mAreaModifiers);
     deleteEffects(mEffects, true);
     deleteEffects(mHudEffects, true);
     DeleteOwnedVector(mEmitters);
     DeleteOwnedVector(mParticles);
     DeleteOwnedVector(mTowers);
-    DeleteAndNull(mActiveEmitter);
-    DeleteAndNull(mActiveButtonEmitter);
-    DeleteAndNull(mPathPicture);
-    DeleteAndNull(mStats);
+    mActiveEmitter.reset();
+    mActiveButtonEmitter.reset();
+    mPathPicture.reset();
+    mStats.reset();
     if (TDResources::Exists())
         TDResources::Instance()->clear();
     if (TDTutorial::Exists())
@@ -193,29 +193,26 @@ void TDMap::update(float dt)
         tutorial->updateSkipButton(dt);
 
     auto advanceEffects = [](std::vector<ParticleEffect*>& effects, float step) {
-        for (size_t i = 0; i < effects.size();) {
-            ParticleEffect* effect = effects[i];
+        std::erase_if(effects, [step](ParticleEffect* effect) {
             if (effect->emitter && effect->emitter->GetState() == render::ParticleEmitter::Playing) {
                 effect->elapsed += effect->speed * step;
                 effect->emitter->Update(effect->speed * step);
-                ++i;
-                continue;
+                return false;
             }
             DeleteEffectRecord(effect);
-            effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+            return true;
+        });
     };
     advanceEffects(mHudEffects, sdt);
 
-    for (size_t i = 0; i < mEmitters.size();) {
-        if (mEmitters[i]->GetState() != render::ParticleEmitter::Idle) {
-            mEmitters[i]->Update(dt);
-            ++i;
-            continue;
+    std::erase_if(mEmitters, [dt](render::ParticleEmitter* emitter) {
+        if (emitter->GetState() != render::ParticleEmitter::Idle) {
+            emitter->Update(dt);
+            return false;
         }
-        delete mEmitters[i];
-        mEmitters.erase(mEmitters.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+        delete emitter;
+        return true;
+    });
     waitForHealthPurchase(dt);
 
     if (mScreen != 0) {
@@ -229,15 +226,13 @@ void TDMap::update(float dt)
     for (TDSprite* sprite : mAmbient)
         sprite->update(sdt);
 
-    for (size_t i = 0; i < mSpecials.size();) {
-        mSpecials[i]->update(sdt * 1.5f);
-        if (mSpecials[i]->alive) {
-            ++i;
-            continue;
-        }
-        delete mSpecials[i];
-        mSpecials.erase(mSpecials.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(mSpecials, [sdt](TDTowerSpecial* drop) {
+        drop->update(sdt * 1.5f);
+        if (drop->alive)
+            return false;
+        delete drop;
+        return true;
+    });
     for (TDTowerSpecial* drop : mSpecials) {
         if (drop->clock > 5.0f && drop->state == 1) {
             drop->setState(2);
@@ -245,27 +240,18 @@ void TDMap::update(float dt)
         }
     }
 
-    for (size_t i = 0; i < mFloatingSprites.size();) {
-        mFloatingSprites[i]->update(sdt);
-        if (mFloatingSprites[i]->isAlive()) {
-            ++i;
-            continue;
-        }
-        delete mFloatingSprites[i];
-        mFloatingSprites.erase(mFloatingSprites.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    UpdateSprites(mFloatingSprites, sdt);
 
     mStats->update(dt);
 
-    for (size_t i = 0; i < mParticles.size();) {
-        if (mParticles[i]->finished()) {
-            delete mParticles[i];
-            mParticles.erase(mParticles.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
+    std::erase_if(mParticles, [sdt](TDParticle* particle) {
+        if (particle->finished()) {
+            delete particle;
+            return true;
         }
-        mParticles[i]->update(sdt);
-        ++i;
-    }
+        particle->update(sdt);
+        return false;
+    });
 
     advanceEffects(mEffects, sdt);
     // What a click bought or the tutorial gave rises and fades on a game standing still
@@ -293,14 +279,12 @@ void TDMap::update(float dt)
 
     mBullets->update(sdt);
 
-    for (size_t i = 0; i < mAreaModifiers.size();) {
-        if (mAreaModifiers[i]->mActive) {
-            ++i;
-            continue;
-        }
-        delete mAreaModifiers[i];
-        mAreaModifiers.erase(mAreaModifiers.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    std::erase_if(mAreaModifiers, [](TDModifier* modifier) {
+        if (modifier->mActive)
+            return false;
+        delete modifier;
+        return true;
+    });
 
     mWaves->tick(sdt);
 
@@ -330,10 +314,16 @@ void TDMap::onMousePressed(float x, float y)
     mHud->onMousePressed(ix, iy);
 }
 
+void TDMap::addParticle(TDParticle* particle)
+{
+    mParticles.push_back(particle);
+    mParticleSlots.insert(particle);
+}
+
 EffectWorld TDMap::effectWorld()
 {
     EffectWorld world;
-    world.prototypes = mPrototypes;
+    world.prototypes = mPrototypes.get();
     world.units = mWaves ? &mWaves->mobs : nullptr;
     world.floatingSprites = &mFloatingSprites;
     world.areaModifiers = &mAreaModifiers;
@@ -341,9 +331,9 @@ EffectWorld TDMap::effectWorld()
     world.points = &mPoints;
     world.towers = &mTowers;
     world.hudEffects = &mHudEffects;
-    world.upgrades = mUpgrades;
-    world.labels = mFloatingLabels;
-    world.stats = mStats;
+    world.upgrades = mUpgrades.get();
+    world.labels = mFloatingLabels.get();
+    world.stats = mStats.get();
     world.spawn = [this](TDWaveEnemy* entry, TDPoint* point) { return spawnMob(entry, point); };
     return world;
 }

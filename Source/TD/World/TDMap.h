@@ -11,8 +11,11 @@
 #include "Core/Base/Types.h"
 #include "Source/TD/World/EpisodeTable.h"
 #include "Source/TD/World/PathGraph.h"
+#include "Source/TD/World/SlotTable.h"
+#include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/TDPathSet.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,7 +199,7 @@ public:
     TDPoint* goalPoint() const;
     // Health loss, the buy-health offer or the defeat; once per unit.
     void onMobReachedGoal(TDMob* mob);
-    // Drops every reference the level holds to a unit that leaves the world.
+    // Drops the plain references the level holds to a unit that leaves the world.
     void forgetMob(TDMob* mob);
     // Three units of kind 11 leave a carrier at its place on its route.
     void spawnCarriedUnits(TDMob* unit);
@@ -211,6 +214,8 @@ public:
     const std::vector<i32>& routeOf(int spawnId) const;
     // The lists and tables that timed effects read and add to.
     EffectWorld effectWorld();
+    // Takes a particle into mParticles and gives it its slot.
+    void addParticle(TDParticle* particle);
 
     // Towers (TDMapTowers.cpp). buildTower pays and builds, or offers the crystal
     // conversion (screen 21) or the gem shop (screen 19) when the gold is short: null.
@@ -247,7 +252,7 @@ public:
     bool mReturnToSelect = false;
     bool mPathPictureDirty = false;
     float mGameTime = 0.0f;
-    render::Image* mPathPicture = nullptr;
+    std::unique_ptr<render::Image> mPathPicture;
     TDPathSet mPaths;
     float mVisibleRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     EpisodeTable mEpisodeTable;
@@ -263,14 +268,14 @@ public:
     float mSpeed = 1.0f;
     // The speed the level had when the in-game menu opened; Resume gives it back.
     float mSpeedBeforeMenu = 1.0f;
-    UpgradesTable* mUpgrades = nullptr;
+    std::unique_ptr<UpgradesTable> mUpgrades;
     int mActiveShown = 0;
     int mScreen = -1;
     // 1 while a level load runs (the level select takes its title down then).
     int mState = 0;
     int mLevel = 0;
     int mEpisode = 0;
-    UnlocksTable* mUnlocks = nullptr;
+    std::unique_ptr<UnlocksTable> mUnlocks;
     PlayerProgress* mProgress = nullptr;
     float mEnemyCostFactor = 0.0f;
     float mBudgetFactor = 0.0f;
@@ -281,21 +286,21 @@ public:
     std::vector<TDSprite*> mFloatingSprites;
     std::vector<TDSprite*> mAmbient;
     std::wstring mLevelFile;
-    render::ParticleEmitter* mActiveEmitter = nullptr;
-    render::ParticleEmitter* mActiveButtonEmitter = nullptr;
-    TDAnimationSet* mEnemySpot = nullptr;
+    std::unique_ptr<render::ParticleEmitter> mActiveEmitter;
+    std::unique_ptr<render::ParticleEmitter> mActiveButtonEmitter;
+    std::unique_ptr<TDAnimationSet> mEnemySpot;
     TDMob* mSelectedMob = nullptr; // not owned
     TDContextMenu* mContextMenu = nullptr;
     HUD* mHud = nullptr;
     std::vector<TDSpot*> mSpotList;
     std::vector<TDPoint*> mPoints;
     std::vector<TDLink*> mLinks;
-    TDBulletList* mBullets = nullptr;
-    TDWaves* mWaves = nullptr;
-    WaveHint* mWaveHint = nullptr;
+    std::unique_ptr<TDBulletList> mBullets;
+    std::unique_ptr<TDWaves> mWaves;
+    std::unique_ptr<WaveHint> mWaveHint;
     int mSpawnIndex = 0;      // the running wave's spawned count when its last entry spawned
     int mFinishedBatches = 0; // batches of waves that have ended (the HUD shows it)
-    InterfaceAtlas* mInterface = nullptr;
+    std::unique_ptr<InterfaceAtlas> mInterface;
     // The painter's lists of one frame (copies owned by mDrawList while drawn).
     std::vector<TDFrameEntry*> mGroundLayers, mOverLayers, mTopLayers, mLevelObjects, mHashLayers;
     std::vector<TDFrameEntry*> mGroundShadows, mGroundUnits, mUpperShadows, mUpperUnits, mTowerSprites;
@@ -310,16 +315,16 @@ public:
     std::vector<ParticleEffect*> mHudEffects;
     std::vector<render::ParticleEmitter*> mEmitters;
     std::vector<TDParticle*> mParticles;
-    SpellTable* mSpells = nullptr;
-    TDFloatingLabels* mFloatingLabels = nullptr;
-    TDPlayerStats* mStats = nullptr;
-    PrototypeStore* mPrototypes = nullptr;
+    std::unique_ptr<SpellTable> mSpells;
+    std::unique_ptr<TDFloatingLabels> mFloatingLabels;
+    std::unique_ptr<TDPlayerStats> mStats;
+    std::unique_ptr<PrototypeStore> mPrototypes;
     std::string mLevelFolder;
-    LevelArt* mLevelArt = nullptr;
+    std::unique_ptr<LevelArt> mLevelArt;
     float mHealth = 0.0f;
     float mMaxHealth = 0.0f;
     const UnitPrototype* mPendingBuildPrototype = nullptr;
-    void* mPendingBuildSpot = nullptr;
+    TDFrameEntry* mPendingBuildSpot = nullptr;
     float mPendingBuildGold = 0.0f;
     float mCoordinateScale = 1.0f;
 
@@ -346,6 +351,9 @@ public:
     SpawnRoutes mRoutes;
 
 private:
+    // The particles' slots: towers hold their beams by these handles.
+    SlotTable<TDParticle> mParticleSlots;
+
     std::vector<TowerThreat> mTowerThreats;
     size_t mTowerThreatsOf = 0; // the unit count they were collected from
     bool mTowerThreatsValid = false;

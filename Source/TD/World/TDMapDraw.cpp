@@ -165,7 +165,7 @@ void TDMap::collectDrawList(render::Graphics* g)
     if (mPathPicture && mActiveShown) {
         auto* highlight = new TDFrameEntry;
         // The picture is shared with the level, never released by the copy.
-        highlight->mImage = ImageHandle(mPathPicture, [](render::Image*) {});
+        highlight->mImage = ImageHandle(mPathPicture.get(), [](render::Image*) {});
         highlight->mTransform.Translate(512.0f, 384.0f - mVisibleRect[1]);
         highlight->mAdditive = true;
         const float pulse = 0.2f + 0.2f * 0.5f * (1.0f + std::sin(5.0f * mGameTime));
@@ -341,15 +341,15 @@ void TDMap::draw(render::Graphics* g)
     g->SetTransform(saved);
 
     if (mActiveShown && mActiveEmitter)
-        g->DrawParticles(mActiveEmitter);
+        g->DrawParticles(mActiveEmitter.get());
     if (IsWorldScreen(mScreen) && mActiveButtonEmitter)
-        g->DrawParticles(mActiveButtonEmitter);
+        g->DrawParticles(mActiveButtonEmitter.get());
 
     if (mHud)
         mHud->drawLayer(g, 1);
 
     if (mShowWaveTimeline == 1)
-        drawWaveTimeline(g, mWaves);
+        drawWaveTimeline(g, mWaves.get());
 }
 
 std::wstring TDMap::waveCountdownText() const
@@ -401,8 +401,7 @@ void TDMap::stampLink(render::Graphics* g, const TDLink& link, render::Image* br
 
 void TDMap::paintPathPicture()
 {
-    delete mPathPicture;
-    mPathPicture = nullptr;
+    mPathPicture.reset();
     mPathPictureDirty = false;
     framework::GameApplication* application = framework::GetGameApplication();
     render::RenderDX9* renderer = application ? application->render.get() : nullptr;
@@ -421,7 +420,7 @@ void TDMap::paintPathPicture()
             << static_cast<int>(visible.width) << static_cast<int>(visible.height);
         return;
     }
-    mPathPicture = target;
+    mPathPicture.reset(target);
     render::Image* brush = mInterface && mInterface->brush ? mInterface->brush->mImage.get() : nullptr;
     // The context begins a scene when none is running and replays it when it goes.
     render::Graphics g(target, render::GraphicsShaders{renderer->GetGeomShader(), renderer->GetMultShader(),

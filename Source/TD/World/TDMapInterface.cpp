@@ -16,12 +16,12 @@ void TDMap::loadInterface()
 {
     // The set first: the hint and the labels take their images from it.
     if (!mInterface)
-        mInterface = new InterfaceAtlas;
+        mInterface = std::make_unique<InterfaceAtlas>();
     mInterface->load();
-    delete mWaveHint;
-    mWaveHint = new WaveHint;
-    delete mFloatingLabels;
-    mFloatingLabels = new TDFloatingLabels;
+    mWaveHint.reset();
+    mWaveHint = std::make_unique<WaveHint>();
+    mFloatingLabels.reset();
+    mFloatingLabels = std::make_unique<TDFloatingLabels>();
 }
 
 void TDMap::updateSpeedButtons()

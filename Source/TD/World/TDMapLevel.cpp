@@ -260,8 +260,8 @@ bool TDMap::loadLevelData(const std::wstring& path)
     std::wstring wideFolder;
     if (!TryConvertToWide(dataFolder, wideFolder, L"Level art folder"))
         return false;
-    delete mLevelArt;
-    mLevelArt = new LevelArt(L"td/data/" + wideFolder);
+    mLevelArt.reset(); // the old art goes before the new one loads
+    mLevelArt = std::make_unique<LevelArt>(L"td/data/" + wideFolder);
     BuildAmbientEffects(*mLevelArt, mEpisode, &mEffects, mAmbient);
     layOutSpots();
 

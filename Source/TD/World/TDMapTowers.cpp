@@ -170,11 +170,11 @@ void TDMap::sellTower(TDTower* tower)
         mBullets->forgetTower(tower);
     for (TDModifier* modifier : mAreaModifiers)
         modifier->forget(tower);
-    if (tower->beam && std::find(mParticles.begin(), mParticles.end(), tower->beam) != mParticles.end()) {
+    if (auto* beam = static_cast<TDBeamParticle*>(tower->beam.get())) {
         // The unit its beam holds walks on.
-        if (TDMob* held = tower->beam->mTarget)
+        if (TDMob* held = beam->mTarget.get())
             held->mState = TDMob::Walking;
-        tower->beam->stop();
+        beam->stop();
     }
     tower->beam = nullptr;
     StartEmitterAt(mEmitters, "build", tower->x, tower->y);

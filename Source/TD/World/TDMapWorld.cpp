@@ -216,12 +216,12 @@ void TDMap::onMobReachedGoal(TDMob* mob)
 
 void TDMap::forgetMob(TDMob* mob)
 {
+    // Towers, bullets and beams hold the unit by its handle, which reads as null by now;
+    // left are the plain pointers and the bullets' records of what they struck.
     if (mSelectedMob == mob)
         mSelectedMob = nullptr;
     if (mBullets)
         mBullets->forget(mob);
-    for (TDTower* tower : mTowers)
-        tower->forget(mob);
     // A sparkle that follows the unit stays where the unit was last drawn.
     for (TDSprite* sprite : mFloatingSprites)
         if (auto* animated = dynamic_cast<TDAnimatedSprite*>(sprite); animated && animated->mUnit == mob) {

@@ -2,6 +2,7 @@
 // An effect object of the level: one named particle effect (one or more emitters)
 // drawn under a 2-D transform. The level's particle list owns it.
 #include "Core/Render/Math/Transform2D.h"
+#include "Source/TD/World/SlotTable.h"
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@ class Graphics;
 class ParticleEmitter;
 } // namespace render
 
-class TDParticle {
+// A tower refers to its beam by its slot handle in the level's particle table.
+class TDParticle : public SlotMember<TDParticle> {
 public:
     // With a name: one emitter copied from the particle system by that name, looping,
     // started. An empty or unknown name gives no emitter.

@@ -73,16 +73,13 @@ void TDAnimatedSprite::enqueue(std::vector<TDFrameEntry>& list)
 
 void UpdateSprites(std::vector<TDSprite*>& sprites, float dt)
 {
-    for (size_t i = 0; i < sprites.size();) {
-        TDSprite* sprite = sprites[i];
+    std::erase_if(sprites, [dt](TDSprite* sprite) {
         sprite->update(dt);
-        if (sprite->isAlive()) {
-            ++i;
-            continue;
-        }
+        if (sprite->isAlive())
+            return false;
         delete sprite;
-        sprites.erase(sprites.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+        return true;
+    });
 }
 
 void DrawSprites(const std::vector<TDSprite*>& sprites, render::Graphics* graphics)

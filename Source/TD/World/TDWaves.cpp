@@ -152,17 +152,16 @@ void TDWaves::reset()
         proto->clock = 0.0f;
         proto->spawnedCount = 0;
         proto->wipePaid = false;
-        auto& entries = proto->entries;
-        for (size_t i = 0; i < entries.size();) {
-            if (entries[i]->x == -1.0f) {
-                delete entries[i];
-                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
+        // Entries added while the wave ran (carried units) go; the written ones start over.
+        std::erase_if(proto->entries, [](TDWaveEnemy* entry) {
+            if (entry->x == -1.0f) {
+                delete entry;
+                return true;
             }
-            entries[i]->spawned = 0;
-            entries[i]->state = -1;
-            ++i;
-        }
+            entry->spawned = 0;
+            entry->state = -1;
+            return false;
+        });
     }
 }
 
@@ -185,7 +184,7 @@ void TDWaves::applyModifiers(float dt)
 void TDWaves::tick(float dt)
 {
     clock += dt;
-    WaveHint* hint = mMap ? mMap->mWaveHint : nullptr;
+    WaveHint* hint = mMap ? mMap->mWaveHint.get() : nullptr;
     if (hint && clock >= hint->dueTime && !hint->entries.empty())
         hint->clear();
 
@@ -220,12 +219,9 @@ void TDWaves::tick(float dt)
 
 void TDWaves::collectFinished()
 {
-    for (size_t i = 0; i < mobs.size();) {
-        TDMob* mob = mobs[i];
-        if (mob->mActive != 0) {
-            ++i;
-            continue;
-        }
+    std::erase_if(mobs, [this](TDMob* mob) {
+        if (mob->mActive != 0)
+            return false;
         TDWaveEnemy* entry = mob->mWaveEntry;
         if (!mob->mReachedGoal) {
             if (entry) {
@@ -237,11 +233,13 @@ void TDWaves::collectFinished()
         } else if (entry) {
             entry->state = 3;
         }
+        // Out of the world: every handle to it reads as null from here on.
+        unitSlots.remove(mob->slotHandle());
         if (mMap)
             mMap->forgetMob(mob);
         delete mob;
-        mobs.erase(mobs.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+        return true;
+    });
 }
 
 void TDWaves::payWipeAward(TDWaveProto& wave)
@@ -345,13 +343,19 @@ bool TDWaves::allFinished() const
 
 TDMob* TDWaves::addMob(TDWaveEnemy* entry, TDPoint* point)
 {
-    auto* mob = new TDMob(entry, mMap ? mMap->mPrototypes : nullptr);
+    auto* mob = new TDMob(entry, mMap ? mMap->mPrototypes.get() : nullptr);
     mob->mMap = mMap;
     if (point) {
         mob->mX = mob->mDrawX = mob->mPrevX = point->x;
         mob->mY = mob->mDrawY = mob->mPrevY = point->y;
     }
     entry->spawned = 1;
+    return adopt(mob);
+}
+
+TDMob* TDWaves::adopt(TDMob* mob)
+{
     mobs.push_back(mob);
+    unitSlots.insert(mob);
     return mob;
 }

@@ -5,6 +5,7 @@
 // is won. TDWaves owns the waves and the live enemy units and runs that schedule.
 #include "Core/Base/Types.h"
 #include "Source/TD/World/PathGraph.h"
+#include "Source/TD/World/SlotTable.h"
 
 #include <vector>
 
@@ -93,6 +94,8 @@ public:
     bool allFinished() const;
     // A unit for the entry at the point, appended to the live units.
     TDMob* addMob(TDWaveEnemy* entry, TDPoint* point);
+    // Takes `mob` into the live units and gives it its slot.
+    TDMob* adopt(TDMob* mob);
     // Appends every live unit within `radius` of (x, y), edge included.
     void unitsInCircle(std::vector<TDMob*>& out, float x, float y, float radius) const;
     // The same with a diameter (`size` x 0.5 is the reach).
@@ -108,7 +111,9 @@ public:
 
     std::vector<TDWaveProto*> active;
     std::vector<TDWaveProto*> protos; // owned
-    std::vector<TDMob*> mobs;         // owned
+    // The live units' slots: the handles towers, bullets and beams hold resolve here.
+    SlotTable<TDMob> unitSlots;
+    std::vector<TDMob*> mobs; // owned
     i32 nextIndex = 0;
     i32 finishedBatches = 0;
     float timeout = 0.0f;

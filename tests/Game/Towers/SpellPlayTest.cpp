@@ -391,7 +391,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         ASSERT_FALSE(spots.empty());
         TDTower* tower = click::Build(h, spots[0], 10000);
         ASSERT_NE(tower, nullptr);
-        TDPlayerStats* stats = map->mStats;
+        TDPlayerStats* stats = map->mStats.get();
         const int money = stats->mMoney;
 
         // The first click on the arrow buys the next tier, for its cost in gold.

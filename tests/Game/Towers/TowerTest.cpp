@@ -61,9 +61,8 @@ const char* const kAmmo = "id;speed;r\n900;300;0\n";
 struct Level {
     Level()
     {
-        delete map.mPrototypes;
-        map.mPrototypes =
-            new PrototypeStore(SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
+        map.mPrototypes = std::make_unique<PrototypeStore>(
+            SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
         map.mScreen = 0;
         spotElement.Parse("<spot x='0' y='0'/>");
         spot = std::make_unique<TDSpot>(spotElement.RootElement());
@@ -89,7 +88,7 @@ struct Level {
         mob->mX = mob->mAimX = x;
         mob->mY = mob->mAimY = y;
         mob->mHealth = health;
-        map.mWaves->mobs.push_back(mob);
+        map.mWaves->adopt(mob);
         return mob;
     }
     void run(TDTower* t, float seconds, float dt = 0.05f)
@@ -274,6 +273,35 @@ TEST(TowerFiring, FiresOnCooldownAndAbortsWhenTheUnitLeaves)
     level.run(tower, 0.05f);
     EXPECT_EQ(tower->target, nullptr);
     EXPECT_EQ(tower->state, TDTower::Turning);
+}
+
+TEST(TowerFiring, TargetThatLeavesTheLevelMidFlightReadsAsNull)
+{
+    Level level;
+    TDTower* tower = level.tower(100);
+    level.run(tower, 0.05f);
+    TDMob* unit = level.unit(1, 0, 60);
+    level.run(tower, 0.05f);
+    ASSERT_EQ(tower->target, unit);
+    ASSERT_EQ(level.bullets(), 1u);
+    TDBullet* shot = level.map.mBullets->bullets[0];
+    const SlotHandle<TDMob> old = unit->slotHandle();
+
+    // Gone from the level while the shot flies; neither the tower nor the shot is told.
+    std::erase(level.map.mWaves->mobs, unit);
+    delete unit;
+    EXPECT_EQ(tower->target, nullptr);
+    EXPECT_EQ(shot->target, nullptr);
+
+    // The next unit takes the freed slot (and often the freed address): the old
+    // references still do not reach it.
+    TDMob* next = level.unit(1, 0, 400);
+    EXPECT_EQ(next->slotHandle().index(), old.index());
+    EXPECT_EQ(tower->target, nullptr);
+    EXPECT_EQ(shot->target, nullptr);
+    level.run(tower, 0.05f);
+    EXPECT_EQ(tower->target, nullptr) << "beyond the margin: not taken as the lost target";
+    EXPECT_NE(tower->state, TDTower::Blast);
 }
 
 TEST(TowerFiring, AmmunitionThatNoPrototypeHasIsNotFired)

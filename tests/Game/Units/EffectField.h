@@ -42,9 +42,12 @@ struct EffectField {
         unit->mY = unit->mDrawY = unit->mAimY = y;
         unit->mHealth = health;
         units.push_back(unit);
+        unitSlots.insert(unit);
         return unit;
     }
 
+    // The level's unit table: towers and bullets refer to units by their handles.
+    SlotTable<TDMob> unitSlots;
     std::vector<TDMob*> units;
     std::vector<TDSprite*> sprites;
     std::vector<TDModifier*> areas;

@@ -47,6 +47,7 @@ struct Field {
         unit->mHideTimer = 2.0f;
         unit->mTargetAlpha = 0.4f;
         units.push_back(unit);
+        unitSlots.insert(unit);
         return unit;
     }
 
@@ -58,6 +59,7 @@ struct Field {
     std::vector<std::unique_ptr<TDSpot>> spots;
     std::vector<std::unique_ptr<TDFrameEntry>> entries;
     std::vector<TDTower*> towers;
+    SlotTable<TDMob> unitSlots;
     std::vector<TDMob*> units;
     EffectWorld world;
 };

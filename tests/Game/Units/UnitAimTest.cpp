@@ -31,9 +31,8 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
 {
     TDMap map;
     tinyxml2::XMLDocument document;
-    delete map.mPrototypes;
-    map.mPrototypes =
-        new PrototypeStore(SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
+    map.mPrototypes = std::make_unique<PrototypeStore>(
+        SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
     map.mScreen = 0;
     TDPoint goal(1, 600.0f, 300.0f);
     goal.params.number("goal") = 1.0f;
@@ -59,7 +58,7 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     unit->mX = unit->mDrawX = 150.0f;
     unit->mY = unit->mDrawY = 300.0f;
     unit->mHealth = 100.0f;
-    map.mWaves->mobs.push_back(unit);
+    map.mWaves->adopt(unit);
 
     const float dt = 0.05f;
     map.mLastDt = dt;

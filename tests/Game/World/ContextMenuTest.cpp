@@ -42,8 +42,7 @@ struct MenuLevel {
         tinyxml2::XMLElement* towers = document.NewElement("towers");
         data->InsertEndChild(towers);
         SheetTextToXml(kTowers, towers, &document, L"test sheet");
-        delete map.mPrototypes;
-        map.mPrototypes = new PrototypeStore(data);
+        map.mPrototypes = std::make_unique<PrototypeStore>(data);
         map.mUnlocks->parse("0;0;20000,30000,40000,100,200,300");
         map.mEpisode = map.mLevel = 0;
         spotElement.Parse("<spot x='500' y='400'><param name='cost_gold' value='50'/>"

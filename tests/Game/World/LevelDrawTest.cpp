@@ -35,7 +35,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(test::StartBuiltinGraphics(render, geom, mult, tint, graphics));
         ASSERT_EQ(render.BeginScene(), GE_OK);
         map = std::make_unique<TDMap>();
-        map->mLevelArt = new LevelArt(L"none", &render);
+        map->mLevelArt = std::make_unique<LevelArt>(L"none", &render);
     }
     void TearDown() override
     {
@@ -202,8 +202,8 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
 {
     // Unit 1's set spans 30 x 40; its walk frame is 20 x 30 at (4, 2) in it.
     tinyxml2::XMLDocument sheets;
-    delete map->mPrototypes;
-    map->mPrototypes = new PrototypeStore(SheetsInto(sheets, {{"units", "id;health;fps\n1;10;1\n"}}));
+    map->mPrototypes =
+        std::make_unique<PrototypeStore>(SheetsInto(sheets, {{"units", "id;health;fps\n1;10;1\n"}}));
     SpriteDescription sprite;
     auto* walk = Entry(L"walk");
     walk->mX = 4.0f;

@@ -102,7 +102,9 @@ TEST_F(WorldParticles, NamedEffectRunsAndAnEmptyNameHasNone)
 
 TEST_F(WorldParticles, BeamHasOneLinkPer30UnitsAndShrinksOneLinkAnUpdate)
 {
+    SlotTable<TDMob> units; // the beam follows a unit of the level's table
     TDMob target;
+    units.insert(&target);
     target.mDrawX = 100.0f;
     target.mDrawY = 0.0f;
     TDBeamParticle beam(&target, 0.0f, 0.0f, "link");
@@ -271,8 +273,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         button->mHeight = 20.0f;
         map.mHud->buttons.push_back(button);
     }
-    delete map.mActiveButtonEmitter;
-    map.mActiveButtonEmitter = render::ParticleSystem::Instance()->CreateEmitter("link");
+    map.mActiveButtonEmitter.reset(render::ParticleSystem::Instance()->CreateEmitter("link"));
     ASSERT_NE(map.mActiveButtonEmitter, nullptr);
 
     struct Case {
