@@ -359,7 +359,7 @@ void TDMap::payWithGems()
     if (mPendingUpgradeTower)
         mPendingUpgradeTower->upgrade(mPendingUpgradeItem, mPendingUpgradeGold);
     else if (mPendingBuildPrototype)
-        buildTower(mPendingBuildPrototype, static_cast<TDFrameEntry*>(mPendingBuildSpot));
+        buildTower(mPendingBuildPrototype, mPendingBuildSpot);
 }
 
 void TDMap::buyHealth()

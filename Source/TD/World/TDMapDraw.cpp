@@ -427,8 +427,7 @@ void TDMap::paintPathPicture()
                                                        renderer->GetTintShader()});
     if (g.sceneResult != GE_OK) {
         // Nothing was recorded against the target yet: it can go at once.
-        delete mPathPicture;
-        mPathPicture = nullptr;
+        mPathPicture.reset();
         return;
     }
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
