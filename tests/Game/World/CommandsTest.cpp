@@ -15,7 +15,7 @@
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/Screens/HUDUnlockMessage.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDGoldDrop.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"

@@ -1,8 +1,8 @@
 // The tower context menu: what the build, tower and spot menus offer and at what
 // price, its opening and closing, and where its items answer the pointer.
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"

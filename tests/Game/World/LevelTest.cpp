@@ -3,7 +3,7 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/PlayerProgress.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Towers/TDSpot.h"

@@ -1,4 +1,4 @@
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 
 #include "Core/Base/StringEncoding.h"
 #include "Core/Render/Graphics.h"
