@@ -22,7 +22,7 @@ std::wstring Text(const wchar_t* key)
 
 } // namespace
 
-HUDModalMessage::HUDModalMessage(const std::wstring& caption, const std::wstring& message, int restoreId)
+HUDModalMessage::HUDModalMessage(const std::wstring& caption, const std::wstring& message, ScreenId restoreId)
     : restoreId(restoreId)
 {
     drawLayer = 1;
@@ -55,11 +55,11 @@ HUDModalMessage::~HUDModalMessage()
 
 void HUDModalMessage::onRemoved()
 {
-    if (restoreId == -1)
+    if (restoreId == ScreenId::None)
         return;
     if (TDMap* map = CurrentLevel())
-        map->mScreen = restoreId;
-    restoreId = -1;
+        map->setScreen(restoreId);
+    restoreId = ScreenId::None;
 }
 
 void HUDModalMessage::update(float dt)
@@ -86,7 +86,7 @@ std::wstring HUDModalMessage::click(int x, int y)
 }
 
 HUDModalDialog::HUDModalDialog(const std::wstring& caption, const std::wstring& message)
-    : HUDModalMessage(caption, message, -1)
+    : HUDModalMessage(caption, message, ScreenId::None)
 {
     if (overButtons.size() >= 2) {
         overButtons[1]->xOffset = 0.0f;

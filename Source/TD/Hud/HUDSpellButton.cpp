@@ -154,10 +154,10 @@ bool HUDSpellButton::onClick(int px, int py)
         setReady();
     } else if (gInAppPurchases && LowGemsDialogActive() && map->mHud) {
         LocalStrings* texts = LocalStrings::Instance();
-        map->mHud->showModalDialog(-1, texts->get(L"convertCristallToMoneyDialogTitle"),
+        map->mHud->showModalDialog(ScreenId::None, texts->get(L"convertCristallToMoneyDialogTitle"),
                                    texts->get(L"gemShopDialogText"));
-        map->mScreen = 19;
-        map->mSpeed = 0.0f;
+        map->setScreen(ScreenId::LevelGemsShort);
+        map->setSpeed(0.0f);
         map->updateSpeedButtons();
     }
     return false;
@@ -167,7 +167,7 @@ void HUDSpellButton::update(float dt)
 {
     if (pressed) {
         const TDMap* map = CurrentLevel();
-        time -= (map ? map->mSpeed : 1.0f) * dt;
+        time -= (map ? map->speed() : 1.0f) * dt;
         if (time <= 0.0f)
             setReady();
     }

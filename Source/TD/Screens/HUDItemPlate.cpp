@@ -248,9 +248,9 @@ void HUDItemPlate::buy()
                 const FeatureSet& features = FeatureConfig::instance()->activeFeatures();
                 const bool offerGemShop = features.inAppPurchases && features.lowPremiumPointsDialog;
                 if (offerGemShop && map->mHud) {
-                    map->mHud->showModalDialog(-1, Text(L"gemShopDialogTitle"), Text(L"gemShopDialogText"));
-                    map->mScreen = 20;
-                    map->mReturnName = returnMode == 0 ? L"shop0" : L"shop1";
+                    map->mHud->showModalDialog(ScreenId::None, Text(L"gemShopDialogTitle"), Text(L"gemShopDialogText"));
+                    map->setScreen(ScreenId::ShopGemsShort);
+                    map->setReturnName(returnMode == 0 ? L"shop0" : L"shop1");
                 }
                 return;
             }

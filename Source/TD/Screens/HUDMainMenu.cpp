@@ -45,7 +45,7 @@ HUDMainMenu::HUDMainMenu()
     loadDocument(this, L"td/main_menu", L"Main menu");
     TDMap* map = CurrentLevel();
     if (map)
-        map->mReturnName = L"mmenu";
+        map->setReturnName(L"mmenu");
 
     const EmitterPlace places[] = {
         {"blik_1", 350.0f, 60.0f},
@@ -70,7 +70,7 @@ HUDMainMenu::HUDMainMenu()
     font = GameFont(L"td/data/fonts/main_42_3");
     refresh();
 
-    const bool russian = map && map->mLanguageCode == L"ru";
+    const bool russian = map && map->languageCode() == L"ru";
     setImageVisible(L"ru", russian);
     setImageVisible(L"en", !russian);
 

@@ -20,10 +20,10 @@ HUDModalInput::HUDModalInput()
             << static_cast<int>(overButtons.size());
     profileNames = file::Profiles::Instance()->getProfileNames();
     TDMap* map = CurrentLevel();
-    const int screen = map ? map->mScreen : -1;
-    if (screen == 14)
+    const ScreenId screen = map ? map->screen() : ScreenId::None;
+    if (screen == ScreenId::NewProfileName)
         text = LocalStrings::Instance()->get(L"default_player") + std::to_wstring(profileNames.size());
-    else if (screen == 15 && map->mProgress)
+    else if (screen == ScreenId::RenameProfile && map->mProgress)
         text = map->mProgress->profileName;
     for (TDFrameEntry* image : images)
         if (image->mName == L"input")
@@ -55,7 +55,7 @@ bool HUDModalInput::isNameValid() const
 void HUDModalInput::textChanged()
 {
     if (TDMap* map = CurrentLevel())
-        map->mPendingProfileName = text;
+        map->setPendingProfileName(text);
     if (HUDButtonOver* ok = okButton())
         ok->visible = isNameValid();
 }
@@ -114,28 +114,28 @@ std::wstring HUDModalInput::click(int x, int y)
     HUD* hud = map->mHud;
     // The entry leaves the stack here; the HUD deletes it at its next update, after
     // this click has returned.
-    if (name == L"cancel" && map->mScreen != 14) {
-        map->mPendingProfileName.clear();
+    if (name == L"cancel" && map->screen() != ScreenId::NewProfileName) {
+        map->setPendingProfileName(L"");
         hud->popWindow();
-        map->mScreen = 13;
+        map->setScreen(ScreenId::Profiles);
     } else if (name == L"ok") {
-        if (map->mScreen == 14 && map->mProgress) {
-            map->mProgress->selectProfile(map->mPendingProfileName);
+        if (map->screen() == ScreenId::NewProfileName && map->mProgress) {
+            map->mProgress->selectProfile(map->pendingProfileName());
             map->mProgress->ensureSections();
-        } else if (map->mScreen == 15 && map->mProgress) {
-            map->mProgress->renameProfile(map->mPendingProfileName);
+        } else if (map->screen() == ScreenId::RenameProfile && map->mProgress) {
+            map->mProgress->renameProfile(map->pendingProfileName());
         }
         hud->popWindow();
-        map->mPendingProfileName.clear();
-        if (map->mReturnName == L"mmenu") {
+        map->setPendingProfileName(L"");
+        if (map->returnName() == L"mmenu") {
             hud->popWindow();
             hud->showEpisodeSelect();
-        } else if (map->mReturnName == L"shop") {
+        } else if (map->returnName() == L"shop") {
             hud->popWindow();
             hud->showShop(0);
             ShopReturnName = L"mmenu";
         } else {
-            map->mScreen = 13;
+            map->setScreen(ScreenId::Profiles);
         }
         if (HUDWindow* top = hud->topWindow())
             top->refresh();

@@ -99,7 +99,7 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
         hidden->mVisible = false;
     TDMap* map = CurrentLevel();
     if (map)
-        map->mScreen = 8;
+        map->setScreen(ScreenId::UpgradeShop);
     font = GameFont(L"td/data/fonts/main_80");
     setText(L"caption", Text(L"shop"));
     currentTab = 0;
@@ -299,16 +299,16 @@ std::wstring HUDShopWindow::click(int x, int y)
         TDMap* map = CurrentLevel();
         HUD* hud = map ? map->mHud : nullptr;
         if (hud && Feature("reset_upgrades", "is_free")) {
-            hud->showModalDialog(-1, Text(L"reset_upgrades_title"), Text(L"reset_upgrades_message"));
-            map->mScreen = 26;
+            hud->showModalDialog(ScreenId::None, Text(L"reset_upgrades_title"), Text(L"reset_upgrades_message"));
+            map->setScreen(ScreenId::ResetUpgrades);
         } else if (hud) {
             const purchase::Product* product = purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades");
             if (product && !product->pending) {
                 WideFormat text(Text(L"reset_upgrades_message_inapp"));
                 text % product->price;
                 text.Finish();
-                hud->showModalDialog(-1, Text(L"reset_upgrades_title"), text.Output());
-                map->mScreen = 26;
+                hud->showModalDialog(ScreenId::None, Text(L"reset_upgrades_title"), text.Output());
+                map->setScreen(ScreenId::ResetUpgrades);
             }
         }
         return name;

@@ -224,7 +224,7 @@ GEResultEnum OptionsDialog::OnButtonClick(widget::Button* button)
     }
     if (is(cheatButton)) {
         if (TDMap* map = Map())
-            map->mDevKeys = true;
+            map->enableDevKeys();
         return GE_OK;
     }
     if (is(musicDecrease) || is(musicIncrease))

@@ -159,10 +159,10 @@ TDMap::~TDMap()
 void TDMap::update(float dt)
 {
     if (mReturnToSelect) {
-        if (mScreen == 5) {
+        if (mScreen == ScreenId::EpisodeSelect) {
             mHud->popWindow();
             mHud->showEpisodeSelect();
-        } else if (mScreen == 6) {
+        } else if (mScreen == ScreenId::LevelSelect) {
             mHud->popWindow();
             mHud->showLevelSelect();
         }
@@ -218,7 +218,7 @@ void TDMap::update(float dt)
     }
     waitForHealthPurchase(dt);
 
-    if (mScreen != 0) {
+    if (mScreen != ScreenId::Playing) {
         if (mContextMenu) {
             mContextMenu->close();
             DeleteAndNull(mContextMenu);
@@ -313,7 +313,7 @@ void TDMap::pause()
     mSpeedBeforeMenu = mSpeed;
     mSpeed = 0.0f;
     updateSpeedButtons();
-    mScreen = 4;
+    setScreen(ScreenId::IngameMenu);
     TDTutorial* tutorial = TDTutorial::Instance();
     tutorial->previousVisible = tutorial->visible;
     tutorial->visible = 0;

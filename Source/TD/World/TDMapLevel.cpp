@@ -130,7 +130,7 @@ bool TDMap::startLevel()
 void TDMap::refuseLevel()
 {
     LocalStrings* texts = LocalStrings::Instance();
-    mHud->showModalMessage(6, texts->get(L"level_refused_caption"), texts->get(L"level_refused_text"));
+    mHud->showModalMessage(ScreenId::LevelSelect, texts->get(L"level_refused_caption"), texts->get(L"level_refused_text"));
 }
 
 bool TDMap::loadLevel()
@@ -162,7 +162,7 @@ bool TDMap::loadLevel()
     DeleteOwnedVector(mSpecials);
 
     mActiveShown = 0;
-    mScreen = 3;
+    setScreen(ScreenId::LevelStarting);
     mSpeed = 0.0f;
     mHud->fadeState = 0;
     for (HUDSpellButton* button : mHud->spellButtons)
@@ -181,7 +181,7 @@ bool TDMap::loadLevel()
     const bool loaded = loadLevelData(mLevelFile);
 
     mSpeed = 1.0f;
-    mScreen = 0;
+    setScreen(ScreenId::Playing);
     updateSpeedButtons();
     const size_t music = static_cast<size_t>(mEpisode);
     PlayMusicTrack(music < std::size(kIngameMusic) ? kIngameMusic[music] : kIngameMusic[0]);
@@ -265,7 +265,7 @@ bool TDMap::loadLevelData(const std::wstring& path)
     BuildAmbientEffects(*mLevelArt, mEpisode, &mEffects, mAmbient);
     layOutSpots();
 
-    mScreen = 0;
+    setScreen(ScreenId::Playing);
     paintPathPicture();
     return true;
 }

@@ -293,7 +293,7 @@ void FirstLevel(GameHarness& h, Notes& notes)
     map->mStats->mGems = 5;
     ASSERT_TRUE(click::OpenSpot(h, others[0]));
     ASSERT_TRUE(click::MenuItem(h, map->mContextMenu->items[0]->command));
-    ASSERT_TRUE(h.StepUntil([&] { return map->mScreen == 21; }, 60)) << "no offer to pay gems";
+    ASSERT_TRUE(h.StepUntil([&] { return map->screen() == ScreenId::PayWithGems; }, 60)) << "no offer to pay gems";
     h.StepSeconds(0.6f);
     const HUDWindow* offer = click::TopWindow(h);
     Snapshot(h, "level-gem-offer");
@@ -305,7 +305,7 @@ void FirstLevel(GameHarness& h, Notes& notes)
     ASSERT_TRUE(click::Button(h, L"cancel"));
     // The level running again, its play button lit.
     h.StepSeconds(0.6f);
-    ASSERT_EQ(map->mSpeed, 1.0f);
+    ASSERT_EQ(map->speed(), 1.0f);
     Snapshot(h, "level-running");
 }
 

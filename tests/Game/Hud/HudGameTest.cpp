@@ -49,8 +49,8 @@ TDMap* StartLevelOne(GameHarness& h)
     TDMap* map = Level(h);
     if (!map)
         return nullptr;
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
     EXPECT_TRUE(map->startLevel());
     h.Step(5);
     // The first level teaches; its overlay would hide what these tests look at.
@@ -58,7 +58,7 @@ TDMap* StartLevelOne(GameHarness& h)
     tutorial->visible = 0;
     tutorial->hideLayers();
     map->mHud->clearWindows();
-    map->mScreen = 0;
+    map->setScreen(ScreenId::Playing);
     h.Step(2);
     return map;
 }
@@ -66,16 +66,16 @@ TDMap* StartLevelOne(GameHarness& h)
 // What the level object does on a victory or a defeat, as far as the window needs.
 HUDLevelResultWindow* OpenResult(TDMap* map, bool won)
 {
-    map->mGameResult = won ? 1 : 2;
-    map->mScreen = won ? 1 : 2;
-    map->mSpeed = 0.0f;
+    map->setGameResult(won ? 1 : 2);
+    map->setScreen(won ? ScreenId::LevelWon : ScreenId::LevelLost);
+    map->setSpeed(0.0f);
     auto* window = new HUDLevelResultWindow;
     map->mHud->open(window, HUD::kKeepScreen);
     for (const wchar_t* image : {L"diffictly", L"diffictly_lose", L"victory_label", L"defeat_label"})
         window->setImageVisible(image, false);
     window->setImageVisible(won ? L"back_lose" : L"back_win", false);
     window->setText(L"levelResult", Text(won ? L"game_win" : L"game_lose"));
-    window->setText(L"levelName", Text(L"episode0") + L" 1 - " + std::to_wstring(map->mLevel + 1));
+    window->setText(L"levelName", Text(L"episode0") + L" 1 - " + std::to_wstring(map->level() + 1));
     window->setText(L"killScore", Text(L"game_kill_score") + L"0");
     window->setText(L"goldBonus", L"");
     window->setText(L"lifeBonus", Text(L"game_life_bonus") + L"0");
@@ -124,12 +124,12 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         EXPECT_EQ(menu->click(static_cast<int>(rx), static_cast<int>(ry)), L"resume");
         EXPECT_EQ(hud->hitTest(static_cast<int>(rx), static_cast<int>(ry)), -1);
         hud->popWindow();
-        map->mScreen = 0;
+        map->setScreen(ScreenId::Playing);
         h.Step(2);
         EXPECT_EQ(hud->topWindow(), nullptr);
 
         // A modal message over the level; "ok" closes it and hands the screen back.
-        hud->showModalMessage(0, Text(L"convertCristallToMoneyDialogTitle"), Text(L"gemShopDialogText"));
+        hud->showModalMessage(ScreenId::Playing, Text(L"convertCristallToMoneyDialogTitle"), Text(L"gemShopDialogText"));
         h.Step(20);
         EXPECT_EQ(h.Screen(), 16);
         auto* message = dynamic_cast<HUDModalMessage*>(hud->topWindow());
@@ -221,7 +221,7 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
         done.stars = 1;
         for (int level = 1; level + 1 < levels; ++level)
             progress->setLevelResult(0, level, done);
-        map->mLevel = levels - 1;
+        map->setLevel(levels - 1);
         map->mHealth = map->mMaxHealth;
         HUDLevelResultWindow* last = OpenResult(map, true);
         EXPECT_EQ(last->gemsAwarded, 45 + 100);
@@ -290,16 +290,16 @@ TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
         h.Step(2);
         EXPECT_EQ(map->mStats->mGems, price * 2) << "paid once";
         EXPECT_EQ(button->pressed, 0);
-        EXPECT_EQ(map->mSelectedSpell, nullptr) << "buying is not aiming";
+        EXPECT_EQ(map->selectedSpell(), nullptr) << "buying is not aiming";
 
         // Too few gems: one dialog, not two.
         button->startRecharge();
         map->mStats->mGems = 0;
         h.Click(button->x, button->y);
         h.Step(3);
-        EXPECT_EQ(map->mScreen, 19);
+        EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
         EXPECT_EQ(dialogs(), 1);
-        EXPECT_EQ(map->mSelectedSpell, nullptr);
+        EXPECT_EQ(map->selectedSpell(), nullptr);
         h.Screenshot("one-gem-dialog");
     });
 }
@@ -323,7 +323,7 @@ TEST(HudInGame, ARechargingSpellButtonShowsItsGemPriceOnATag)
         const int tx = static_cast<int>(left + static_cast<float>(second->GetWidth()) / 2 - 8 -
                                         static_cast<float>(tag->GetWidth()) / 2);
         const int ty = static_cast<int>(top - static_cast<float>(tag->GetHeight()) / 2 - 2);
-        map->mSpeed = 0.0f;
+        map->setSpeed(0.0f);
         button->startRecharge();
         h.Step(2);
         h.Screenshot("price-tag");
@@ -365,10 +365,10 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         EXPECT_FLOAT_EQ(button->shadeFraction(), 1.0f);
 
         // The recharge runs on game time: not while paused, twice as fast at speed 2.
-        map->mSpeed = 0.0f;
+        map->setSpeed(0.0f);
         button->update(1.0f);
         EXPECT_FLOAT_EQ(button->time, cooldown);
-        map->mSpeed = 2.0f;
+        map->setSpeed(2.0f);
         button->update(0.5f);
         EXPECT_FLOAT_EQ(button->time, cooldown - 1.0f);
         EXPECT_NEAR(button->shadeFraction(), (cooldown - 1.0f) / cooldown, 1e-5f);
@@ -389,21 +389,21 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
 
         // Too few gems: the purchase dialog, and the game pauses.
         button->startRecharge();
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         EXPECT_FALSE(button->onClick(cx, cy));
         EXPECT_EQ(map->mStats->mGems, 3);
-        EXPECT_EQ(map->mScreen, 19);
-        EXPECT_EQ(map->mSpeed, 0.0f);
+        EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
+        EXPECT_EQ(map->speed(), 0.0f);
         h.Step(2);
         EXPECT_NE(dynamic_cast<HUDModalDialog*>(map->mHud->topWindow()), nullptr);
         map->mHud->popWindow();
-        map->mScreen = 0;
+        map->setScreen(ScreenId::Playing);
 
         // With upgrade 28 bought the price halves (integer division).
         map->mProgress->setUpgradeLevel(28, 0);
         EXPECT_EQ(button->rechargePrice(), button->definition()->gemPrice / 2);
 
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         button->time = 2.3f;
         h.Step(10);
         h.Screenshot("spell-recharging");

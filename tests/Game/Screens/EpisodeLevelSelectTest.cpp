@@ -224,7 +224,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 6; }, 60));
         h.StepSeconds(1.0f);
         h.Screenshot("level-1");
-        EXPECT_EQ(h.game()->mGameWindow->mMap->mLevel, 0);
+        EXPECT_EQ(h.game()->mGameWindow->mMap->level(), 0);
     });
 }
 
@@ -237,7 +237,7 @@ TEST(EpisodeLevelSelect, ALevelThatCannotBeReadLeavesThePlayerOnTheLevelSelect)
         ASSERT_EQ(h.Start(), GE_OK);
         ASSERT_TRUE(click::ThroughSplash(h));
         TDMap* map = h.game()->mGameWindow->mMap;
-        map->mEpisode = 0;
+        map->setEpisode(0);
         layer::Layer* board = h.game()->mGameWindow->layer;
         // From the plate, and from the level after a won one (the shop's way on).
         for (int from : {6, 8}) {
@@ -248,7 +248,7 @@ TEST(EpisodeLevelSelect, ALevelThatCannotBeReadLeavesThePlayerOnTheLevelSelect)
                 h.StepSeconds(0.5f);
                 ASSERT_TRUE(click::LevelPlate(h, 0));
             } else {
-                map->mLevel = 0;
+                map->setLevel(0);
                 map->mHud->nextLevel();
             }
             h.Step(3);

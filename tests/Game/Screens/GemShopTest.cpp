@@ -144,7 +144,7 @@ TEST(GemShop, TheLevelsGemOfferLeadsInAndBackLeadsIntoTheLevel)
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
         // What a tower upgrade short of gems offers.
-        map->openPaymentDialog(19, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
+        map->openPaymentDialog(ScreenId::LevelGemsShort, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
                                LocalStrings::Instance()->get(L"gemShopDialogText"));
         h.StepSeconds(0.5f);
         ASSERT_TRUE(click::Button(h, L"ok"));

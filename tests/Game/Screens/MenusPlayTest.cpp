@@ -90,7 +90,7 @@ TEST(MenusPlay, FirstRunSplashMenuAndNameEntry)
             h.KeyUp(kBackspace);
         }
         h.Step(60);
-        EXPECT_EQ(h.game()->mGameWindow->mMap->mPendingProfileName, L"Abc");
+        EXPECT_EQ(h.game()->mGameWindow->mMap->pendingProfileName(), L"Abc");
         Erase(h, 3);
         click::Type(h, L"Mira 7!");
         h.Step(2);

@@ -261,7 +261,7 @@ void Menus(GameHarness& h, textfit::Check& check)
 
     // The name entry as the profiles screen's "new" opens it (with a name made up),
     // then with the widest name typed.
-    Map(h)->mScreen = 14;
+    Map(h)->setScreen(ScreenId::NewProfileName);
     HUDModalInput entry;
     Buttons(check, "name entry", entry);
     ASSERT_NE(entry.inputFrame, nullptr);
@@ -308,7 +308,7 @@ void Dialogs(textfit::Check& check)
     for (const auto& [caption, message] : pairs) {
         HUDModalDialog dialog(Text(caption), Text(message));
         Buttons(check, "dialog " + Narrow(caption), dialog);
-        HUDModalMessage one(Text(caption), Text(message), -1);
+        HUDModalMessage one(Text(caption), Text(message), ScreenId::None);
         Buttons(check, "message " + Narrow(caption), one);
     }
     // The patterns with their longest values: a gem price and a store price.
@@ -381,7 +381,7 @@ void Selects(GameHarness& h, textfit::Check& check)
         ADD_FAILURE() << "a refused level shows no message";
     }
     for (int episode = 0; episode < Episodes(map); ++episode) {
-        map->mEpisode = episode;
+        map->setEpisode(episode);
         HUDLevelSelect select;
         check.window("level select", select);
         const auto anchor = select.textAnchors.find(L"episode");
@@ -395,7 +395,7 @@ void Selects(GameHarness& h, textfit::Check& check)
                             Box{0.0f, 0.0f, static_cast<float>(plate->w), static_cast<float>(plate->h)});
         select.dropEpisodeTitle();
     }
-    map->mEpisode = 0;
+    map->setEpisode(0);
 }
 
 void Plate(textfit::Check& check, const HUDItemPlate& plate)
@@ -477,8 +477,8 @@ void Shops(GameHarness& h, textfit::Check& check)
 void Level(GameHarness& h, textfit::Check& check)
 {
     TDMap* map = Map(h);
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
     ASSERT_TRUE(map->startLevel());
     h.Step(30);
     HUD* hud = map->mHud;
@@ -496,8 +496,8 @@ void Level(GameHarness& h, textfit::Check& check)
 
     for (int episode = 0; episode < Episodes(map); ++episode)
         for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
-            map->mEpisode = episode;
-            map->mLevel = level;
+            map->setEpisode(episode);
+            map->setLevel(level);
             HUDLevelName title;
             const FontHandle big = GameFont(L"td/data/fonts/main_80");
             const FontHandle small = GameFont(L"td/data/fonts/main_42_3");
@@ -506,8 +506,8 @@ void Level(GameHarness& h, textfit::Check& check)
             check.text("level title", title.levelText, small.Get(), 0.0f, 1.0f,
                        Box{0.0f, 0.0f, 1024.0f, 42.0f});
         }
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
 
     // Every unlock message, one item at a time.
     std::ifstream strings(h.DataFolder() / "td" / "strings_en.csv");

@@ -203,7 +203,7 @@ TEST(LevelPlates, LockedPlatesShowTheLockAndNothingElse)
                 progress->setLevelResult(0, l, result);
             }
             progress->setEpisodeVisited(0, c.visited);
-            map->mEpisode = 0;
+            map->setEpisode(0);
             map->mHud->clearWindows();
             map->mHud->showLevelSelect();
             h.Step(3);

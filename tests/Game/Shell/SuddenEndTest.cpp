@@ -199,12 +199,12 @@ TEST(SuddenEnd, AKillDuringPlayLeavesAWholeProfileFileThatTheNextStartContinues)
         bool ready = false;
         for (;;) {
             ResetRandomCounter();
-            map->mEpisode = 0;
-            map->mLevel = player.Between(0, map->mProgress->getFirstUnfinishedLevel(0));
+            map->setEpisode(0);
+            map->setLevel(player.Between(0, map->mProgress->getFirstUnfinishedLevel(0)));
             if (!map->startLevel())
                 continue;
             h.Step(2);
-            if (map->mScreen == 11) // the unlock message of a new tower
+            if (map->screen() == ScreenId::UnlockMessage) // the unlock message of a new tower
                 map->onScreenCommand(L"ok", 0, 0);
             if (!ready) {
                 h.MarkReady(); // the level stands: from here on it is play

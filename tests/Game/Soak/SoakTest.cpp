@@ -112,22 +112,22 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
             RandomPlayer player(h, seed);
             const long totalFrames = long(minutes) * kFramesPerMinute;
             long frames = 0;
-            int levelsEnded = 0, previousScreen = map->mScreen;
+            int levelsEnded = 0, previousScreen = ToInt(map->screen());
             std::vector<long> atLevelEnd; // resident KiB at each level's result
             long highest = 0;
             while (frames < totalFrames && !h.game()->IsDone()) {
                 player.Act();
-                const int settle = map->mScreen == 0 ? player.Between(5, 60) : player.Between(3, 20);
+                const int settle = map->screen() == ScreenId::Playing ? player.Between(5, 60) : player.Between(3, 20);
                 h.Step(settle);
                 frames += settle; // clicks step frames of their own: the session runs a little longer
-                const int screen = map->mScreen;
+                const int screen = ToInt(map->screen());
                 if (screen != previousScreen) {
                     if ((screen == 1 || screen == 2) && previousScreen != 1 && previousScreen != 2) {
                         ++levelsEnded;
                         h.Step(30);
                         atLevelEnd.push_back(ResidentKib());
-                        std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n", map->mEpisode + 1,
-                                    map->mLevel + 1, screen == 1 ? "won" : "lost", double(frames) / kFramesPerMinute,
+                        std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n", map->episode() + 1,
+                                    map->level() + 1, screen == 1 ? "won" : "lost", double(frames) / kFramesPerMinute,
                                     atLevelEnd.back());
                         std::fflush(stdout);
                     }

@@ -193,11 +193,11 @@ TEST(CrystalDrop, NeverClickedIsCreditedAfterItsWait)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
-        map->mScreen = 0;
-        map->mSpeed = 1.0f;
+        map->setScreen(ScreenId::Playing);
+        map->setSpeed(1.0f);
         const auto unit = UnitAt(400.0f, 300.0f);
         auto* drop = new TDCrystallSpecial(unit.get(), map->mDropChanceOverride);
         map->mSpecials.push_back(drop);

@@ -116,8 +116,8 @@ TEST(ShippedLevels, DecorationsAndSpotsKeepClearOfTheHudAndEachOther)
         int levels = 0;
         for (int episode = 0; map->episodeLevelCount(episode) > 0; ++episode)
             for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
-                map->mEpisode = episode;
-                map->mLevel = level;
+                map->setEpisode(episode);
+                map->setLevel(level);
                 ASSERT_TRUE(map->startLevel());
                 ASSERT_NE(map->mLevelArt, nullptr);
                 ++levels;

@@ -287,7 +287,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         {3.0f, {L"play_btn", L"speed_btn", L"pause_btn"}, 0.0f},
     };
     for (const Case& c : cases) {
-        map.mSpeed = c.speed;
+        map.setSpeed(c.speed);
         map.updateSpeedButtons();
         for (const TDButtonFrame* button : map.mHud->buttons) {
             const bool expected = std::find_if(c.visible.begin(), c.visible.end(), [button](const wchar_t* name) {
