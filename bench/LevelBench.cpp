@@ -80,7 +80,7 @@ public:
         if (!map->startLevel())
             return Fail("the first level does not start");
         harness->Step(5);
-        map->mHud->clearWindows();
+        map->hud()->clearWindows();
         map->setScreen(ScreenId::Playing);
         map->setSpeed(1.0f);
         return SilenceLevelWaves() && BuildTowers() && MakeCalibrationImage();

@@ -88,9 +88,10 @@ void HUD::draw(render::Graphics* graphics)
             button->draw(graphics);
         HUDWindow::draw(graphics);
     }
-    if (OneOf(screen, {ScreenId::EpisodeSelect, ScreenId::LevelSelect, ScreenId::UpgradeShop, ScreenId::Profiles,
-                       ScreenId::NewProfileName, ScreenId::RenameProfile, ScreenId::ModalMessage, ScreenId::GemShop,
-                       ScreenId::ShopGemsShort, ScreenId::BoostShop, ScreenId::ShopDialog, ScreenId::ResetUpgrades}) &&
+    if (OneOf(screen, {ScreenId::EpisodeSelect, ScreenId::LevelSelect, ScreenId::UpgradeShop,
+                       ScreenId::Profiles, ScreenId::NewProfileName, ScreenId::RenameProfile,
+                       ScreenId::ModalMessage, ScreenId::GemShop, ScreenId::ShopGemsShort,
+                       ScreenId::BoostShop, ScreenId::ShopDialog, ScreenId::ResetUpgrades}) &&
         Game::sInstance)
         Game::sInstance->drawSidePanels(*graphics);
     graphics->SetBlendMode(1);

@@ -75,8 +75,9 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
     for (int k = 0; k < 3; ++k)
         setImageVisible(L"star" + std::to_wstring(k), k < stars);
 
-    PlayerProgress* progress = map->mProgress;
-    const LevelResult previous = progress ? progress->getLevelResult(map->episode(), map->level()) : LevelResult();
+    PlayerProgress* progress = map->progress();
+    const LevelResult previous =
+        progress ? progress->getLevelResult(map->episode(), map->level()) : LevelResult();
     TDPlayerStats* stats = map->mStats;
     killScore = stats ? stats->mKillRewardSum : 0;
     comboBonus = stats ? stats->mComboBonusSum : 0;

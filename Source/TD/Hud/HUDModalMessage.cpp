@@ -140,9 +140,9 @@ void HUDConfirmProfileDeletionDialog::onConfirm()
     TDMap* map = CurrentLevel();
     if (!map)
         return;
-    if (map->mProgress)
-        map->mProgress->deleteProfile();
-    if (HUDWindow* top = map->mHud ? map->mHud->topWindow() : nullptr)
+    if (map->progress())
+        map->progress()->deleteProfile();
+    if (HUDWindow* top = map->hud() ? map->hud()->topWindow() : nullptr)
         top->refresh();
 }
 
@@ -154,12 +154,12 @@ HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
 void HUDConfirmProfileResetDialog::onConfirm()
 {
     if (TDMap* map = CurrentLevel()) {
-        if (map->mHud)
-            map->mHud->popWindow();
-        if (map->mProgress)
-            map->mProgress->resetProfile();
-        if (map->mHud)
-            map->mHud->showMainMenu();
+        if (map->hud())
+            map->hud()->popWindow();
+        if (map->progress())
+            map->progress()->resetProfile();
+        if (map->hud())
+            map->hud()->showMainMenu();
         if (TDPlayerStats* stats = map->mStats) {
             stats->mMoney = 0;
             stats->mShownMoney = 0;

@@ -23,7 +23,6 @@ public:
     void onRemoved() override;
 
     ScreenId restoreId = ScreenId::None;
-
 };
 
 class HUDModalDialog : public HUDModalMessage {

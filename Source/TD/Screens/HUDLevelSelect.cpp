@@ -33,7 +33,7 @@ HUDLevelSelect::HUDLevelSelect()
     PlayMusicTrack(L"td/data/music/main_menu.ogg");
     font = GameFont(L"td/data/fonts/main_42_3");
     TDMap* map = CurrentLevel();
-    PlayerProgress* progress = map ? map->mProgress : nullptr;
+    PlayerProgress* progress = map ? map->progress() : nullptr;
     episode = map ? map->episode() : 0;
     if (map)
         map->setReturnName(L"levels");

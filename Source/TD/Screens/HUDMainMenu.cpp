@@ -94,7 +94,7 @@ void HUDMainMenu::refresh()
         return;
     LocalStrings* strings = LocalStrings::Instance();
     TDMap* map = CurrentLevel();
-    std::wstring name = map && map->mProgress ? map->mProgress->profileName : std::wstring();
+    std::wstring name = map && map->progress() ? map->progress()->profileName : std::wstring();
     if (name.empty())
         name = strings->get(L"unnamed_player");
     setText(L"greet", strings->get(L"greet_1") + name + strings->get(L"greet_2"));

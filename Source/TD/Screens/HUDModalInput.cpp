@@ -23,8 +23,8 @@ HUDModalInput::HUDModalInput()
     const ScreenId screen = map ? map->screen() : ScreenId::None;
     if (screen == ScreenId::NewProfileName)
         text = LocalStrings::Instance()->get(L"default_player") + std::to_wstring(profileNames.size());
-    else if (screen == ScreenId::RenameProfile && map->mProgress)
-        text = map->mProgress->profileName;
+    else if (screen == ScreenId::RenameProfile && map->progress())
+        text = map->progress()->profileName;
     for (TDFrameEntry* image : images)
         if (image->mName == L"input")
             inputFrame = image;
@@ -109,9 +109,9 @@ std::wstring HUDModalInput::click(int x, int y)
 {
     const std::wstring name = ButtonOverWindow::click(x, y);
     TDMap* map = CurrentLevel();
-    if (!map || !map->mHud)
+    if (!map || !map->hud())
         return name;
-    HUD* hud = map->mHud;
+    HUD* hud = map->hud();
     // The entry leaves the stack here; the HUD deletes it at its next update, after
     // this click has returned.
     if (name == L"cancel" && map->screen() != ScreenId::NewProfileName) {
@@ -119,11 +119,11 @@ std::wstring HUDModalInput::click(int x, int y)
         hud->popWindow();
         map->setScreen(ScreenId::Profiles);
     } else if (name == L"ok") {
-        if (map->screen() == ScreenId::NewProfileName && map->mProgress) {
-            map->mProgress->selectProfile(map->pendingProfileName());
-            map->mProgress->ensureSections();
-        } else if (map->screen() == ScreenId::RenameProfile && map->mProgress) {
-            map->mProgress->renameProfile(map->pendingProfileName());
+        if (map->screen() == ScreenId::NewProfileName && map->progress()) {
+            map->progress()->selectProfile(map->pendingProfileName());
+            map->progress()->ensureSections();
+        } else if (map->screen() == ScreenId::RenameProfile && map->progress()) {
+            map->progress()->renameProfile(map->pendingProfileName());
         }
         hud->popWindow();
         map->setPendingProfileName(L"");

@@ -63,7 +63,7 @@ HUDOfferWindow::~HUDOfferWindow()
 HUD* HUDOfferWindow::LeaveStack()
 {
     TDMap* map = CurrentLevel();
-    HUD* hud = map ? map->mHud : nullptr;
+    HUD* hud = map ? map->hud() : nullptr;
     if (hud)
         hud->popWindow();
     return hud;

@@ -53,7 +53,7 @@ OptionsDialog::~OptionsDialog()
 PlayerProgress* OptionsDialog::Progress()
 {
     TDMap* map = Map();
-    return map ? map->mProgress : nullptr;
+    return map ? map->progress() : nullptr;
 }
 
 GEResultEnum OptionsDialog::AddSlider(SorvanSlider** out, const wchar_t* bar, const wchar_t* knob,

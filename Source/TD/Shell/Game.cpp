@@ -281,8 +281,8 @@ void Game::drawSide(render::Graphics& g, render::Image* image, float x, float y,
 GEResultEnum Game::Draw(render::Graphics& g)
 {
     const ScreenId screen = screenId();
-    if (screen != ScreenId::EpisodeSelect && screen != ScreenId::LevelSelect && screen != ScreenId::UpgradeShop &&
-        screen != ScreenId::ModalMessage)
+    if (screen != ScreenId::EpisodeSelect && screen != ScreenId::LevelSelect &&
+        screen != ScreenId::UpgradeShop && screen != ScreenId::ModalMessage)
         return GE_OK;
     if (!sideBars)
         return GameApplication::Draw(g);

@@ -698,7 +698,8 @@ void TDTower::upgrade(int levelId, float price)
         if (wallet.mGems < gems) {
             const bool offerShop = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
             if (gInAppPurchases && offerShop)
-                map->openPaymentDialog(ScreenId::LevelGemsShort, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
+                map->openPaymentDialog(ScreenId::LevelGemsShort,
+                                       LocalStrings::Instance()->get(L"gemShopDialogTitle"),
                                        LocalStrings::Instance()->get(L"gemShopDialogText"));
             return;
         }
@@ -706,7 +707,9 @@ void TDTower::upgrade(int levelId, float price)
         WideFormat text(LocalStrings::Instance()->get(L"convertCristallToMoneyDialogText"));
         text % gems;
         text.Finish();
-        map->openPaymentDialog(ScreenId::PayWithGems, LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"), text.Output());
+        map->openPaymentDialog(ScreenId::PayWithGems,
+                               LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"),
+                               text.Output());
         return;
     }
 

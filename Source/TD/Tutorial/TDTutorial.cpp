@@ -39,13 +39,13 @@ TDMap* Level()
 PlayerProgress* Progress()
 {
     TDMap* map = Level();
-    return map ? map->mProgress : nullptr;
+    return map ? map->progress() : nullptr;
 }
 
 HUD* Hud()
 {
     TDMap* map = Level();
-    return map ? map->mHud : nullptr;
+    return map ? map->hud() : nullptr;
 }
 
 void Unlink(layer::Layer* layer)

@@ -104,38 +104,19 @@ public:
     // Level results and store answers (TDMapResults.cpp).
     void showVictory();
     void showDefeat();
-    // The result window's line that names the level: episode name, number and level.
-    std::wstring levelNameText() const;
     // The message of the episode select when the player asks for a closed episode: how
     // many stars open it and how many the player has; back to the select on its ok.
     void showEpisodeLocked(int episode);
     void onPurchaseResult(const TPurchaseResult& result);
-    // The pay-with-gems dialog's "ok": the pending upgrade or build, paid in gems.
-    void payWithGems();
     // The buy-health dialog's "ok"; without a store that takes it the level is lost.
     void buyHealth();
-    // The buy-health offer (screen 22) with the product's price in its text.
-    void showHealthOffer(const purchase::Product* product);
-    // Screen 23: a health purchase the store never answers counts as declined.
-    void waitForHealthPurchase(float dt);
-    // The level title in the root board's second modal slot.
-    void showLevelName();
     // Pointer commands (TDMapPointer.cpp).
     // Whether the tutorial lets the spot named `name` ("#" + index) open a menu.
     bool spotAllowed(const std::wstring& name) const;
-    void callWaveEarly(int x, int y);
-    void onContextMenuItem(int ix, int iy);
     void buySpot(TDSpot* spot);
     bool onHudButton(const std::wstring& name);
-    bool onSpellButtons(int x, int y, float mx, float my);
-    void castSelectedSpell(float mx, float my, bool announce);
-    // Casts the spell of that id at the map point; false (one log line) when it cannot.
-    bool castSpell(int spellId, float mx, float my);
-    bool onMapObject(int ix, int iy);
     TDTower* towerAt(int x, int y) const;
     void closeContextMenu();
-    // Creates the wave hint and the floating labels and looks up the "td/ui" images.
-    void loadInterface();
     // A label rising where the player last pointed, announcing what they were given:
     // the localised `pattern` with the amount.
     void showGift(const wchar_t* pattern, int amount);
@@ -251,6 +232,8 @@ public:
     // What the HUD, the screens, the tutorial and the shell read and set of the level:
     // navigation, speed, the tutorial's limits and the pending payment. setScreen is
     // the only way to change the screen on top.
+    HUD* hud() const { return mHud; }
+    PlayerProgress* progress() const { return mProgress; }
     ScreenId screen() const { return mScreen; }
     void setScreen(ScreenId screen) { mScreen = screen; }
     ScreenId savedScreen() const { return mSavedScreen; }
@@ -308,7 +291,6 @@ public:
     UpgradesTable* mUpgrades = nullptr;
     int mActiveShown = 0;
     UnlocksTable* mUnlocks = nullptr;
-    PlayerProgress* mProgress = nullptr;
     float mEnemyCostFactor = 0.0f;
     float mBudgetFactor = 0.0f;
     int mExtraHealth = 0;
@@ -323,7 +305,6 @@ public:
     TDAnimationSet* mEnemySpot = nullptr;
     TDMob* mSelectedMob = nullptr; // not owned
     TDContextMenu* mContextMenu = nullptr;
-    HUD* mHud = nullptr;
     std::vector<TDSpot*> mSpotList;
     std::vector<TDPoint*> mPoints;
     std::vector<TDLink*> mLinks;
@@ -362,11 +343,13 @@ public:
 
 private:
     // Navigation and interface state, behind the accessors above.
+    HUD* mHud = nullptr; // owner of the screen stack
+    PlayerProgress* mProgress = nullptr;
     ScreenId mScreen = ScreenId::None;
     ScreenId mSavedScreen = ScreenId::None; // restored when a modal message is confirmed
-    int mAfterShopAction = -1; // the shop's "return_ac": 1 restart, 2 go on, -1 nothing
-    std::wstring mReturnName;  // the gem shop's return target; the name entry's asker
-    int mGameResult = 0;       // 1 won, 2 lost
+    int mAfterShopAction = -1;              // the shop's "return_ac": 1 restart, 2 go on, -1 nothing
+    std::wstring mReturnName;               // the gem shop's return target; the name entry's asker
+    int mGameResult = 0;                    // 1 won, 2 lost
     bool mReturnToSelect = false;
     // 1 while a level load runs (the level select takes its title down then).
     int mState = 0;
@@ -397,6 +380,26 @@ private:
     std::wstring mLanguageCode = L"en";
     bool mDevKeys = false;
 
+    // Steps of the commands, the results and the pointer that only the level takes.
+    // The result window's line that names the level: episode name, number and level.
+    std::wstring levelNameText() const;
+    // The pay-with-gems dialog's "ok": the pending upgrade or build, paid in gems.
+    void payWithGems();
+    // The buy-health offer (screen 22) with the product's price in its text.
+    void showHealthOffer(const purchase::Product* product);
+    // Screen 23: a health purchase the store never answers counts as declined.
+    void waitForHealthPurchase(float dt);
+    // The level title in the root board's second modal slot.
+    void showLevelName();
+    void callWaveEarly(int x, int y);
+    void onContextMenuItem(int ix, int iy);
+    bool onSpellButtons(int x, int y, float mx, float my);
+    void castSelectedSpell(float mx, float my, bool announce);
+    // Casts the spell of that id at the map point; false (one log line) when it cannot.
+    bool castSpell(int spellId, float mx, float my);
+    bool onMapObject(int ix, int iy);
+    // Creates the wave hint and the floating labels and looks up the "td/ui" images.
+    void loadInterface();
     // Each screen's buttons (TDMapCommands.cpp), chosen by screenCommands.
     bool onResultCommand(const std::wstring& name, int x, int y);
     bool onIngameMenuCommand(const std::wstring& name, int x, int y);

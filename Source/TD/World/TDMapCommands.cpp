@@ -83,7 +83,8 @@ void TDMap::showEpisodeLocked(int episode)
     WideFormat text(strings->get(L"episode_locked_message"));
     text % episodeStarsRequired(episode) % (mProgress ? mProgress->getEpisodeStars(-1) : 0);
     text.Finish();
-    mHud->showModalMessage(ScreenId::EpisodeSelect, strings->get(L"episode" + std::to_wstring(episode)), text.Output());
+    mHud->showModalMessage(ScreenId::EpisodeSelect, strings->get(L"episode" + std::to_wstring(episode)),
+                           text.Output());
 }
 
 void TDMap::onScreenCommand(const std::wstring& name, int x, int y)
@@ -202,11 +203,13 @@ bool TDMap::onEpisodeSelectCommand(const std::wstring& name, int x, int y)
         return true;
     }
     const int index = mHud->hitTest(x, y);
-    if (index != -1 && episodeLevelCount(index) > 0 && episodeStarsRequired(index) <= mProgress->getEpisodeStars(-1)) {
+    if (index != -1 && episodeLevelCount(index) > 0 &&
+        episodeStarsRequired(index) <= mProgress->getEpisodeStars(-1)) {
         mEpisode = index;
         mHud->popWindow();
         mHud->showLevelSelect();
-    } else if (auto* select = dynamic_cast<HUDEpisodeSelectIOS*>(mHud->topWindow()); select && select->refused >= 0) {
+    } else if (auto* select = dynamic_cast<HUDEpisodeSelectIOS*>(mHud->topWindow());
+               select && select->refused >= 0) {
         // A closed episode says what opens it rather than doing nothing.
         showEpisodeLocked(select->refused);
     }
@@ -303,7 +306,7 @@ bool TDMap::onUnlockMessageCommand(const std::wstring& name, int, int)
         mSpeed = 1.0f;
         showLevelName();
         TDTutorial::Instance()->fireEvent(mProgress->getTutorialStepState(5) != 2 ? L"unlock_window_close"
-                                                                                   : L"buildspot_bought");
+                                                                                  : L"buildspot_bought");
     }
     return false;
 }

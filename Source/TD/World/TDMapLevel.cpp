@@ -130,7 +130,8 @@ bool TDMap::startLevel()
 void TDMap::refuseLevel()
 {
     LocalStrings* texts = LocalStrings::Instance();
-    mHud->showModalMessage(ScreenId::LevelSelect, texts->get(L"level_refused_caption"), texts->get(L"level_refused_text"));
+    mHud->showModalMessage(ScreenId::LevelSelect, texts->get(L"level_refused_caption"),
+                           texts->get(L"level_refused_text"));
 }
 
 bool TDMap::loadLevel()

@@ -179,8 +179,9 @@ void TDMap::onPurchaseResult(const TPurchaseResult& result)
 void TDMap::showHealthOffer(const purchase::Product* product)
 {
     if (mHud)
-        mHud->showModalDialog(ScreenId::None, Text(L"buyHealthDialogTitle"),
-                              FormatText(Text(L"buyHealthDialogText"), product ? product->price : std::wstring()));
+        mHud->showModalDialog(
+            ScreenId::None, Text(L"buyHealthDialogTitle"),
+            FormatText(Text(L"buyHealthDialogText"), product ? product->price : std::wstring()));
     setScreen(ScreenId::BuyHealth);
 }
 

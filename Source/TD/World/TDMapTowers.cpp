@@ -134,9 +134,11 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
             WideFormat text(Text(L"convertCristallToMoneyDialogText"));
             text % gems;
             text.Finish();
-            openPaymentDialog(ScreenId::PayWithGems, Text(L"convertCristallToMoneyDialogTitle"), text.Output());
+            openPaymentDialog(ScreenId::PayWithGems, Text(L"convertCristallToMoneyDialogTitle"),
+                              text.Output());
         } else if (gInAppPurchases && LowGemsDialogActive()) {
-            openPaymentDialog(ScreenId::LevelGemsShort, Text(L"convertCristallToMoneyDialogTitle"), Text(L"gemShopDialogText"));
+            openPaymentDialog(ScreenId::LevelGemsShort, Text(L"convertCristallToMoneyDialogTitle"),
+                              Text(L"gemShopDialogText"));
         }
         return nullptr;
     }

@@ -76,7 +76,7 @@ void CloseUnlockMessage(GameHarness& h)
 float LitSpeed(TDMap* map)
 {
     auto lit = [map](const wchar_t* name) {
-        const TDButtonFrame* button = map->mHud->findButton(name);
+        const TDButtonFrame* button = map->hud()->findButton(name);
         return button && button->mVisible;
     };
     const int count = lit(L"pause_btn_ac") + lit(L"play_btn_ac") + lit(L"speed_btn_ac");

@@ -114,7 +114,7 @@ void MenusToTheFirstLevel(GameHarness& h)
 TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* price)
 {
     TDTutorial* tutorial = TDTutorial::Instance();
-    PlayerProgress* progress = map->mProgress;
+    PlayerProgress* progress = map->progress();
     h.StepSeconds(0.5f);
     h.Screenshot("08-tutorial-build");
     EXPECT_EQ(progress->getTutorialStepState(0), 1);
@@ -195,7 +195,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     // price and readies it, and casting it again ends the tutorial.
     EXPECT_EQ(progress->getTutorialStepState(6), 1);
     EXPECT_EQ(tutorial->visible, 1);
-    const HUDSpellButton* spell = map->mHud->spellButtons.empty() ? nullptr : map->mHud->spellButtons[0];
+    const HUDSpellButton* spell = map->hud()->spellButtons.empty() ? nullptr : map->hud()->spellButtons[0];
     if (!spell) {
         ADD_FAILURE() << "no spell button";
         return tower;
@@ -246,16 +246,16 @@ void PlayToVictory(GameHarness& h, TDMap* map, TDTower* first, int buildCommand,
         click::CollectDrop(h);
         const std::vector<TDSpot*> spots = click::FreeSpots(map);
         // The result window comes up while the last units fall, before the screen changes.
-        if (map->mHud->topWindow()) {
+        if (map->hud()->topWindow()) {
             h.Step(30);
             continue;
         }
         if (!spots.empty() && map->mStats->mMoney >= price) {
             const int before = map->mStats->mMoney;
             TDTower* tower = click::Build(h, spots[0], buildCommand);
-            EXPECT_TRUE(tower || map->mHud->topWindow()) << "money " << before << " then " << map->mStats->mMoney << " screen "
-                                      << ToInt(map->screen()) << " spot " << spots[0]->mEntry->centerX() << ","
-                                      << spots[0]->mEntry->centerY();
+            EXPECT_TRUE(tower || map->hud()->topWindow())
+                << "money " << before << " then " << map->mStats->mMoney << " screen " << ToInt(map->screen())
+                << " spot " << spots[0]->mEntry->centerX() << "," << spots[0]->mEntry->centerY();
         }
         for (TDTower* tower : std::vector<TDTower*>(map->mTowers))
             UpgradeWhenPaid(h, map, tower);
@@ -265,7 +265,7 @@ void PlayToVictory(GameHarness& h, TDMap* map, TDTower* first, int buildCommand,
     EXPECT_GT(map->mTowers.size(), 1u);
     // The lives counter followed every unit that got through.
     const int lives = static_cast<int>(map->mHealth);
-    EXPECT_EQ(*map->mHud->findText(L"mana"), std::to_wstring(lives) + L"/25");
+    EXPECT_EQ(*map->hud()->findText(L"mana"), std::to_wstring(lives) + L"/25");
     EXPECT_GT(lives, 12) << "won with half the lives or more";
 }
 
@@ -314,10 +314,10 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
             // The first upgrade bought with the gems won so far.
             const int id = shop->plates[0]->upgradeId;
             const int gems = map->mStats->mGems;
-            EXPECT_EQ(map->mProgress->getUpgradeLevel(id), -1);
+            EXPECT_EQ(map->progress()->getUpgradeLevel(id), -1);
             ASSERT_TRUE(click::UpgradeBuy(h, 0));
             h.Step(5);
-            EXPECT_EQ(map->mProgress->getUpgradeLevel(id), 0);
+            EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
             EXPECT_LT(map->mStats->mGems, gems);
             EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
             h.Screenshot("16-upgrade-bought");

@@ -226,7 +226,7 @@ template <class Dialog> Dialog* Shown(GameHarness& h)
 
 void Menus(GameHarness& h, textfit::Check& check)
 {
-    HUD* hud = Map(h)->mHud;
+    HUD* hud = Map(h)->hud();
     auto* menu = dynamic_cast<HUDMainMenu*>(hud->topWindow());
     ASSERT_NE(menu, nullptr);
     Buttons(check, "main menu", *menu);
@@ -242,7 +242,7 @@ void Menus(GameHarness& h, textfit::Check& check)
         }
 
     // With a slot left empty, and a player without a name in the menu.
-    PlayerProgress* progress = Map(h)->mProgress;
+    PlayerProgress* progress = Map(h)->progress();
     const std::vector<std::wstring> names = progress->otherProfileNames;
     progress->otherProfileNames.pop_back();
     {
@@ -364,18 +364,18 @@ void Selects(GameHarness& h, textfit::Check& check)
     for (int episode = 1; episode < Episodes(map); ++episode) {
         map->showEpisodeLocked(episode);
         h.Step(2);
-        HUDWindow* message = map->mHud->topWindow();
+        HUDWindow* message = map->hud()->topWindow();
         ASSERT_NE(message, nullptr);
         check.window("closed episode " + std::to_string(episode), *message);
-        map->mHud->popWindow();
+        map->hud()->popWindow();
         h.Step(2);
     }
     // What a level that cannot be read says on the level select.
     map->refuseLevel();
     h.Step(2);
-    if (HUDWindow* message = map->mHud->topWindow()) {
+    if (HUDWindow* message = map->hud()->topWindow()) {
         check.window("refused level", *message);
-        map->mHud->popWindow();
+        map->hud()->popWindow();
         h.Step(2);
     } else {
         ADD_FAILURE() << "a refused level shows no message";
@@ -419,7 +419,7 @@ void Shops(GameHarness& h, textfit::Check& check)
         for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
             LevelResult won;
             won.stars = 3;
-            map->mProgress->setLevelResult(episode, level, won);
+            map->progress()->setLevelResult(episode, level, won);
         }
     {
         HUDShopWindow shop(0);
@@ -445,11 +445,11 @@ void Shops(GameHarness& h, textfit::Check& check)
                     if (def->id == plate->upgradeId)
                         steps = static_cast<int>(def->steps.size());
                 for (int level = -1; level < steps; ++level) {
-                    map->mProgress->setUpgradeLevel(plate->upgradeId, level);
+                    map->progress()->setUpgradeLevel(plate->upgradeId, level);
                     plate->refresh();
                     Plate(check, *plate);
                 }
-                map->mProgress->setUpgradeLevel(plate->upgradeId, -1);
+                map->progress()->setUpgradeLevel(plate->upgradeId, -1);
                 plate->refresh();
             }
         }
@@ -481,7 +481,7 @@ void Level(GameHarness& h, textfit::Check& check)
     map->setLevel(0);
     ASSERT_TRUE(map->startLevel());
     h.Step(30);
-    HUD* hud = map->mHud;
+    HUD* hud = map->hud();
     map->mStats->mMoney = map->mStats->mShownMoney = INT_MAX;
     map->mStats->mGems = INT_MAX;
     map->mHealth = map->mMaxHealth - 0.5f;

@@ -124,7 +124,7 @@ Saved KillAgainAndAgain(const std::string& test, int runs, std::chrono::microsec
                 ASSERT_NE(map, nullptr);
                 // The start continues from the file the last kill left.
                 if (haveLast) {
-                    ASSERT_EQ(SavedBy(map->mProgress), last);
+                    ASSERT_EQ(SavedBy(map->progress()), last);
                 }
                 play(h, playSeed);
             },
@@ -166,7 +166,7 @@ TEST(SuddenEnd, AKillDuringSavesLeavesAWholeProfileFileThatTheNextStartContinues
             "SuddenEnd.Saves", setup,
             [lastGems](GameHarness& h) {
                 ASSERT_EQ(h.Start(), GE_OK);
-                PlayerProgress* progress = h.game()->mGameWindow->mMap->mProgress;
+                PlayerProgress* progress = h.game()->mGameWindow->mMap->progress();
                 // The start continues from the file the last kill left.
                 ASSERT_EQ(progress->getGems(), lastGems);
                 h.MarkReady();
@@ -200,7 +200,7 @@ TEST(SuddenEnd, AKillDuringPlayLeavesAWholeProfileFileThatTheNextStartContinues)
         for (;;) {
             ResetRandomCounter();
             map->setEpisode(0);
-            map->setLevel(player.Between(0, map->mProgress->getFirstUnfinishedLevel(0)));
+            map->setLevel(player.Between(0, map->progress()->getFirstUnfinishedLevel(0)));
             if (!map->startLevel())
                 continue;
             h.Step(2);

@@ -218,7 +218,7 @@ TEST(CrystalDrop, NeverClickedIsCreditedAfterItsWait)
         for (int i = 0; i < 3; ++i)
             map->update(0.1f);
         EXPECT_EQ(map->mStats->mGems, gems + 1);
-        EXPECT_EQ(map->mProgress->getGems(), gems + 1);
+        EXPECT_EQ(map->progress()->getGems(), gems + 1);
         for (int i = 0; i < 10; ++i)
             map->update(0.1f);
         EXPECT_TRUE(map->mSpecials.empty()) << "flown to the counter and gone";

@@ -122,7 +122,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             ASSERT_EQ(map->speed(), 2.0f);
             // The walkers must not end the level before the longest recharge is over.
             map->mHealth = map->mMaxHealth = 1000.0f;
-            std::vector<HUDSpellButton*>& buttons = map->mHud->spellButtons;
+            std::vector<HUDSpellButton*>& buttons = map->hud()->spellButtons;
             ASSERT_EQ(buttons.size(), 5u) << "a button for each spell the level offers";
             for (size_t i = 0; i < buttons.size(); ++i)
                 EXPECT_EQ(buttons[i]->spellId, static_cast<int>(i)) << "buttons in the order of their spell ids";
@@ -437,7 +437,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         EXPECT_EQ(tower->tierLevel, 2);
         EXPECT_EQ(tower->currentPrototype()->id, 10002);
         EXPECT_EQ(stats->mGems, 99) << "ceil(90 / 50) gems";
-        EXPECT_EQ(map->mProgress->getGems(), 99);
+        EXPECT_EQ(map->progress()->getGems(), 99);
         EXPECT_EQ(stats->mMoney, gold + 2 * 50 - 90);
         EXPECT_EQ(Played(h, L"upgradeTower"), 2);
     });
@@ -488,11 +488,11 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
 
         // A click on it: five gems at once, and it flies to the counter and goes.
         const int gems = map->mStats->mGems;
-        const int saved = map->mProgress->getGems();
+        const int saved = map->progress()->getGems();
         ASSERT_TRUE(click::CollectDrop(h));
         EXPECT_EQ(drop->state, TDGoldSpecial::Collected);
         EXPECT_EQ(map->mStats->mGems, gems + 5);
-        EXPECT_EQ(map->mProgress->getGems(), saved + 5);
+        EXPECT_EQ(map->progress()->getGems(), saved + 5);
         const auto gone = [&] { return std::find(map->mSpecials.begin(), map->mSpecials.end(), drop) == map->mSpecials.end(); };
         ASSERT_TRUE(h.StepUntil(gone, 60)) << "it never reached the counter";
         EXPECT_EQ(map->mStats->mGems, gems + 5) << "credited once";

@@ -59,7 +59,9 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         // The unlock message, one item per click on its button, until the level plays.
-        ASSERT_TRUE(h.StepUntil([&] { return map->screen() == ScreenId::UnlockMessage || map->screen() == ScreenId::Playing; }, 120));
+        ASSERT_TRUE(h.StepUntil(
+            [&] { return map->screen() == ScreenId::UnlockMessage || map->screen() == ScreenId::Playing; },
+            120));
         for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 10; ++clicks) {
             h.Step(20);
             ASSERT_TRUE(click::Button(h, L"ok")) << "the unlock message has its button";
@@ -88,7 +90,8 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 return fired;
             },
             60 * 60))
-            << "a tower fires once units come; screen " << ToInt(map->screen()) << " units " << map->mWaves->mobs.size();
+            << "a tower fires once units come; screen " << ToInt(map->screen()) << " units "
+            << map->mWaves->mobs.size();
         h.Screenshot("first-shots");
         h.StepSeconds(6.0f);
         h.Screenshot("fight");

@@ -96,18 +96,18 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         const int money = map->mStats->mMoney;
 
         tutorial->fireEvent(L"later"); // completes step 11, which is not active: nothing
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 0);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 1);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 1);
         EXPECT_EQ(map->speed(), 0.0f);
         EXPECT_EQ(map->allowedSpot(), 3);
-        EXPECT_EQ(map->mHud->uiBlock, 2);
-        EXPECT_EQ(map->mHud->shopBlock, 1);
+        EXPECT_EQ(map->hud()->uiBlock, 2);
+        EXPECT_EQ(map->hud()->shopBlock, 1);
         EXPECT_EQ(map->mStats->mGems, gems + 7);
-        EXPECT_EQ(map->mProgress->getGems(), gems + 7);
+        EXPECT_EQ(map->progress()->getGems(), gems + 7);
         EXPECT_EQ(map->mStats->mMoney, money + 11);
         EXPECT_EQ(map->mDropChanceOverride, 1.0f);
-        EXPECT_EQ(map->mProgress->getTutorialParam(L"dropChanceOverride"), 1);
+        EXPECT_EQ(map->progress()->getTutorialParam(L"dropChanceOverride"), 1);
 
         // The overlay: the folder's pictures, its text place with the step's text, the
         // skip button, all under the root board's layer.
@@ -125,10 +125,10 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
 
         // Completing 10 activates 11 (later in the file): its overlay replaces 10's.
         tutorial->fireEvent(L"done");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 2);
-        EXPECT_EQ(map->mProgress->getTutorialStepState(11), 1);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 2);
+        EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
         EXPECT_EQ(map->speed(), 1.0f) << "pause 1 then pause 0 leaves normal speed, not the fast one";
-        EXPECT_EQ(map->mProgress->getTutorialStepState(12), 2) << "completeStep marks the profile";
+        EXPECT_EQ(map->progress()->getTutorialStepState(12), 2) << "completeStep marks the profile";
         EXPECT_EQ(tutorial->visible, 1);
         ASSERT_EQ(tutorial->overlayTexts.size(), 1u);
         EXPECT_EQ(tutorial->overlayTexts[0]->GetText(), LocalStrings::Instance()->get(L"tutorial_upgrade"));
@@ -156,14 +156,14 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
         // Step 10 is tied to episode 0, level 0 (shop -1): elsewhere it does not react.
         map->setEpisode(1);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 0);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 0);
         map->setEpisode(0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 1);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 1);
         // Step 11 has no shop: it reacts in any level.
         map->setEpisode(1);
         tutorial->fireEvent(L"done");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(11), 1);
+        EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
         map->setEpisode(0);
 
         // One event completes A and activates B: B's overlay stays, also when B comes
@@ -174,12 +174,12 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
         } cases[] = {{false, 1}, {true, 1}};
         for (const Case& c : cases) {
             for (int id : {20, 21})
-                map->mProgress->setTutorialStepState(id, 0);
+                map->progress()->setTutorialStepState(id, 0);
             ASSERT_TRUE(tutorial->readScript(PairScript(c.bFirst)));
             tutorial->fireEvent(L"start");
             tutorial->fireEvent(L"e");
-            EXPECT_EQ(map->mProgress->getTutorialStepState(20), 2) << c.bFirst;
-            EXPECT_EQ(map->mProgress->getTutorialStepState(21), 1) << c.bFirst;
+            EXPECT_EQ(map->progress()->getTutorialStepState(20), 2) << c.bFirst;
+            EXPECT_EQ(map->progress()->getTutorialStepState(21), 1) << c.bFirst;
             EXPECT_EQ(tutorial->visible, c.visible) << "B first: " << c.bFirst;
             EXPECT_EQ(tutorial->skipButtonShown, 1) << "B first: " << c.bFirst;
         }
@@ -192,7 +192,7 @@ TEST(TutorialGame, ResetStartsUnfinishedGroupsOver)
         TDTutorial* tutorial = StartWith(h, kSteps);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        PlayerProgress& progress = *map->mProgress;
+        PlayerProgress& progress = *map->progress();
         // (states before of steps 0 1 2 3 4 5 51 6 7 8) -> after
         struct Case {
             std::vector<int> before, after;
@@ -208,15 +208,15 @@ TEST(TutorialGame, ResetStartsUnfinishedGroupsOver)
             for (size_t i = 0; i < 10; ++i)
                 progress.setTutorialStepState(ids[i], c.before[i]);
             map->setAllowedSpot(4);
-            map->mHud->uiBlock = 1;
-            map->mHud->shopBlock = 1;
+            map->hud()->uiBlock = 1;
+            map->hud()->shopBlock = 1;
             map->mDropChanceOverride = 1.0f;
             ResetTutorialSteps();
             for (size_t i = 0; i < 10; ++i)
                 EXPECT_EQ(progress.getTutorialStepState(ids[i]), c.after[i]) << "step " << ids[i];
             EXPECT_EQ(map->allowedSpot(), -1);
-            EXPECT_EQ(map->mHud->uiBlock, 0);
-            EXPECT_EQ(map->mHud->shopBlock, 0);
+            EXPECT_EQ(map->hud()->uiBlock, 0);
+            EXPECT_EQ(map->hud()->shopBlock, 0);
             EXPECT_EQ(map->mDropChanceOverride, 0.0f);
         }
         (void)tutorial;
@@ -256,7 +256,7 @@ TEST(TutorialGame, ProgressSurvivesARestartAndSkipEndsIt)
             EXPECT_EQ(map->speed(), 2.0f);
 
             // Show an overlay again and skip it through the button's rectangle.
-            map->mProgress->setTutorialStepState(12, 0);
+            map->progress()->setTutorialStepState(12, 0);
             tutorial->steps[2]->state = 0;
             map->setAllowedSpot(3);
             tutorial->fireEvent(L"x");
@@ -286,10 +286,10 @@ TEST(TutorialGame, ProgressSurvivesARestartAndSkipEndsIt)
             EXPECT_EQ(tutorial->active, 0);
             EXPECT_EQ(tutorial->visible, 0);
             EXPECT_EQ(map->allowedSpot(), -1);
-            EXPECT_FALSE(map->mProgress->isTutorialAvailable());
-            map->mProgress->setTutorialStepState(11, 1);
+            EXPECT_FALSE(map->progress()->isTutorialAvailable());
+            map->progress()->setTutorialStepState(11, 1);
             tutorial->fireEvent(L"later"); // off: nothing happens
-            EXPECT_EQ(map->mProgress->getTutorialStepState(11), 1);
+            EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
         },
         [&](const std::filesystem::path& user) {
             std::ifstream in(user / "profiles.xml");
@@ -307,7 +307,7 @@ TEST(TutorialGame, ProfileWithoutAvailHasTheTutorialOff)
         tutorial->loadProgress();
         EXPECT_EQ(tutorial->active, 0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(Level(h)->mProgress->getTutorialStepState(10), 0);
+        EXPECT_EQ(Level(h)->progress()->getTutorialStepState(10), 0);
     });
 }
 
@@ -319,7 +319,7 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
         TDTutorial* tutorial = TDTutorial::Instance();
-        PlayerProgress* progress = map->mProgress;
+        PlayerProgress* progress = map->progress();
         map->setEpisode(0);
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
@@ -441,11 +441,11 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             EXPECT_GE(clicks, 2);
             // Step 0: build on the marked spot only, the game still; speed and spells
             // blocked.
-            EXPECT_EQ(map->mProgress->getTutorialStepState(0), 1);
+            EXPECT_EQ(map->progress()->getTutorialStepState(0), 1);
             EXPECT_EQ(map->speed(), 0.0f);
             EXPECT_EQ(tutorial->visible, 1);
             EXPECT_EQ(map->allowedSpot(), 0);
-            EXPECT_EQ(map->mHud->uiBlock, 2);
+            EXPECT_EQ(map->hud()->uiBlock, 2);
             h.Step(30);
             h.Screenshot("1-build-step");
 
@@ -463,13 +463,14 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             map->mContextMenu->itemCenter(*map->mContextMenu->items[0], 1.0f, &x, &y);
             h.Click(x, y);
             h.Step(30);
-            ASSERT_EQ(map->mTowers.size(), 1u) << "a tower was built through the menu; screen " << ToInt(map->screen())
-                                               << " money " << map->mStats->mMoney << " item at " << x << "," << y
-                                               << " command " << (map->mContextMenu ? map->mContextMenu->hoverCommand : -9);
+            ASSERT_EQ(map->mTowers.size(), 1u)
+                << "a tower was built through the menu; screen " << ToInt(map->screen()) << " money "
+                << map->mStats->mMoney << " item at " << x << "," << y << " command "
+                << (map->mContextMenu ? map->mContextMenu->hoverCommand : -9);
             // Step 0 is done and step 1 (upgrade) shows its overlay. Its gift of gold
             // rises where the player built.
-            EXPECT_EQ(map->mProgress->getTutorialStepState(0), 2);
-            EXPECT_EQ(map->mProgress->getTutorialStepState(1), 1);
+            EXPECT_EQ(map->progress()->getTutorialStepState(0), 2);
+            EXPECT_EQ(map->progress()->getTutorialStepState(1), 1);
             const TDFloatingLabels::Label* gift = nullptr;
             for (const TDFloatingLabels::Label* label : map->mFloatingLabels->mLabels)
                 if (label->text == L"+60 gold")
@@ -477,7 +478,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             ASSERT_NE(gift, nullptr) << "the 60 gold of the upgrade step";
             EXPECT_NEAR(gift->x, x, 1.0f);
             EXPECT_LT(gift->y, y);
-            EXPECT_EQ(map->mHud->uiBlock, 0);
+            EXPECT_EQ(map->hud()->uiBlock, 0);
             EXPECT_EQ(tutorial->visible, 1);
             h.Screenshot("2-upgrade-step");
 

@@ -84,7 +84,7 @@ std::string ConfigWith(const std::string& feature, bool on)
 // A window standing on the HUD's stack, so that "pop" has something to take.
 void PushWindow(TDMap& map, GameHarness& h)
 {
-    map.mHud->pushWindow(new HUDWindow);
+    map.hud()->pushWindow(new HUDWindow);
     h.Step(1);
 }
 
@@ -125,7 +125,7 @@ TEST(Commands, ProfilesRowsAndTheCountLimit)
             h.Step(2);
             TDMap* map = Level(h);
             ASSERT_NE(map, nullptr);
-            ASSERT_EQ(map->mProgress->otherProfileNames.size(), static_cast<size_t>(c.profiles));
+            ASSERT_EQ(map->progress()->otherProfileNames.size(), static_cast<size_t>(c.profiles));
             ASSERT_EQ(file::Profiles::Instance()->getProfileNames().size(), static_cast<size_t>(c.profiles) + 1)
                 << "the default profile comes first";
             map->setScreen(ScreenId::Profiles);
@@ -136,7 +136,8 @@ TEST(Commands, ProfilesRowsAndTheCountLimit)
             if (c.screen == 16) {
                 h.Step(2);
                 map->onScreenCommand(L"ok", 0, 0);
-                EXPECT_EQ(map->screen(), ScreenId::Profiles) << "the message's ok restores the profiles screen";
+                EXPECT_EQ(map->screen(), ScreenId::Profiles)
+                    << "the message's ok restores the profiles screen";
             }
         });
     }
@@ -149,7 +150,7 @@ TEST(Commands, UnnamedProfileAsksForANameAndCancelReturnsToTheMenu)
         h.Step(2);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        map->mProgress->profileName.clear();
+        map->progress()->profileName.clear();
         struct Case {
             const wchar_t* button;
             const wchar_t* returnName;
@@ -161,7 +162,8 @@ TEST(Commands, UnnamedProfileAsksForANameAndCancelReturnsToTheMenu)
             EXPECT_EQ(map->returnName(), c.returnName);
             PushWindow(*map, h);
             map->onScreenCommand(L"cancel", 0, 0);
-            EXPECT_EQ(map->screen(), ScreenId::MainMenu) << "cancel after " << c.button << " returns to the main menu, not 13";
+            EXPECT_EQ(map->screen(), ScreenId::MainMenu)
+                << "cancel after " << c.button << " returns to the main menu, not 13";
         }
         map->setReturnName(L"");
         map->setScreen(ScreenId::NewProfileName);
@@ -217,12 +219,12 @@ TEST(Commands, VictoryAndDefeatNameTheLevelTheyEnd)
             else
                 map->showDefeat();
             h.Step(1);
-            HUDWindow* window = map->mHud->topWindow();
+            HUDWindow* window = map->hud()->topWindow();
             ASSERT_NE(dynamic_cast<HUDLevelResultWindow*>(window), nullptr);
             const std::wstring* line = window->findText(L"levelName");
             ASSERT_NE(line, nullptr) << (won ? "victory" : "defeat");
             EXPECT_EQ(*line, name) << (won ? "victory" : "defeat");
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
         }
     });
@@ -280,7 +282,8 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
         EXPECT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
         EXPECT_TRUE(product->pending);
         ASSERT_TRUE(h.StepUntil([&] { return !product->pending; }, 300));
-        EXPECT_TRUE(map->screen() == ScreenId::Playing || map->screen() == ScreenId::LevelLost) << ToInt(map->screen());
+        EXPECT_TRUE(map->screen() == ScreenId::Playing || map->screen() == ScreenId::LevelLost)
+            << ToInt(map->screen());
         if (map->screen() == ScreenId::Playing) {
             EXPECT_EQ(map->mHealth, map->mMaxHealth);
         }
@@ -356,7 +359,8 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         h.Screenshot("buy-health-offer");
         ASSERT_TRUE(click::Button(h, L"ok"));
         EXPECT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
-        ASSERT_TRUE(h.StepUntil([&] { return map->screen() != ScreenId::HealthPurchaseWait; }, 60 * 5)) << "the store never answered";
+        ASSERT_TRUE(h.StepUntil([&] { return map->screen() != ScreenId::HealthPurchaseWait; }, 60 * 5))
+            << "the store never answered";
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         EXPECT_EQ(map->mHealth, map->mMaxHealth);
         EXPECT_EQ(click::TopWindow(h), nullptr);
@@ -393,14 +397,14 @@ TEST(Commands, PurchaseResults)
             ASSERT_NE(product, nullptr) << c.product;
             stats.mGems = 10;
             stats.mGemsGained = 0;
-            map->mProgress->setGems(10);
+            map->progress()->setGems(10);
             TPurchaseResult result;
             result.product = product;
             result.code = c.code;
             map->onPurchaseResult(result);
             EXPECT_EQ(stats.mGems, 10 + c.gems) << c.product << " code " << c.code;
             EXPECT_EQ(stats.mGemsGained, c.gems) << c.product << " code " << c.code;
-            EXPECT_EQ(map->mProgress->getGems(), stats.mGems) << c.product;
+            EXPECT_EQ(map->progress()->getGems(), stats.mGems) << c.product;
         }
 
         // A failed health purchase outside the waiting screen changes nothing.
@@ -426,7 +430,7 @@ TEST(Commands, PurchaseResults)
         ASSERT_FALSE(map->mUpgrades->mUpgrades.empty());
         const UpgradeDef& upgrade = map->mUpgrades->mUpgrades.front();
         ASSERT_GE(upgrade.steps.size(), 1u);
-        map->mProgress->setUpgradeLevel(upgrade.id, 0);
+        map->progress()->setUpgradeLevel(upgrade.id, 0);
         EXPECT_TRUE(map->hasBoughtUpgrades());
         stats.mGems = 0;
         TPurchaseResult reset;
@@ -448,20 +452,20 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
         UpgradeDef& bought = upgrades[0];
         ASSERT_GE(bought.steps.size(), 3u) << "the first upgrade of the shipped table has three steps or more";
         for (UpgradeDef& u : upgrades)
-            map->mProgress->setUpgradeLevel(u.id, -1);
-        map->mProgress->setUpgradeLevel(bought.id, 2);
+            map->progress()->setUpgradeLevel(u.id, -1);
+        map->progress()->setUpgradeLevel(bought.id, 2);
         map->mStats->mGems = 0;
         map->setScreen(ScreenId::ResetUpgrades);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0); // "reset_upgrades" is free in the shipped config
         EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
         EXPECT_EQ(map->mStats->mGems, bought.steps[0].costGems + bought.steps[1].costGems + bought.steps[2].costGems);
-        EXPECT_EQ(map->mProgress->getUpgradeLevel(bought.id), -1);
-        EXPECT_EQ(map->mProgress->getUpgradeLevel(upgrades[1].id), -1);
+        EXPECT_EQ(map->progress()->getUpgradeLevel(bought.id), -1);
+        EXPECT_EQ(map->progress()->getUpgradeLevel(upgrades[1].id), -1);
         EXPECT_FALSE(map->hasBoughtUpgrades());
         // A level beyond the last step refunds every step, no more.
         map->mStats->mGems = 0;
-        map->mProgress->setUpgradeLevel(bought.id, 99);
+        map->progress()->setUpgradeLevel(bought.id, 99);
         map->resetUpgrades();
         int all = 0;
         for (const UpgradeStep& step : bought.steps)
@@ -490,7 +494,7 @@ TEST(Commands, ScreenRowsWithoutAScreenToOpen)
             {15, L"ok", 15, 0.0f, false},
         };
         for (const Case& c : cases) {
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
             map->setScreen(static_cast<ScreenId>(c.screen));
@@ -499,25 +503,26 @@ TEST(Commands, ScreenRowsWithoutAScreenToOpen)
             map->onScreenCommand(c.name, 0, 0);
             if (c.screen == 23) // the waiting screen is left by the store, not by a click
                 map->setScreen(ScreenId::HealthPurchaseWait);
-            EXPECT_EQ(ToInt(map->screen()), c.after) << c.screen << " " << std::string(c.name, c.name + wcslen(c.name));
+            EXPECT_EQ(ToInt(map->screen()), c.after)
+                << c.screen << " " << std::string(c.name, c.name + wcslen(c.name));
             EXPECT_EQ(map->speed(), c.speed) << c.screen;
-            EXPECT_EQ(map->mHud->windows.empty(), c.popped) << c.screen;
-            EXPECT_EQ(map->mHud->fadeState == 0 || !c.popped, true);
+            EXPECT_EQ(map->hud()->windows.empty(), c.popped) << c.screen;
+            EXPECT_EQ(map->hud()->fadeState == 0 || !c.popped, true);
         }
 
         // A return request is served by the next update: the flag goes and the top
         // window makes way for the selection.
-        map->mHud->clearWindows();
+        map->hud()->clearWindows();
         h.Step(1);
         auto* selection = new HUDWindow;
-        map->mHud->pushWindow(selection);
+        map->hud()->pushWindow(selection);
         h.Step(1);
-        ASSERT_EQ(map->mHud->topWindow(), selection);
+        ASSERT_EQ(map->hud()->topWindow(), selection);
         map->setScreen(ScreenId::LevelSelect);
         map->requestReturnToSelect();
         h.Step(1);
         EXPECT_FALSE(map->returnToSelectRequested());
-        EXPECT_EQ(std::count(map->mHud->windows.begin(), map->mHud->windows.end(), selection), 0);
+        EXPECT_EQ(std::count(map->hud()->windows.begin(), map->hud()->windows.end(), selection), 0);
     });
 }
 
@@ -561,12 +566,12 @@ TEST(Commands, EachScreenHasItsOwnHandlerFromTheTable)
             {ScreenId::IngameMenu, L"", false, ScreenId::IngameMenu, false},
         };
         for (const Case& c : cases) {
-            const std::string label = std::to_string(ToInt(c.screen)) + " " +
-                                      std::string(c.name, c.name + wcslen(c.name));
+            const std::string label =
+                std::to_string(ToInt(c.screen)) + " " + std::string(c.name, c.name + wcslen(c.name));
             // The frames between cases run on no screen: the last case's screen may act
             // on its own (a health purchase waiting loses the level).
             map->setScreen(ScreenId::None);
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
             map->setScreen(c.screen);
@@ -577,22 +582,23 @@ TEST(Commands, EachScreenHasItsOwnHandlerFromTheTable)
             ASSERT_NE(commands, nullptr) << label;
             EXPECT_EQ((map->*commands)(c.name, 0, 0), c.ends) << label;
             EXPECT_EQ(map->screen(), c.after) << label;
-            EXPECT_EQ(map->mHud->windows.empty(), c.popped) << label;
+            EXPECT_EQ(map->hud()->windows.empty(), c.popped) << label;
         }
 
         // A screen without a row: the release changes neither the screen nor the stack.
-        for (const ScreenId screen : {ScreenId::Splash, ScreenId::HealthPurchaseWait, ScreenId::SecondSplash}) {
+        for (const ScreenId screen :
+             {ScreenId::Splash, ScreenId::HealthPurchaseWait, ScreenId::SecondSplash}) {
             map->setScreen(ScreenId::None);
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
             map->setScreen(screen);
             map->onScreenCommand(L"ok", 0, 0);
             EXPECT_EQ(map->screen(), screen) << ToInt(screen);
-            EXPECT_EQ(map->mHud->windows.size(), 1u) << ToInt(screen);
+            EXPECT_EQ(map->hud()->windows.size(), 1u) << ToInt(screen);
         }
         map->setScreen(ScreenId::None);
-        map->mHud->clearWindows();
+        map->hud()->clearWindows();
         h.Step(1);
     });
 }
@@ -635,7 +641,7 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
             int bonus;
         } cases[] = {{0, 10.4f, 20}, {3, 3.0f, 6}, {1, 10.0f, -1}, {2, 10.0f, -1}, {0, 0.2f, 0}};
         for (const Case& c : cases) {
-            map->mHud->uiBlock = c.block;
+            map->hud()->uiBlock = c.block;
             map->mWaveHint->clear();
             TDFrameEntry* hint = map->mWaveHint->add();
             ASSERT_NE(hint, nullptr);
@@ -660,7 +666,7 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
             EXPECT_EQ(map->mFloatingLabels->mLabels.back()->kind, TDFloatingLabels::kMoneyKind);
             EXPECT_TRUE(map->mWaveHint->entries.empty()) << "the hint disappears";
         }
-        map->mHud->uiBlock = 0;
+        map->hud()->uiBlock = 0;
     });
 }
 
@@ -782,14 +788,15 @@ TEST(Pointer, HudButtonsAndTheirBlockLevels)
         };
         for (const Case& c : cases) {
             map->setScreen(ScreenId::Playing);
-            map->mHud->uiBlock = c.block;
+            map->hud()->uiBlock = c.block;
             map->setSpeed(c.before);
             EXPECT_TRUE(map->onHudButton(c.name));
-            EXPECT_EQ(map->speed(), c.after) << std::string(c.name, c.name + wcslen(c.name)) << " block " << c.block;
+            EXPECT_EQ(map->speed(), c.after)
+                << std::string(c.name, c.name + wcslen(c.name)) << " block " << c.block;
             EXPECT_EQ(ToInt(map->screen()), c.screen);
         }
         EXPECT_FALSE(map->onHudButton(L"spell0")) << "other names go on to the spell buttons";
-        map->mHud->uiBlock = 0;
+        map->hud()->uiBlock = 0;
     });
 }
 
@@ -818,12 +825,12 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
                 map->showVictory();
             else
                 map->showDefeat();
-            HUDWindow* top = map->mHud->queued.empty() ? map->mHud->topWindow() : map->mHud->queued.back();
+            HUDWindow* top = map->hud()->queued.empty() ? map->hud()->topWindow() : map->hud()->queued.back();
             auto* window = dynamic_cast<HUDLevelResultWindow*>(top);
             ASSERT_NE(window, nullptr);
             // The result window adds its own star gems; the drops come on top.
             EXPECT_EQ(map->mStats->mGems, gems + c.gems + window->gemsAwarded);
-            EXPECT_EQ(map->mProgress->getGems(), map->mStats->mGems);
+            EXPECT_EQ(map->progress()->getGems(), map->mStats->mGems);
             EXPECT_EQ(map->mSpecials.empty(), c.emptied);
             EXPECT_EQ(ToInt(map->screen()), c.victory ? 1 : 2);
             EXPECT_EQ(map->speed(), 0.0f);
@@ -919,7 +926,7 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
             map->setScreen(ScreenId::Playing);
             map->showLevelIntro();
             h.Step(2);
-            auto* message = dynamic_cast<HUDUnlockMessage*>(map->mHud->topWindow());
+            auto* message = dynamic_cast<HUDUnlockMessage*>(map->hud()->topWindow());
             if (c.announced.empty()) {
                 EXPECT_EQ(map->screen(), ScreenId::Playing) << c.episode << "/" << c.level;
                 EXPECT_EQ(message, nullptr);
@@ -928,7 +935,7 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
             EXPECT_EQ(map->screen(), ScreenId::UnlockMessage) << c.episode << "/" << c.level;
             ASSERT_NE(message, nullptr) << c.episode << "/" << c.level;
             EXPECT_EQ(message->items, c.announced) << c.episode << "/" << c.level;
-            map->mHud->popWindow();
+            map->hud()->popWindow();
             h.Step(2);
         }
     });

@@ -123,7 +123,7 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
                     EXPECT_LT(map->mHealth, health) << "a leak costs health";
                     health = map->mHealth;
                     // and the HUD's lives counter shows it at once
-                    EXPECT_EQ(*map->mHud->findText(L"mana"),
+                    EXPECT_EQ(*map->hud()->findText(L"mana"),
                               std::to_wstring(static_cast<int>(health)) + L"/" +
                                   std::to_wstring(static_cast<int>(map->mMaxHealth)));
                 }

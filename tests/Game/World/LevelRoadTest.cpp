@@ -218,7 +218,7 @@ TEST(LevelRoadPlay, UnitsWalkOnTheRoad)
             ASSERT_TRUE(map->startLevel());
             h.Step(30);
             if (map->screen() != ScreenId::Playing) {
-                map->mHud->popWindow();
+                map->hud()->popWindow();
                 map->setScreen(ScreenId::Playing);
                 h.Step(2);
             }

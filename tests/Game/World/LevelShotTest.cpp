@@ -78,7 +78,7 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
         if (map->screen() != ScreenId::Playing) {
             // The message's own button is the command handler's business; this test
             // is about the drawing, so it closes the message directly.
-            map->mHud->popWindow();
+            map->hud()->popWindow();
             map->setScreen(ScreenId::Playing);
             h.Step(2);
         }

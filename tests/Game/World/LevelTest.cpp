@@ -261,13 +261,13 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
         drop->setState(1);
         map->mSpecials.push_back(drop);
         map->setSpeed(0.0f);
-        map->mHud->fadeState = 1;
-        map->mHud->fadeTime = 0.0f;
+        map->hud()->fadeState = 1;
+        map->hud()->fadeTime = 0.0f;
         const float clock = map->mGameTime;
         map->update(0.5f);
         EXPECT_EQ(map->mGameTime, clock);
         EXPECT_EQ(drop->clock, 0.0f);
-        EXPECT_EQ(map->mHud->fadeState, 2);
+        EXPECT_EQ(map->hud()->fadeState, 2);
         EXPECT_EQ(map->mLastDt, 0.5f);
 
         // Playing: a lying drop becomes one gem once its own clock (1.5 x game time) passes 5 s.
@@ -279,7 +279,7 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
         map->update(0.4f);
         EXPECT_EQ(drop->state, 2);
         EXPECT_EQ(map->mStats->mGems, gems + 1);
-        EXPECT_EQ(map->mProgress->getGems(), gems + 1);
+        EXPECT_EQ(map->progress()->getGems(), gems + 1);
         map->update(1.0f);
         EXPECT_EQ(map->mStats->mGems, gems + 1) << "a collected drop pays once";
 
@@ -291,13 +291,13 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
 
         // The pause: speed 0, screen 4, a window on the HUD that starts its fade-in.
         map->setScreen(ScreenId::Playing);
-        map->mHud->clearWindows();
-        map->mHud->fadeState = 0;
+        map->hud()->clearWindows();
+        map->hud()->fadeState = 0;
         map->pause();
         EXPECT_EQ(map->speed(), 0.0f);
         EXPECT_EQ(map->screen(), ScreenId::IngameMenu);
-        EXPECT_EQ(map->mHud->fadeState, 1);
-        EXPECT_EQ(map->mHud->queued.size(), 1u);
+        EXPECT_EQ(map->hud()->fadeState, 1);
+        EXPECT_EQ(map->hud()->queued.size(), 1u);
         h.Step(2);
         EXPECT_EQ(h.Screen(), 4);
     });
@@ -370,7 +370,7 @@ TEST(Level, TowersOfTheLevelFileAreBuiltForNothing)
         map->setEpisode(0);
         map->setLevel(1);
         // A bought cannon step that lowers its price: still nothing is paid or gained.
-        map->mProgress->setUpgradeLevel(3, 1);
+        map->progress()->setUpgradeLevel(3, 1);
         h.sounds.clear();
         ASSERT_TRUE(map->startLevel());
         const UnitPrototype* cannon = map->mPrototypes->find(30000);

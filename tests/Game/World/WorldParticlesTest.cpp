@@ -269,7 +269,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         button->mY = 700.0f;
         button->mWidth = 40.0f;
         button->mHeight = 20.0f;
-        map.mHud->buttons.push_back(button);
+        map.hud()->buttons.push_back(button);
     }
     delete map.mActiveButtonEmitter;
     map.mActiveButtonEmitter = render::ParticleSystem::Instance()->CreateEmitter("link");
@@ -289,7 +289,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
     for (const Case& c : cases) {
         map.setSpeed(c.speed);
         map.updateSpeedButtons();
-        for (const TDButtonFrame* button : map.mHud->buttons) {
+        for (const TDButtonFrame* button : map.hud()->buttons) {
             const bool expected = std::find_if(c.visible.begin(), c.visible.end(), [button](const wchar_t* name) {
                                       return button->mName == name;
                                   }) != c.visible.end();
