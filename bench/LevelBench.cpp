@@ -75,14 +75,14 @@ public:
         context = SDL_GL_GetCurrentContext();
         finish = reinterpret_cast<decltype(&glFinish)>(SDL_GL_GetProcAddress("glFinish"));
         ResetRandomCounter();
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         if (!map->startLevel())
             return Fail("the first level does not start");
         harness->Step(5);
-        map->mHud->clearWindows();
-        map->mScreen = 0;
-        map->mSpeed = 1.0f;
+        map->hud()->clearWindows();
+        map->setScreen(ScreenId::Playing);
+        map->setSpeed(1.0f);
         return SilenceLevelWaves() && BuildTowers() && MakeCalibrationImage();
     }
 
@@ -121,10 +121,10 @@ public:
         return map->mWaves->mobs.size() >= count * 9 / 10 && Playing();
     }
 
-    bool Playing() const { return map->mScreen == 0 && map->mRunning; }
+    bool Playing() const { return map->screen() == ScreenId::Playing && map->mRunning; }
     std::string State() const
     {
-        return "screen " + std::to_string(map->mScreen) + (map->mRunning ? ", running" : ", stopped");
+        return "screen " + std::to_string(ToInt(map->screen())) + (map->mRunning ? ", running" : ", stopped");
     }
 
     void Update() { map->update(kStep); }

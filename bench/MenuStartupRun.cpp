@@ -42,7 +42,7 @@ int Measure(const char* out)
         return 2;
     }
     int frames = 0;
-    while (!dynamic_cast<HUDMainMenu*>(map->mHud->topWindow())) {
+    while (!dynamic_cast<HUDMainMenu*>(map->hud()->topWindow())) {
         if (++frames > kMaxFrames) {
             std::fprintf(stderr, "no main menu after %d frames (screen %d)\n", kMaxFrames, h.Screen());
             return 3;

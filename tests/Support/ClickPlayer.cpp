@@ -6,6 +6,7 @@
 #include "Source/TD/Hud/HUDButtonOver.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/HUDBuyGemScreen.h"
 #include "Source/TD/Screens/HUDItemPlate.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
@@ -14,7 +15,6 @@
 #include "Source/TD/Screens/LevelPlate.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDGoldDrop.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
@@ -66,7 +66,7 @@ TDMap* Level(GameHarness& h)
 HUDWindow* TopWindow(GameHarness& h)
 {
     TDMap* map = Level(h);
-    return map && map->mHud ? map->mHud->topWindow() : nullptr;
+    return map && map->hud() ? map->hud()->topWindow() : nullptr;
 }
 
 void At(GameHarness& h, float x, float y, int settle)
@@ -117,11 +117,11 @@ bool ButtonCentre(const HUDWindow* window, const std::wstring& name, float* x, f
 bool Button(GameHarness& h, const std::wstring& name, int settle)
 {
     TDMap* map = Level(h);
-    if (!map || !map->mHud)
+    if (!map || !map->hud())
         return false;
-    const HUDWindow* top = map->mHud->topWindow();
+    const HUDWindow* top = map->hud()->topWindow();
     float x = 0.0f, y = 0.0f;
-    if (!ButtonCentre(top ? top : map->mHud, name, &x, &y))
+    if (!ButtonCentre(top ? top : map->hud(), name, &x, &y))
         return false;
     At(h, x, y, settle);
     return true;
@@ -211,9 +211,9 @@ bool TowerAction(GameHarness& h, TDTower* tower, int kind)
 bool CastSpell(GameHarness& h, size_t index, float x, float y)
 {
     TDMap* map = Level(h);
-    if (!map || !map->mHud || index >= map->mHud->spellButtons.size())
+    if (!map || !map->hud() || index >= map->hud()->spellButtons.size())
         return false;
-    const HUDSpellButton* button = map->mHud->spellButtons[index];
+    const HUDSpellButton* button = map->hud()->spellButtons[index];
     At(h, button->x, button->y);
     AtLevelPoint(h, map, x, y);
     return true;

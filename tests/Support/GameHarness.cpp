@@ -290,7 +290,7 @@ void GameHarness::Close(int maxFrames)
 
 int GameHarness::Screen() const
 {
-    return game()->screenId();
+    return ToInt(game()->screenId());
 }
 
 fs::path GameHarness::UserFolder() const

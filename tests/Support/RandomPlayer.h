@@ -35,11 +35,11 @@ public:
         TDMap* map = click::Level(h);
         if (!map)
             return;
-        if (map->mScreen == 0 && !click::TopWindow(h))
+        if (map->screen() == ScreenId::Playing && !click::TopWindow(h))
             PlayLevel(map);
-        else if (map->mScreen == 6 && Chance(0.6))
+        else if (map->screen() == ScreenId::LevelSelect && Chance(0.6))
             PickLevel(map);
-        else if (map->mScreen == 14 && Chance(0.4))
+        else if (map->screen() == ScreenId::NewProfileName && Chance(0.4))
             Type();
         else if (Chance(0.7))
             PressAButton();
@@ -53,7 +53,7 @@ public:
 private:
     void PlayLevel(TDMap* map)
     {
-        if (map->mSpeed != 2.0f && Chance(0.8)) {
+        if (map->speed() != 2.0f && Chance(0.8)) {
             click::Button(h, L"speed_btn");
             return;
         }
@@ -127,7 +127,7 @@ private:
     void ClickAnywhere(TDMap* map)
     {
         const float x = float(Between(0, 1023)), y = float(Between(0, 767));
-        if (map->mScreen == 7 && OnQuit(click::TopWindow(h), int(x), int(y)))
+        if (map->screen() == ScreenId::MainMenu && OnQuit(click::TopWindow(h), int(x), int(y)))
             return;
         click::At(h, x, y);
     }

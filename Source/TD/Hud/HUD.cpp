@@ -23,7 +23,7 @@
 
 namespace {
 
-bool OneOf(int value, std::initializer_list<int> list)
+bool OneOf(ScreenId value, std::initializer_list<ScreenId> list)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -75,9 +75,10 @@ HUD::~HUD()
 void HUD::draw(render::Graphics* graphics)
 {
     TDMap* map = CurrentLevel();
-    const int screen = map ? map->mScreen : 0;
-    if (!OneOf(screen, {12, 121, 7, 6, 5})) {
-        if (map && map->mSelectedSpell && spellCastEffect) {
+    const ScreenId screen = map ? map->screen() : ScreenId::Playing;
+    if (!OneOf(screen, {ScreenId::Splash, ScreenId::SecondSplash, ScreenId::MainMenu, ScreenId::LevelSelect,
+                        ScreenId::EpisodeSelect})) {
+        if (map && map->selectedSpell() && spellCastEffect) {
             const GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
             if (root)
                 spellCastEffect->draw(graphics, static_cast<float>(root->mPointerX),
@@ -87,7 +88,11 @@ void HUD::draw(render::Graphics* graphics)
             button->draw(graphics);
         HUDWindow::draw(graphics);
     }
-    if (OneOf(screen, {5, 6, 8, 13, 14, 15, 16, 18, 20, 24, 25, 26}) && Game::sInstance)
+    if (OneOf(screen, {ScreenId::EpisodeSelect, ScreenId::LevelSelect, ScreenId::UpgradeShop,
+                       ScreenId::Profiles, ScreenId::NewProfileName, ScreenId::RenameProfile,
+                       ScreenId::ModalMessage, ScreenId::GemShop, ScreenId::ShopGemsShort,
+                       ScreenId::BoostShop, ScreenId::ShopDialog, ScreenId::ResetUpgrades}) &&
+        Game::sInstance)
         Game::sInstance->drawSidePanels(*graphics);
     (void)graphics->SetBlendMode(1); // stores only
     graphics->dirty = 1;
@@ -218,13 +223,13 @@ void HUD::pushWindow(HUDWindow* window)
         queued.push_back(window);
 }
 
-void HUD::open(HUDWindow* window, int screenId)
+void HUD::open(HUDWindow* window, std::optional<ScreenId> screen)
 {
     if (!window)
         return;
-    if (screenId != kKeepScreen)
+    if (screen)
         if (TDMap* map = CurrentLevel())
-            map->mScreen = screenId;
+            map->setScreen(*screen);
     if (windows.empty()) {
         fadeState = 1;
         fadeTime = 0.0f;

@@ -10,8 +10,10 @@
 // no more input and is no longer the top) and is deleted at the start of the next
 // update.
 #include "Source/TD/Hud/HUDWindow.h"
+#include "Source/TD/World/ScreenId.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +64,8 @@ public:
     void showGemShop(const std::wstring& returnName);
     void showBoostShop();
     void showModalInput();
-    void showModalMessage(int restoreId, const std::wstring& caption, const std::wstring& text);
-    void showModalDialog(int restoreId, const std::wstring& caption, const std::wstring& text);
+    void showModalMessage(ScreenId restoreId, const std::wstring& caption, const std::wstring& text);
+    void showModalDialog(ScreenId restoreId, const std::wstring& caption, const std::wstring& text);
     // The two confirm dialogs of the root board's modal slot.
     void showTutorialCancelDialog();
     void showProfileResetDialog();
@@ -91,8 +93,8 @@ public:
 
     // Writes the screen id (unless kKeepScreen), starts the opening fade on an empty
     // stack and queues the window.
-    static constexpr int kKeepScreen = -1000;
-    void open(HUDWindow* window, int screenId);
+    static constexpr std::nullopt_t kKeepScreen = std::nullopt;
+    void open(HUDWindow* window, std::optional<ScreenId> screen);
 
     std::vector<TDFrameEntry*> spellSlots; // owned: places of the spell buttons
     std::unique_ptr<TDAnimationSet> spellCastEffect;

@@ -7,8 +7,8 @@
 HUDLevelName::HUDLevelName()
 {
     const TDMap* map = CurrentLevel();
-    const int episode = map ? map->mEpisode : 0;
-    const int level = map ? map->mLevel : 0;
+    const int episode = map ? map->episode() : 0;
+    const int level = map ? map->level() : 0;
     LocalStrings* texts = LocalStrings::Instance();
     episodeName = texts->get(L"episode" + std::to_wstring(episode));
     levelText = texts->get(L"level_d") + L" " + std::to_wstring(level + 1);

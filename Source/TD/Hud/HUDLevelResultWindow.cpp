@@ -75,27 +75,28 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
     for (int k = 0; k < 3; ++k)
         setImageVisible(L"star" + std::to_wstring(k), k < stars);
 
-    PlayerProgress* progress = map->mProgress;
-    const LevelResult previous = progress ? progress->getLevelResult(map->mEpisode, map->mLevel) : LevelResult();
+    PlayerProgress* progress = map->progress();
+    const LevelResult previous =
+        progress ? progress->getLevelResult(map->episode(), map->level()) : LevelResult();
     TDPlayerStats* stats = map->mStats.get();
     killScore = stats ? stats->mKillRewardSum : 0;
     comboBonus = stats ? stats->mComboBonusSum : 0;
     lifeBonus = static_cast<int>(map->mHealth * 100.0f);
-    const int storedStars = map->mGameResult == 1 ? stars : 0;
+    const int storedStars = map->gameResult() == 1 ? stars : 0;
 
     if (GemsOnLevelComplete() && progress) {
         const int fromStars = starGems(stars, previous.stars);
         // The episode bonus comes with the result that completes the episode: this
         // level counts with the stars it is about to store.
         int episodeGems = 0;
-        const int event = episodeEventId(map->mEpisode);
+        const int event = episodeEventId(map->episode());
         if (event != -1 && !progress->isEpisodeEventSeen(event)) {
             bool complete = true;
-            const int count = map->episodeLevelCount(map->mEpisode);
+            const int count = map->episodeLevelCount(map->episode());
             for (int level = 0; level < count && complete; ++level) {
-                const int levelStars = level == map->mLevel
+                const int levelStars = level == map->level()
                                            ? std::max(storedStars, previous.stars)
-                                           : progress->getLevelResult(map->mEpisode, level).stars;
+                                           : progress->getLevelResult(map->episode(), level).stars;
                 complete = levelStars >= 1;
             }
             if (complete && count > 0) {
@@ -119,7 +120,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
         result.healthBonus = lifeBonus;
         result.stars = storedStars;
         result.gems = 0;
-        progress->setLevelResult(map->mEpisode, map->mLevel, result);
+        progress->setLevelResult(map->episode(), map->level(), result);
     }
 }
 

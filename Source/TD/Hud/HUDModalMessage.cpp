@@ -22,7 +22,7 @@ std::wstring Text(const wchar_t* key)
 
 } // namespace
 
-HUDModalMessage::HUDModalMessage(const std::wstring& caption, const std::wstring& message, int restoreId)
+HUDModalMessage::HUDModalMessage(const std::wstring& caption, const std::wstring& message, ScreenId restoreId)
     : restoreId(restoreId)
 {
     drawLayer = 1;
@@ -55,11 +55,11 @@ HUDModalMessage::~HUDModalMessage()
 
 void HUDModalMessage::onRemoved()
 {
-    if (restoreId == -1)
+    if (restoreId == ScreenId::None)
         return;
     if (TDMap* map = CurrentLevel())
-        map->mScreen = restoreId;
-    restoreId = -1;
+        map->setScreen(restoreId);
+    restoreId = ScreenId::None;
 }
 
 void HUDModalMessage::update(float dt)
@@ -86,7 +86,7 @@ std::wstring HUDModalMessage::click(int x, int y)
 }
 
 HUDModalDialog::HUDModalDialog(const std::wstring& caption, const std::wstring& message)
-    : HUDModalMessage(caption, message, -1)
+    : HUDModalMessage(caption, message, ScreenId::None)
 {
     if (overButtons.size() >= 2) {
         overButtons[1]->xOffset = 0.0f;
@@ -140,9 +140,9 @@ void HUDConfirmProfileDeletionDialog::onConfirm()
     TDMap* map = CurrentLevel();
     if (!map)
         return;
-    if (map->mProgress)
-        map->mProgress->deleteProfile();
-    if (HUDWindow* top = map->mHud ? map->mHud->topWindow() : nullptr)
+    if (map->progress())
+        map->progress()->deleteProfile();
+    if (HUDWindow* top = map->hud() ? map->hud()->topWindow() : nullptr)
         top->refresh();
 }
 
@@ -154,12 +154,12 @@ HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
 void HUDConfirmProfileResetDialog::onConfirm()
 {
     if (TDMap* map = CurrentLevel()) {
-        if (map->mHud)
-            map->mHud->popWindow();
-        if (map->mProgress)
-            map->mProgress->resetProfile();
-        if (map->mHud)
-            map->mHud->showMainMenu();
+        if (map->hud())
+            map->hud()->popWindow();
+        if (map->progress())
+            map->progress()->resetProfile();
+        if (map->hud())
+            map->hud()->showMainMenu();
         if (TDPlayerStats* stats = map->mStats.get()) {
             stats->mMoney = 0;
             stats->mShownMoney = 0;

@@ -5,12 +5,13 @@
 // A document with fewer buttons still gives a window that closes: on its remaining
 // button, or on any click when it has none.
 #include "Source/TD/Hud/ButtonOverWindow.h"
+#include "Source/TD/World/ScreenId.h"
 
 class HUDModalMessage : public ButtonOverWindow {
 public:
     // restoreId: the screen id the level object gets back when the window goes; -1
     // none.
-    HUDModalMessage(const std::wstring& caption, const std::wstring& message, int restoreId);
+    HUDModalMessage(const std::wstring& caption, const std::wstring& message, ScreenId restoreId);
     ~HUDModalMessage() override;
 
     // Time, frames and buttons; the pointer follows the root board's last position.
@@ -21,8 +22,7 @@ public:
     // Hands the restore id back to the level object (once).
     void onRemoved() override;
 
-    int restoreId = -1;
-
+    ScreenId restoreId = ScreenId::None;
 };
 
 class HUDModalDialog : public HUDModalMessage {

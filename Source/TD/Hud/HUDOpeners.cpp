@@ -36,22 +36,22 @@ void PutIntoModalSlot(HUDWindow* dialog)
 
 void HUD::showEpisodeSelect()
 {
-    open(new HUDEpisodeSelectIOS, 5);
+    open(new HUDEpisodeSelectIOS, ScreenId::EpisodeSelect);
 }
 
 void HUD::showLevelSelect()
 {
-    open(new HUDLevelSelect, 6);
+    open(new HUDLevelSelect, ScreenId::LevelSelect);
 }
 
 void HUD::showShop(int mode)
 {
-    open(new HUDShopWindow(mode), 8);
+    open(new HUDShopWindow(mode), ScreenId::UpgradeShop);
 }
 
 void HUD::showMainMenu()
 {
-    open(new HUDMainMenu, 7);
+    open(new HUDMainMenu, ScreenId::MainMenu);
     // The mark in the log that start-up (or a way back) reached the menu.
     GE_LOG(L"Main menu opened\n");
 }
@@ -59,22 +59,22 @@ void HUD::showMainMenu()
 void HUD::showUnlockMessage(const std::vector<int>& ids)
 {
     if (TDMap* map = CurrentLevel())
-        map->mSpeed = 0.0f;
-    open(new HUDUnlockMessage(ids), 11);
+        map->setSpeed(0.0f);
+    open(new HUDUnlockMessage(ids), ScreenId::UnlockMessage);
     fadeState = 0;
     fadeTime = 0.0f;
 }
 
 void HUD::showSplashScreens()
 {
-    open(new TDSplashScreens, 12);
+    open(new TDSplashScreens, ScreenId::Splash);
 }
 
 void HUD::showProfiles()
 {
     if (TDMap* map = CurrentLevel())
-        map->mReturnName.clear();
-    open(new HUDProfiles, 13);
+        map->setReturnName(L"");
+    open(new HUDProfiles, ScreenId::Profiles);
 }
 
 void HUD::showGemShop(const std::wstring& returnName)
@@ -82,12 +82,12 @@ void HUD::showGemShop(const std::wstring& returnName)
     // The boost shop reopens the gem shop with its own return name.
     if (&returnName != &GemShopReturnName)
         GemShopReturnName = returnName;
-    open(new HUDBuyGemScreen, 18);
+    open(new HUDBuyGemScreen, ScreenId::GemShop);
 }
 
 void HUD::showBoostShop()
 {
-    open(new HUDBoostShop, 24);
+    open(new HUDBoostShop, ScreenId::BoostShop);
 }
 
 void HUD::showModalInput()
@@ -95,18 +95,18 @@ void HUD::showModalInput()
     open(new HUDModalInput, kKeepScreen);
 }
 
-void HUD::showModalMessage(int restoreId, const std::wstring& caption, const std::wstring& text)
+void HUD::showModalMessage(ScreenId restoreId, const std::wstring& caption, const std::wstring& text)
 {
     if (TDMap* map = CurrentLevel())
-        map->mSavedScreen = restoreId;
-    open(new HUDModalMessage(caption, text, restoreId), 16);
+        map->setSavedScreen(restoreId);
+    open(new HUDModalMessage(caption, text, restoreId), ScreenId::ModalMessage);
 }
 
-void HUD::showModalDialog(int restoreId, const std::wstring& caption, const std::wstring& text)
+void HUD::showModalDialog(ScreenId restoreId, const std::wstring& caption, const std::wstring& text)
 {
     if (TDMap* map = CurrentLevel())
-        map->mSavedScreen = restoreId;
-    open(new HUDModalDialog(caption, text), 16);
+        map->setSavedScreen(restoreId);
+    open(new HUDModalDialog(caption, text), ScreenId::ModalMessage);
 }
 
 void HUD::showTutorialCancelDialog()
@@ -124,8 +124,8 @@ void HUD::nextLevel()
     TDMap* map = CurrentLevel();
     if (!map)
         return;
-    ++map->mLevel;
-    if (map->mLevel < map->episodeLevelCount(map->mEpisode)) {
+    map->setLevel(map->level() + 1);
+    if (map->level() < map->episodeLevelCount(map->episode())) {
         if (!map->startLevel()) {
             showLevelSelect();
             map->refuseLevel();

@@ -102,7 +102,7 @@ int HUDSpellButton::rechargePrice() const
     if (!spell)
         return 0;
     const TDMap* map = CurrentLevel();
-    const bool halved = map && map->mProgress && map->mProgress->getUpgradeLevel(28) >= 0;
+    const bool halved = map && map->progress() && map->progress()->getUpgradeLevel(28) >= 0;
     return halved ? spell->gemPrice / 2 : spell->gemPrice;
 }
 
@@ -152,12 +152,12 @@ bool HUDSpellButton::onClick(int px, int py)
     if (map->mStats->mGems >= price) {
         map->mStats->spendGems(price);
         setReady();
-    } else if (gInAppPurchases && LowGemsDialogActive() && map->mHud) {
+    } else if (gInAppPurchases && LowGemsDialogActive() && map->hud()) {
         LocalStrings* texts = LocalStrings::Instance();
-        map->mHud->showModalDialog(-1, texts->get(L"convertCristallToMoneyDialogTitle"),
+        map->hud()->showModalDialog(ScreenId::None, texts->get(L"convertCristallToMoneyDialogTitle"),
                                    texts->get(L"gemShopDialogText"));
-        map->mScreen = 19;
-        map->mSpeed = 0.0f;
+        map->setScreen(ScreenId::LevelGemsShort);
+        map->setSpeed(0.0f);
         map->updateSpeedButtons();
     }
     return false;
@@ -167,7 +167,7 @@ void HUDSpellButton::update(float dt)
 {
     if (pressed) {
         const TDMap* map = CurrentLevel();
-        time -= (map ? map->mSpeed : 1.0f) * dt;
+        time -= (map ? map->speed() : 1.0f) * dt;
         if (time <= 0.0f)
             setReady();
     }

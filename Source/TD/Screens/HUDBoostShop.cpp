@@ -65,12 +65,12 @@ void HUDBoostShop::buy(HUDOfferPlate* plate)
     const std::string counter = ConvertToNarrow(product);
     GameConfig* config = GameConfig::instance();
     TDMap* map = CurrentLevel();
-    if (!config->hasProduct(counter) || !map || !map->mStats || !map->mHud)
+    if (!config->hasProduct(counter) || !map || !map->mStats || !map->hud())
         return;
     const bool lowGemsDialog = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
     if (map->mStats->mGems < config->cost(counter) && Feature("in_app_purchases") && lowGemsDialog) {
-        map->mHud->popWindow();
-        map->mHud->showGemShop(L"episodes");
+        map->hud()->popWindow();
+        map->hud()->showGemShop(L"episodes");
     }
 }
 

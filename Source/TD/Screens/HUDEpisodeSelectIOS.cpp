@@ -42,9 +42,9 @@ std::wstring Decimal(int value)
 
 bool HUDEpisodeSelectIOS::isEpisodeUnlocked(TDMap* map, int episode)
 {
-    if (!map || !map->mProgress || map->episodeLevelCount(episode) <= 0)
+    if (!map || !map->progress() || map->episodeLevelCount(episode) <= 0)
         return false;
-    return map->episodeStarsRequired(episode) <= map->mProgress->getEpisodeStars(-1);
+    return map->episodeStarsRequired(episode) <= map->progress()->getEpisodeStars(-1);
 }
 
 HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
@@ -53,7 +53,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
     if (document)
         build(document.get());
     TDMap* map = CurrentLevel();
-    PlayerProgress* progress = map ? map->mProgress : nullptr;
+    PlayerProgress* progress = map ? map->progress() : nullptr;
 
     const int last = progress && progress->profile ? progress->profile->IntAttribute("lastEpisode", 0) : 0;
     pager = std::make_unique<EpisodePager>(last);

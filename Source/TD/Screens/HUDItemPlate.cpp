@@ -93,7 +93,7 @@ HUDItemPlate::HUDItemPlate(file::ImageContainer* document, const UpgradeDef& upg
     const float px = origin ? static_cast<float>(origin->x) : 0.0f;
     const float py = origin ? static_cast<float>(origin->y) : 0.0f;
     const std::wstring id = std::to_wstring(upgrade.id);
-    const int level = CurrentLevel() && CurrentLevel()->mProgress ? CurrentLevel()->mProgress->getUpgradeLevel(upgrade.id)
+    const int level = CurrentLevel() && CurrentLevel()->progress() ? CurrentLevel()->progress()->getUpgradeLevel(upgrade.id)
                                                                    : -1;
 
     plateImage = PictureAt(document, L"item_plate/Layer_1", 0.0f, 0.0f);
@@ -176,7 +176,7 @@ HUDItemPlate::~HUDItemPlate()
 void HUDItemPlate::refresh()
 {
     TDMap* map = CurrentLevel();
-    PlayerProgress* progress = map ? map->mProgress : nullptr;
+    PlayerProgress* progress = map ? map->progress() : nullptr;
     const int level = progress ? progress->getUpgradeLevel(upgradeId) : -1;
     const UpgradeDef* upgrade = FindUpgrade(map, upgradeId);
     for (size_t n = 0; n < stars.size(); ++n)
@@ -237,7 +237,7 @@ void HUDItemPlate::buy()
     if (complete)
         return;
     TDMap* map = CurrentLevel();
-    PlayerProgress* progress = map ? map->mProgress : nullptr;
+    PlayerProgress* progress = map ? map->progress() : nullptr;
     const UpgradeDef* upgrade = FindUpgrade(map, upgradeId);
     if (progress && upgrade && map->mStats) {
         const int level = progress->getUpgradeLevel(upgradeId);
@@ -247,10 +247,11 @@ void HUDItemPlate::buy()
             if (map->mStats->mGems < cost) {
                 const FeatureSet& features = FeatureConfig::instance()->activeFeatures();
                 const bool offerGemShop = features.inAppPurchases && features.lowPremiumPointsDialog;
-                if (offerGemShop && map->mHud) {
-                    map->mHud->showModalDialog(-1, Text(L"gemShopDialogTitle"), Text(L"gemShopDialogText"));
-                    map->mScreen = 20;
-                    map->mReturnName = returnMode == 0 ? L"shop0" : L"shop1";
+                if (offerGemShop && map->hud()) {
+                    map->hud()->showModalDialog(ScreenId::None, Text(L"gemShopDialogTitle"),
+                                               Text(L"gemShopDialogText"));
+                    map->setScreen(ScreenId::ShopGemsShort);
+                    map->setReturnName(returnMode == 0 ? L"shop0" : L"shop1");
                 }
                 return;
             }
@@ -260,7 +261,7 @@ void HUDItemPlate::buy()
             file::Profiles::Instance()->save();
         }
     }
-    if (map && map->mHud)
-        if (HUDWindow* top = map->mHud->topWindow())
+    if (map && map->hud())
+        if (HUDWindow* top = map->hud()->topWindow())
             top->refresh();
 }

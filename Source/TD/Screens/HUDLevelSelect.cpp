@@ -33,10 +33,10 @@ HUDLevelSelect::HUDLevelSelect()
     PlayMusicTrack(L"td/data/music/main_menu.ogg");
     font = GameFont(L"td/data/fonts/main_42_3");
     TDMap* map = CurrentLevel();
-    PlayerProgress* progress = map ? map->mProgress : nullptr;
-    episode = map ? map->mEpisode : 0;
+    PlayerProgress* progress = map ? map->progress() : nullptr;
+    episode = map ? map->episode() : 0;
     if (map)
-        map->mReturnName = L"levels";
+        map->setReturnName(L"levels");
 
     episodeTitle = new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_80")),
                                         LocalStrings::Instance()->get(L"episode" + std::to_wstring(episode)));
@@ -93,7 +93,7 @@ void HUDLevelSelect::update(float dt)
     // Once a level loads, the title must not stay over it; a message over the level
     // select leaves it.
     TDMap* map = CurrentLevel();
-    if (map && map->mState == 1)
+    if (map && map->levelLoading())
         dropEpisodeTitle();
 }
 

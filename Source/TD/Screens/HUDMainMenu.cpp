@@ -45,7 +45,7 @@ HUDMainMenu::HUDMainMenu()
     (void)loadDocument(this, L"td/main_menu", L"Main menu"); // logged; the menu is then empty
     TDMap* map = CurrentLevel();
     if (map)
-        map->mReturnName = L"mmenu";
+        map->setReturnName(L"mmenu");
 
     const EmitterPlace places[] = {
         {"blik_1", 350.0f, 60.0f},
@@ -70,7 +70,7 @@ HUDMainMenu::HUDMainMenu()
     font = GameFont(L"td/data/fonts/main_42_3");
     refresh();
 
-    const bool russian = map && map->mLanguageCode == L"ru";
+    const bool russian = map && map->languageCode() == L"ru";
     setImageVisible(L"ru", russian);
     setImageVisible(L"en", !russian);
 
@@ -95,7 +95,7 @@ void HUDMainMenu::refresh()
         return;
     LocalStrings* strings = LocalStrings::Instance();
     TDMap* map = CurrentLevel();
-    std::wstring name = map && map->mProgress ? map->mProgress->profileName : std::wstring();
+    std::wstring name = map && map->progress() ? map->progress()->profileName : std::wstring();
     if (name.empty())
         name = strings->get(L"unnamed_player");
     setText(L"greet", strings->get(L"greet_1") + name + strings->get(L"greet_2"));

@@ -20,11 +20,11 @@ HUDModalInput::HUDModalInput()
             << static_cast<int>(overButtons.size());
     profileNames = file::Profiles::Instance()->getProfileNames();
     TDMap* map = CurrentLevel();
-    const int screen = map ? map->mScreen : -1;
-    if (screen == 14)
+    const ScreenId screen = map ? map->screen() : ScreenId::None;
+    if (screen == ScreenId::NewProfileName)
         text = LocalStrings::Instance()->get(L"default_player") + std::to_wstring(profileNames.size());
-    else if (screen == 15 && map->mProgress)
-        text = map->mProgress->profileName;
+    else if (screen == ScreenId::RenameProfile && map->progress())
+        text = map->progress()->profileName;
     for (TDFrameEntry* image : images)
         if (image->mName == L"input")
             inputFrame = image;
@@ -55,7 +55,7 @@ bool HUDModalInput::isNameValid() const
 void HUDModalInput::textChanged()
 {
     if (TDMap* map = CurrentLevel())
-        map->mPendingProfileName = text;
+        map->setPendingProfileName(text);
     if (HUDButtonOver* ok = okButton())
         ok->visible = isNameValid();
 }
@@ -109,33 +109,33 @@ std::wstring HUDModalInput::click(int x, int y)
 {
     const std::wstring name = ButtonOverWindow::click(x, y);
     TDMap* map = CurrentLevel();
-    if (!map || !map->mHud)
+    if (!map || !map->hud())
         return name;
-    HUD* hud = map->mHud;
+    HUD* hud = map->hud();
     // The entry leaves the stack here; the HUD deletes it at its next update, after
     // this click has returned.
-    if (name == L"cancel" && map->mScreen != 14) {
-        map->mPendingProfileName.clear();
+    if (name == L"cancel" && map->screen() != ScreenId::NewProfileName) {
+        map->setPendingProfileName(L"");
         hud->popWindow();
-        map->mScreen = 13;
+        map->setScreen(ScreenId::Profiles);
     } else if (name == L"ok") {
-        if (map->mScreen == 14 && map->mProgress) {
-            map->mProgress->selectProfile(map->mPendingProfileName);
-            map->mProgress->ensureSections();
-        } else if (map->mScreen == 15 && map->mProgress) {
-            map->mProgress->renameProfile(map->mPendingProfileName);
+        if (map->screen() == ScreenId::NewProfileName && map->progress()) {
+            map->progress()->selectProfile(map->pendingProfileName());
+            map->progress()->ensureSections();
+        } else if (map->screen() == ScreenId::RenameProfile && map->progress()) {
+            map->progress()->renameProfile(map->pendingProfileName());
         }
         hud->popWindow();
-        map->mPendingProfileName.clear();
-        if (map->mReturnName == L"mmenu") {
+        map->setPendingProfileName(L"");
+        if (map->returnName() == L"mmenu") {
             hud->popWindow();
             hud->showEpisodeSelect();
-        } else if (map->mReturnName == L"shop") {
+        } else if (map->returnName() == L"shop") {
             hud->popWindow();
             hud->showShop(0);
             ShopReturnName = L"mmenu";
         } else {
-            map->mScreen = 13;
+            map->setScreen(ScreenId::Profiles);
         }
         if (HUDWindow* top = hud->topWindow())
             top->refresh();

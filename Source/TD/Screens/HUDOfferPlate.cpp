@@ -53,7 +53,7 @@ int PlayerGems()
 int ProfileCounter(const std::string& name)
 {
     TDMap* map = CurrentLevel();
-    return map && map->mProgress ? map->mProgress->getIntAttribute(name) : 0;
+    return map && map->progress() ? map->progress()->getIntAttribute(name) : 0;
 }
 
 // The layer the plate needs; null with one log line naming the shop's document.

@@ -29,7 +29,7 @@ HUDOfferWindow::HUDOfferWindow(const wchar_t* path, const wchar_t* user, HUDOffe
     if (document)
         build(document.get());
     const TDMap* map = CurrentLevel();
-    const std::wstring language = map ? map->mLanguageCode : std::wstring(L"en");
+    const std::wstring language = map ? map->languageCode() : std::wstring(L"en");
     const int count = kind == HUDOfferPlate::Gem ? HUDOfferPlate::kGemPlates : HUDOfferPlate::kBoostPlates;
     for (int i = 0; i < count; ++i) {
         plates.push_back(new HUDOfferPlate(kind, document.get(), i, language));
@@ -63,7 +63,7 @@ HUDOfferWindow::~HUDOfferWindow()
 HUD* HUDOfferWindow::LeaveStack()
 {
     TDMap* map = CurrentLevel();
-    HUD* hud = map ? map->mHud : nullptr;
+    HUD* hud = map ? map->hud() : nullptr;
     if (hud)
         hud->popWindow();
     return hud;

@@ -20,7 +20,7 @@ std::wstring Numbered(const wchar_t* prefix, int n)
 PlayerProgress* Progress()
 {
     TDMap* map = CurrentLevel();
-    return map ? map->mProgress : nullptr;
+    return map ? map->progress() : nullptr;
 }
 
 } // namespace

@@ -99,7 +99,7 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
         hidden->mVisible = false;
     TDMap* map = CurrentLevel();
     if (map)
-        map->mScreen = 8;
+        map->setScreen(ScreenId::UpgradeShop);
     font = GameFont(L"td/data/fonts/main_80");
     setText(L"caption", Text(L"shop"));
     currentTab = 0;
@@ -142,7 +142,7 @@ HUDShopWindow::~HUDShopWindow()
 bool HUDShopWindow::shopBlocked() const
 {
     TDMap* map = CurrentLevel();
-    return map && map->mHud && map->mHud->shopBlock != 0;
+    return map && map->hud() && map->hud()->shopBlock != 0;
 }
 
 int HUDShopWindow::countUnlockedInSection(int section)
@@ -155,8 +155,8 @@ int HUDShopWindow::countUnlockedInSection(int section)
     int count = 0;
     for (const UpgradeDef* def : list)
         for (int target : def->targets)
-            if (target == -1 || (map->mUnlocks && map->mProgress &&
-                                 map->mUnlocks->isUnlockedByProgress(target, *map->mProgress))) {
+            if (target == -1 || (map->mUnlocks && map->progress() &&
+                                 map->mUnlocks->isUnlockedByProgress(target, *map->progress()))) {
                 ++count;
                 break;
             }
@@ -185,8 +185,8 @@ void HUDShopWindow::buildItems(int tab)
             bool visible = false;
             for (int target : def->targets)
                 visible = visible || target == -1 ||
-                          (map->mUnlocks && map->mProgress &&
-                           map->mUnlocks->isUnlockedByProgress(target, *map->mProgress));
+                          (map->mUnlocks && map->progress() &&
+                           map->mUnlocks->isUnlockedByProgress(target, *map->progress()));
             if (!visible)
                 continue;
             auto* plate = new HUDItemPlate(document.get(), *def);
@@ -297,18 +297,19 @@ std::wstring HUDShopWindow::click(int x, int y)
         return returnMode == 0 ? L"gem_shop0" : L"gem_shop1";
     if (name == L"reset_upgrades") {
         TDMap* map = CurrentLevel();
-        HUD* hud = map ? map->mHud : nullptr;
+        HUD* hud = map ? map->hud() : nullptr;
         if (hud && Feature("reset_upgrades", "is_free")) {
-            hud->showModalDialog(-1, Text(L"reset_upgrades_title"), Text(L"reset_upgrades_message"));
-            map->mScreen = 26;
+            hud->showModalDialog(ScreenId::None, Text(L"reset_upgrades_title"),
+                                 Text(L"reset_upgrades_message"));
+            map->setScreen(ScreenId::ResetUpgrades);
         } else if (hud) {
             const purchase::Product* product = purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades");
             if (product && !product->pending) {
                 WideFormat text(Text(L"reset_upgrades_message_inapp"));
                 text % product->price;
                 text.Finish();
-                hud->showModalDialog(-1, Text(L"reset_upgrades_title"), text.Output());
-                map->mScreen = 26;
+                hud->showModalDialog(ScreenId::None, Text(L"reset_upgrades_title"), text.Output());
+                map->setScreen(ScreenId::ResetUpgrades);
             }
         }
         return name;

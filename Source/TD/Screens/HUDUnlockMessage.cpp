@@ -47,8 +47,8 @@ HUDUnlockMessage::HUDUnlockMessage(const std::vector<int>& ids)
     setText(L"button", LocalStrings::Instance()->get(L"unlock_button"));
     current = 0;
     if (TDMap* level = CurrentLevel()) {
-        level->mHud->fadeState = 0;
-        level->mHud->fadeTime = 0.0f;
+        level->hud()->fadeState = 0;
+        level->hud()->fadeTime = 0.0f;
     }
     if (!items.empty())
         showItem(items.front());

@@ -53,7 +53,7 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
     : episode(episodeIndex), level(levelIndex)
 {
     TDMap* map = CurrentLevel();
-    PlayerProgress* progress = map ? map->mProgress : nullptr;
+    PlayerProgress* progress = map ? map->progress() : nullptr;
     const int count = map ? map->episodeLevelCount(episode) : 0;
     const int firstOpen = progress ? progress->getFirstUnfinishedLevel(episode) : 0;
     unlocked = level <= firstOpen;

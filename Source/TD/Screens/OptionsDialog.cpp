@@ -53,7 +53,7 @@ OptionsDialog::~OptionsDialog()
 PlayerProgress* OptionsDialog::Progress()
 {
     TDMap* map = Map();
-    return map ? map->mProgress : nullptr;
+    return map ? map->progress() : nullptr;
 }
 
 GEResultEnum OptionsDialog::AddSlider(SorvanSlider** out, const wchar_t* bar, const wchar_t* knob,
@@ -224,7 +224,7 @@ GEResultEnum OptionsDialog::OnButtonClick(widget::Button* button)
     }
     if (is(cheatButton)) {
         if (TDMap* map = Map())
-            map->mDevKeys = true;
+            map->enableDevKeys();
         return GE_OK;
     }
     if (is(musicDecrease) || is(musicIncrease))

@@ -124,5 +124,5 @@ std::wstring TDSplashScreens::click(int, int)
 void TDSplashScreens::onClosed()
 {
     if (TDMap* map = CurrentLevel())
-        map->mHud->showMainMenu();
+        map->hud()->showMainMenu();
 }

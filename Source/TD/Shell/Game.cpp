@@ -282,8 +282,9 @@ void Game::drawSide(render::Graphics& g, render::Image* image, float x, float y,
 
 GEResultEnum Game::Draw(render::Graphics& g)
 {
-    const int screen = screenId();
-    if (screen != 5 && screen != 6 && screen != 8 && screen != 16)
+    const ScreenId screen = screenId();
+    if (screen != ScreenId::EpisodeSelect && screen != ScreenId::LevelSelect &&
+        screen != ScreenId::UpgradeShop && screen != ScreenId::ModalMessage)
         return GE_OK;
     if (!sideBars)
         return GameApplication::Draw(g);
@@ -360,7 +361,7 @@ void Game::OnDeactivate()
 {
     SoundSystem::Instance();
     BASS_Pause();
-    if (screenId() == 0)
+    if (screenId() == ScreenId::Playing)
         pauseLevel();
 }
 
@@ -394,9 +395,9 @@ GEResultEnum Game::createRootBoard()
     return SetRootFrame(mGameWindow);
 }
 
-int Game::screenId() const
+ScreenId Game::screenId() const
 {
-    return mGameWindow && mGameWindow->mMap ? mGameWindow->mMap->mScreen : -1;
+    return mGameWindow && mGameWindow->mMap ? mGameWindow->mMap->screen() : ScreenId::None;
 }
 
 void Game::pauseLevel()

@@ -7,6 +7,7 @@
 #include "Core/Resource/ResourceHandle.h"
 #include "Framework/GameApplication.h"
 #include "Source/TD/TMobShader.h"
+#include "Source/TD/World/ScreenId.h"
 #include <memory>
 #include <string>
 
@@ -51,7 +52,7 @@ public:
     void drawLoadingScreen();
 
     // The level object's screen id; -1 while there is no root board.
-    int screenId() const;
+    ScreenId screenId() const;
 
     // The program's own path for a file next to it (publisher page and program).
     std::string besideProgram(const std::string& fileName) const;

@@ -65,13 +65,13 @@ GEResultEnum GameWindow::Init()
 
     // The wallet starts with the profile's gems, and the profile keeps the balance.
     TDPlayerStats* stats = mMap->mStats.get();
-    const int gems = mMap->mProgress->getGems();
+    const int gems = mMap->progress()->getGems();
     stats->mGems += gems;
     stats->mGemsGained += gems;
-    mMap->mHud->setCrystalsText();
-    mMap->mProgress->setGems(stats->mGems);
+    mMap->hud()->setCrystalsText();
+    mMap->progress()->setGems(stats->mGems);
 
-    mMap->mHud->showSplashScreens();
+    mMap->hud()->showSplashScreens();
     mModal = nullptr;
     mModal2 = nullptr;
     return GE_OK;
@@ -113,7 +113,7 @@ GEResultEnum GameWindow::OnDrawEnd(render::Graphics* graphics, layer::Layer*)
 GEResultEnum GameWindow::OnKeyDown(int key)
 {
     if (mMap)
-        for (HUDWindow* window : mMap->mHud->windows)
+        for (HUDWindow* window : mMap->hud()->windows)
             window->onKeyDown(key);
     return GE_OK;
 }
@@ -121,7 +121,7 @@ GEResultEnum GameWindow::OnKeyDown(int key)
 GEResultEnum GameWindow::OnChar(wchar_t character)
 {
     if (mMap)
-        for (HUDWindow* window : mMap->mHud->windows)
+        for (HUDWindow* window : mMap->hud()->windows)
             window->onChar(character);
     return GE_OK;
 }
@@ -177,6 +177,6 @@ GEResultEnum GameWindow::OnWidgetMouseDrag(const math::Point3& point)
 GEResultEnum GameWindow::OnWidgetMouseWheel(const math::Point3&, const layer::OnMouseWheel& event)
 {
     if (mMap)
-        mMap->mHud->onWheel(static_cast<i16>(event.delta));
+        mMap->hud()->onWheel(static_cast<i16>(event.delta));
     return GE_OK;
 }

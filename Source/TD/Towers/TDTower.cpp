@@ -694,17 +694,18 @@ void TDTower::upgrade(int levelId, float price)
         if (wallet.mGems < gems) {
             const bool offerShop = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
             if (gInAppPurchases && offerShop)
-                map->openPaymentDialog(19, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
+                map->openPaymentDialog(ScreenId::LevelGemsShort,
+                                       LocalStrings::Instance()->get(L"gemShopDialogTitle"),
                                        LocalStrings::Instance()->get(L"gemShopDialogText"));
             return;
         }
-        map->mPendingUpgradeItem = levelId;
-        map->mPendingUpgradeTower = this;
-        map->mPendingUpgradeGold = price;
+        map->setPendingUpgrade(this, levelId, price);
         WideFormat text(LocalStrings::Instance()->get(L"convertCristallToMoneyDialogText"));
         text % gems;
         text.Finish();
-        map->openPaymentDialog(21, LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"), text.Output());
+        map->openPaymentDialog(ScreenId::PayWithGems,
+                               LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"),
+                               text.Output());
         return;
     }
 

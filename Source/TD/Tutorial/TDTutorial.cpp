@@ -39,13 +39,13 @@ TDMap* Level()
 PlayerProgress* Progress()
 {
     TDMap* map = Level();
-    return map ? map->mProgress : nullptr;
+    return map ? map->progress() : nullptr;
 }
 
 HUD* Hud()
 {
     TDMap* map = Level();
-    return map ? map->mHud : nullptr;
+    return map ? map->hud() : nullptr;
 }
 
 void Unlink(layer::Layer* layer)
@@ -138,8 +138,8 @@ void TDTutorial::fireEvent(const std::wstring& name)
     if (!active)
         return;
     TDMap* map = Level();
-    const int episode = map ? map->mEpisode : 0;
-    const int level = map ? map->mLevel : 0;
+    const int episode = map ? map->episode() : 0;
+    const int level = map ? map->level() : 0;
     bool cleared = false, completed = false;
     std::vector<const TDTutorialStep*> activatedNow;
     for (TDTutorialStep* step : steps) {
@@ -193,9 +193,9 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
             if (!map)
                 continue;
             if (value == 0)
-                map->mSpeed = 1.0f;
+                map->setSpeed(1.0f);
             else if (value == 1)
-                map->mSpeed = 0.0f;
+                map->setSpeed(0.0f);
             if (value == 0 || value == 1)
                 holdsPause = value;
             map->updateSpeedButtons();
@@ -222,7 +222,7 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
             }
         } else if (name == L"spot") {
             if (map)
-                map->mAllowedSpot = value;
+                map->setAllowedSpot(value);
         } else if (name == L"resetSpell") {
             if (hud)
                 hud->resetSpellButtons();
@@ -250,9 +250,9 @@ void TDTutorial::disable()
     PlayerProgress* progress = Progress();
     if (TDMap* map = Level()) {
         map->mDropChanceOverride = 0.0f;
-        map->mAllowedSpot = -1;
-        if (holdsPause && map->mScreen == 0) {
-            map->mSpeed = 1.0f;
+        map->setAllowedSpot(-1);
+        if (holdsPause && map->screen() == ScreenId::Playing) {
+            map->setSpeed(1.0f);
             map->updateSpeedButtons();
         }
     }
@@ -296,7 +296,7 @@ void TDTutorial::resetSteps()
     }
     if (TDMap* map = Level()) {
         map->mDropChanceOverride = 0.0f;
-        map->mAllowedSpot = -1;
+        map->setAllowedSpot(-1);
     }
     holdsPause = 0;
     if (HUD* hud = Hud()) {

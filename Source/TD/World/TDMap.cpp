@@ -6,11 +6,11 @@
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDIngameMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/SpellTable.h"
 #include "Source/TD/Towers/TDBulletList.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
@@ -159,10 +159,10 @@ TDMap::~TDMap()
 void TDMap::update(float dt)
 {
     if (mReturnToSelect) {
-        if (mScreen == 5) {
+        if (mScreen == ScreenId::EpisodeSelect) {
             mHud->popWindow();
             mHud->showEpisodeSelect();
-        } else if (mScreen == 6) {
+        } else if (mScreen == ScreenId::LevelSelect) {
             mHud->popWindow();
             mHud->showLevelSelect();
         }
@@ -215,7 +215,7 @@ void TDMap::update(float dt)
     });
     waitForHealthPurchase(dt);
 
-    if (mScreen != 0) {
+    if (mScreen != ScreenId::Playing) {
         if (mContextMenu) {
             mContextMenu->close();
             DeleteAndNull(mContextMenu);
@@ -297,7 +297,7 @@ void TDMap::pause()
     mSpeedBeforeMenu = mSpeed;
     mSpeed = 0.0f;
     updateSpeedButtons();
-    mScreen = 4;
+    setScreen(ScreenId::IngameMenu);
     TDTutorial* tutorial = TDTutorial::Instance();
     tutorial->previousVisible = tutorial->visible;
     tutorial->visible = 0;

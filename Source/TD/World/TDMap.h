@@ -11,6 +11,7 @@
 #include "Core/Base/Types.h"
 #include "Source/TD/World/EpisodeTable.h"
 #include "Source/TD/World/PathGraph.h"
+#include "Source/TD/World/ScreenId.h"
 #include "Source/TD/World/SlotTable.h"
 #include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/TDPathSet.h"
@@ -94,6 +95,10 @@ public:
     // Commands (TDMapCommands.cpp): a release acted on by screen id and button name;
     // message boxes send their command back by name.
     void onScreenCommand(const std::wstring& name, int x, int y);
+    // One screen's buttons; true when the release ends there, without the release tail.
+    using ScreenCommand = bool (TDMap::*)(const std::wstring& name, int x, int y);
+    // The handler of a screen id; null for a screen that takes only the release tail.
+    static ScreenCommand screenCommands(ScreenId screen);
     void onMenuCommand(const std::wstring& name);
     void resetUpgrades();
     bool hasBoughtUpgrades() const;
@@ -102,38 +107,19 @@ public:
     // Level results and store answers (TDMapResults.cpp).
     void showVictory();
     void showDefeat();
-    // The result window's line that names the level: episode name, number and level.
-    std::wstring levelNameText() const;
     // The message of the episode select when the player asks for a closed episode: how
     // many stars open it and how many the player has; back to the select on its ok.
     void showEpisodeLocked(int episode);
     void onPurchaseResult(const TPurchaseResult& result);
-    // The pay-with-gems dialog's "ok": the pending upgrade or build, paid in gems.
-    void payWithGems();
     // The buy-health dialog's "ok"; without a store that takes it the level is lost.
     void buyHealth();
-    // The buy-health offer (screen 22) with the product's price in its text.
-    void showHealthOffer(const purchase::Product* product);
-    // Screen 23: a health purchase the store never answers counts as declined.
-    void waitForHealthPurchase(float dt);
-    // The level title in the root board's second modal slot.
-    void showLevelName();
     // Pointer commands (TDMapPointer.cpp).
     // Whether the tutorial lets the spot named `name` ("#" + index) open a menu.
     bool spotAllowed(const std::wstring& name) const;
-    void callWaveEarly(int x, int y);
-    void onContextMenuItem(int ix, int iy);
     void buySpot(TDSpot* spot);
     bool onHudButton(const std::wstring& name);
-    bool onSpellButtons(int x, int y, float mx, float my);
-    void castSelectedSpell(float mx, float my, bool announce);
-    // Casts the spell of that id at the map point; false (one log line) when it cannot.
-    bool castSpell(int spellId, float mx, float my);
-    bool onMapObject(int ix, int iy);
     TDTower* towerAt(int x, int y) const;
     void closeContextMenu();
-    // Creates the wave hint and the floating labels and looks up the "td/ui" images.
-    void loadInterface();
     // A label rising where the player last pointed, announcing what they were given:
     // the localised `pattern` with the amount.
     void showGift(const wchar_t* pattern, int amount);
@@ -246,10 +232,56 @@ public:
     // A floating label at the menu item telling why it cannot be paid.
     void refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& item);
     // Pauses the level behind a payment dialog of screen id `screen`.
-    void openPaymentDialog(int screen, const std::wstring& caption, const std::wstring& text);
+    void openPaymentDialog(ScreenId screen, const std::wstring& caption, const std::wstring& text);
+
+    // What the HUD, the screens, the tutorial and the shell read and set of the level:
+    // navigation, speed, the tutorial's limits and the pending payment. setScreen is
+    // the only way to change the screen on top.
+    HUD* hud() const { return mHud; }
+    PlayerProgress* progress() const { return mProgress; }
+    ScreenId screen() const { return mScreen; }
+    void setScreen(ScreenId screen) { mScreen = screen; }
+    ScreenId savedScreen() const { return mSavedScreen; }
+    void setSavedScreen(ScreenId screen) { mSavedScreen = screen; }
+    const std::wstring& returnName() const { return mReturnName; }
+    void setReturnName(const std::wstring& name) { mReturnName = name; }
+    int afterShopAction() const { return mAfterShopAction; }
+    int gameResult() const { return mGameResult; }
+    void setGameResult(int result) { mGameResult = result; }
+    bool returnToSelectRequested() const { return mReturnToSelect; }
+    void requestReturnToSelect() { mReturnToSelect = true; }
+    bool levelLoading() const { return mState == 1; }
+    int level() const { return mLevel; }
+    void setLevel(int level) { mLevel = level; }
+    int episode() const { return mEpisode; }
+    void setEpisode(int episode) { mEpisode = episode; }
+    float speed() const { return mSpeed; }
+    void setSpeed(float speed) { mSpeed = speed; }
+    void setSpeedBeforeMenu(float speed) { mSpeedBeforeMenu = speed; }
+    HUDSpellButton* selectedSpell() const { return mSelectedSpell; }
+    int allowedSpot() const { return mAllowedSpot; }
+    void setAllowedSpot(int spot) { mAllowedSpot = spot; }
+    int allowedSpell() const { return mAllowedSpell; }
+    void setAllowedSpell(int spell) { mAllowedSpell = spell; }
+    void setSpotBlocked(int index, bool blocked) { mBlockedSpots[index] = blocked ? 1 : 0; }
+    bool buildEnabled(int index) const { return mBuildEnabled[index]; }
+    void setBuildEnabled(int index, bool enabled) { mBuildEnabled[index] = enabled; }
+    bool itemEnabled(int kind) const { return mItemEnabled[kind]; }
+    void setItemEnabled(int kind, bool enabled) { mItemEnabled[kind] = enabled; }
+    TDTower* pendingUpgradeTower() const { return mPendingUpgradeTower; }
+    int pendingUpgradeItem() const { return mPendingUpgradeItem; }
+    float pendingUpgradeGold() const { return mPendingUpgradeGold; }
+    void setPendingUpgrade(TDTower* tower, int item, float gold);
+    const UnitPrototype* pendingBuildPrototype() const { return mPendingBuildPrototype; }
+    float pendingBuildGold() const { return mPendingBuildGold; }
+    void setPendingBuild(const UnitPrototype* prototype, TDFrameEntry* spot, float gold);
+    const std::wstring& pendingProfileName() const { return mPendingProfileName; }
+    void setPendingProfileName(const std::wstring& name) { mPendingProfileName = name; }
+    const std::wstring& languageCode() const { return mLanguageCode; }
+    bool devKeys() const { return mDevKeys; }
+    void enableDevKeys() { mDevKeys = true; }
 
     // Fields, in the order of the level object's design.
-    bool mReturnToSelect = false;
     bool mPathPictureDirty = false;
     float mGameTime = 0.0f;
     std::unique_ptr<render::Image> mPathPicture;
@@ -260,23 +292,10 @@ public:
     float mViewOffset[2] = {0.0f, 0.0f};
     bool mRunning = false;
     float mDropChanceOverride = 0.0f;
-    // Context-menu build commands and item kinds that may be offered.
-    bool mBuildEnabled[8] = {true, true, true, true, true, true, true, true};
-    bool mItemEnabled[5] = {true, true, true, true, true}; // tower-menu item kinds 0..4
-    u8 mBlockedSpots[100] = {};
     float mLastDt = 0.0f;
-    float mSpeed = 1.0f;
-    // The speed the level had when the in-game menu opened; Resume gives it back.
-    float mSpeedBeforeMenu = 1.0f;
     std::unique_ptr<UpgradesTable> mUpgrades;
     int mActiveShown = 0;
-    int mScreen = -1;
-    // 1 while a level load runs (the level select takes its title down then).
-    int mState = 0;
-    int mLevel = 0;
-    int mEpisode = 0;
     std::unique_ptr<UnlocksTable> mUnlocks;
-    PlayerProgress* mProgress = nullptr;
     float mEnemyCostFactor = 0.0f;
     float mBudgetFactor = 0.0f;
     int mExtraHealth = 0;
@@ -291,7 +310,6 @@ public:
     std::unique_ptr<TDAnimationSet> mEnemySpot;
     TDMob* mSelectedMob = nullptr; // not owned
     TDContextMenu* mContextMenu = nullptr;
-    HUD* mHud = nullptr;
     std::vector<TDSpot*> mSpotList;
     std::vector<TDPoint*> mPoints;
     std::vector<TDLink*> mLinks;
@@ -323,23 +341,43 @@ public:
     std::unique_ptr<LevelArt> mLevelArt;
     float mHealth = 0.0f;
     float mMaxHealth = 0.0f;
-    const UnitPrototype* mPendingBuildPrototype = nullptr;
-    TDFrameEntry* mPendingBuildSpot = nullptr;
-    float mPendingBuildGold = 0.0f;
     float mCoordinateScale = 1.0f;
 
-    // Navigation, commands and results.
-    int mSavedScreen = -1;      // restored when a modal message is confirmed
-    int mAfterShopAction = -1;  // the shop's "return_ac": 1 restart, 2 go on, -1 nothing
-    std::wstring mReturnName;   // the gem shop's return target; the name entry's asker
-    int mGameResult = 0;        // 1 won, 2 lost
-    int mAllowedSpot = -1;      // tutorial: the only spot that may open a menu (-1 any)
-    int mAllowedSpell = -1;     // tutorial: the only spell cast at once (-1 any)
+    // Routes of the spawn points, by spawn point id, from the last buildPaths.
+    SpawnRoutes mRoutes;
+
+private:
+    // Navigation and interface state, behind the accessors above.
+    HUD* mHud = nullptr; // owner of the screen stack
+    PlayerProgress* mProgress = nullptr;
+    ScreenId mScreen = ScreenId::None;
+    ScreenId mSavedScreen = ScreenId::None; // restored when a modal message is confirmed
+    int mAfterShopAction = -1;              // the shop's "return_ac": 1 restart, 2 go on, -1 nothing
+    std::wstring mReturnName;               // the gem shop's return target; the name entry's asker
+    int mGameResult = 0;                    // 1 won, 2 lost
+    bool mReturnToSelect = false;
+    // 1 while a level load runs (the level select takes its title down then).
+    int mState = 0;
+    int mLevel = 0;
+    int mEpisode = 0;
+    float mSpeed = 1.0f;
+    // The speed the level had when the in-game menu opened; Resume gives it back.
+    float mSpeedBeforeMenu = 1.0f;
     HUDSpellButton* mSelectedSpell = nullptr; // not owned
-    // The pay-with-gems dialog's pending tower upgrade.
+    // Tutorial limits: the only spot that may open a menu and the only spell cast at
+    // once (-1 any), spots that may not, and the menu entries that may be offered.
+    int mAllowedSpot = -1;
+    int mAllowedSpell = -1;
+    u8 mBlockedSpots[100] = {};
+    bool mBuildEnabled[8] = {true, true, true, true, true, true, true, true};
+    bool mItemEnabled[5] = {true, true, true, true, true}; // tower-menu item kinds 0..4
+    // The pay-with-gems dialog's pending tower upgrade or build.
     TDTower* mPendingUpgradeTower = nullptr; // not owned
     int mPendingUpgradeItem = 0;
     float mPendingUpgradeGold = 0.0f;
+    const UnitPrototype* mPendingBuildPrototype = nullptr;
+    TDFrameEntry* mPendingBuildSpot = nullptr;
+    float mPendingBuildGold = 0.0f;
     float mPurchaseWait = 0.0f; // seconds on screen 23
     // Menus: the name being typed in the name entry, the language of the texts, and
     // the developer keys the options dialog turns on.
@@ -347,10 +385,48 @@ public:
     std::wstring mLanguageCode = L"en";
     bool mDevKeys = false;
 
-    // Routes of the spawn points, by spawn point id, from the last buildPaths.
-    SpawnRoutes mRoutes;
+    // Steps of the commands, the results and the pointer that only the level takes.
+    // The result window's line that names the level: episode name, number and level.
+    std::wstring levelNameText() const;
+    // The pay-with-gems dialog's "ok": the pending upgrade or build, paid in gems.
+    void payWithGems();
+    // The buy-health offer (screen 22) with the product's price in its text.
+    void showHealthOffer(const purchase::Product* product);
+    // Screen 23: a health purchase the store never answers counts as declined.
+    void waitForHealthPurchase(float dt);
+    // The level title in the root board's second modal slot.
+    void showLevelName();
+    void callWaveEarly(int x, int y);
+    void onContextMenuItem(int ix, int iy);
+    bool onSpellButtons(int x, int y, float mx, float my);
+    void castSelectedSpell(float mx, float my, bool announce);
+    // Casts the spell of that id at the map point; false (one log line) when it cannot.
+    bool castSpell(int spellId, float mx, float my);
+    bool onMapObject(int ix, int iy);
+    // Creates the wave hint and the floating labels and looks up the "td/ui" images.
+    void loadInterface();
+    // Each screen's buttons (TDMapCommands.cpp), chosen by screenCommands.
+    bool onResultCommand(const std::wstring& name, int x, int y);
+    bool onIngameMenuCommand(const std::wstring& name, int x, int y);
+    bool onEpisodeSelectCommand(const std::wstring& name, int x, int y);
+    bool onLevelSelectCommand(const std::wstring& name, int x, int y);
+    bool onMainMenuCommand(const std::wstring& name, int x, int y);
+    bool onUpgradeShopCommand(const std::wstring& name, int x, int y);
+    bool onUnlockMessageCommand(const std::wstring& name, int x, int y);
+    bool onProfilesCommand(const std::wstring& name, int x, int y);
+    bool onNewProfileNameCommand(const std::wstring& name, int x, int y);
+    bool onModalMessageCommand(const std::wstring& name, int x, int y);
+    bool onLevelGemsShortCommand(const std::wstring& name, int x, int y);
+    bool onShopGemsShortCommand(const std::wstring& name, int x, int y);
+    bool onPayWithGemsCommand(const std::wstring& name, int x, int y);
+    bool onBuyHealthCommand(const std::wstring& name, int x, int y);
+    bool onResetUpgradesCommand(const std::wstring& name, int x, int y);
+    // Pops the dialog on top and ends the HUD's dimming.
+    void closeDialog();
+    // Back to the level at normal speed.
+    void resumeLevel();
+    bool profileUnnamed() const;
 
-private:
     // The particles' slots: towers hold their beams by these handles.
     SlotTable<TDParticle> mParticleSlots;
 

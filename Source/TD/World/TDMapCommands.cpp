@@ -27,6 +27,7 @@
 #include "Source/TD/World/UpgradesTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 std::wstring ShopReturnName;
@@ -67,7 +68,7 @@ void TDMap::onCommand(float x, float y)
     if (tutorial->active && tutorial->visible)
         tutorial->onRelease(ix, iy);
 
-    if (mScreen == 0) {
+    if (mScreen == ScreenId::Playing) {
         const float mx = (x - mViewOffset[0]) / mViewScale;
         const float my = (y - mViewOffset[1]) / mViewScale;
         onLevelCommand(ix, iy, mx, my);
@@ -82,266 +83,342 @@ void TDMap::showEpisodeLocked(int episode)
     WideFormat text(strings->get(L"episode_locked_message"));
     text % episodeStarsRequired(episode) % (mProgress ? mProgress->getEpisodeStars(-1) : 0);
     text.Finish();
-    mHud->showModalMessage(5, strings->get(L"episode" + std::to_wstring(episode)), text.Output());
+    mHud->showModalMessage(ScreenId::EpisodeSelect, strings->get(L"episode" + std::to_wstring(episode)),
+                           text.Output());
 }
 
 void TDMap::onScreenCommand(const std::wstring& name, int x, int y)
 {
-    auto pop = [this] { mHud->popWindow(); };
-    auto fade0 = [this] { mHud->fadeState = 0; };
-    auto resume = [this] {
-        mScreen = 0;
-        mSpeed = 1.0f;
-        updateSpeedButtons();
-    };
-    auto profileUnnamed = [this] { return mProgress->profileName.empty(); };
-
-    switch (mScreen) {
-    case 1:
-    case 2:
-        if (name == L"done" || name == L"close") {
-            pop();
-            mHud->showShop(1);
-            ShopReturnName = L"game";
-        } else if (name == L"restart") {
-            // A level file that can no longer be read is logged, and the level shown stays.
-            (void)loadLevel();
-            fade0();
-        } else if (name == L"menu") {
-            pop();
-            mHud->showLevelSelect();
-        }
-        break;
-    case 4:
-        if (name == L"resume" || name == L"close") {
-            TDTutorial* tutorial = TDTutorial::Instance();
-            tutorial->visible = tutorial->previousVisible;
-            tutorial->showLayers();
-            pop();
-            fade0();
-            mScreen = 0;
-            // The game goes on as it went before the menu, paused or at any speed.
-            mSpeed = mSpeedBeforeMenu;
-            updateSpeedButtons();
-            return;
-        }
-        if (name == L"restart" || name == L"mmenu" || name == L"levels") {
-            OpenMessageBox(L"progress_confirm_text", name);
-            if (name != L"levels")
-                return;
-        } else if (name == L"options") {
-            OpenOptionsDialog();
-            return;
-        }
-        break;
-    case 5:
-        if (name == L"back") {
-            pop();
-            mHud->showMainMenu();
-            return;
-        }
-        if (name == L"shop") {
-            pop();
-            mHud->showShop(0);
-            ShopReturnName = L"episodes";
-            return;
-        }
-        {
-            const int index = mHud->hitTest(x, y);
-            if (index != -1 && episodeLevelCount(index) > 0 &&
-                episodeStarsRequired(index) <= mProgress->getEpisodeStars(-1)) {
-                mEpisode = index;
-                pop();
-                mHud->showLevelSelect();
-            } else if (auto* select = dynamic_cast<HUDEpisodeSelectIOS*>(mHud->topWindow());
-                       select && select->refused >= 0) {
-                // A closed episode says what opens it rather than doing nothing.
-                showEpisodeLocked(select->refused);
-            }
-        }
-        break;
-    case 6:
-        if (name == L"back") {
-            pop();
-            mHud->showEpisodeSelect();
-        } else if (name == L"upgrade") {
-            pop();
-            mHud->showShop(0);
-            ShopReturnName = L"levels";
-            return;
-        } else if (name.empty()) {
-            const int index = mHud->hitTest(x, y);
-            if (index != -1 && index <= mProgress->getFirstUnfinishedLevel(mEpisode)) {
-                mLevel = index;
-                // The load takes the level select down; a level that cannot be read
-                // leaves it where it is.
-                if (!startLevel())
-                    refuseLevel();
-                return;
-            }
-        }
-        break;
-    case 7:
-        if (name == L"play" || name == L"shop") {
-            if (profileUnnamed()) {
-                mReturnName = name == L"play" ? L"mmenu" : L"shop";
-                mScreen = 14;
-                mHud->showModalInput();
-            } else if (name == L"play") {
-                pop();
-                mHud->showEpisodeSelect();
-            } else {
-                pop();
-                mHud->showShop(0);
-                ShopReturnName = L"mmenu";
-            }
-        } else if (name == L"cloze") {
-            GetApplication()->Stop();
-        } else if (name == L"options") {
-            OpenOptionsDialog();
-        } else if (name == L"profile") {
-            pop();
-            mHud->showProfiles();
-        }
-        break;
-    case 8:
-        if (name == L"back_ac") {
-            TDTutorial::Instance()->fireEvent(L"shop_state_changed");
-            if (ShopReturnName == L"mmenu") {
-                pop();
-                mHud->showMainMenu();
-            } else if (ShopReturnName == L"levels") {
-                pop();
-                mHud->showLevelSelect();
-            } else if (ShopReturnName == L"episodes") {
-                pop();
-                mHud->showEpisodeSelect();
-            }
-            return;
-        }
-        if (name == L"gem_shop0" || name == L"gem_shop1") {
-            pop();
-            mHud->showGemShop(name == L"gem_shop0" ? L"shop0" : L"shop1");
-        } else if (name == L"return_ac") {
-            TDTutorial::Instance()->fireEvent(L"shop_state_changed");
-            pop();
-            const int action = mAfterShopAction;
-            mAfterShopAction = -1;
-            if (action == 1)
-                (void)loadLevel(); // an unreadable file is logged; the level shown stays
-            else if (action == 2)
-                mHud->nextLevel();
-        }
-        break;
-    case 11:
-        if (name == L"ok") {
-            pop();
-            fade0();
-            mScreen = 0;
-            mSpeed = 1.0f;
-            showLevelName();
-            TDTutorial::Instance()->fireEvent(mProgress->getTutorialStepState(5) != 2 ? L"unlock_window_close"
-                                                                                       : L"buildspot_bought");
-        }
-        break;
-    case 13:
-        if (name == L"create") {
-            // The built-in default profile has no slot: only the player's own count.
-            if (static_cast<int>(mProgress->otherProfileNames.size()) < kMaxProfiles) {
-                mScreen = 14;
-                mHud->showModalInput();
-            } else {
-                mHud->showModalMessage(13, Text(L"profiles_error"), Text(L"profiles_maxcount"));
-            }
-        }
-        if (name == L"back" || name == L"confirm") {
-            pop();
-            mHud->showMainMenu();
-        } else if (name == L"rename" && !profileUnnamed()) {
-            mScreen = 15;
-            mHud->showModalInput();
-        }
-        break;
-    case 14:
-        if (name == L"cancel") {
-            pop();
-            mScreen = mReturnName == L"mmenu" || mReturnName == L"shop" ? 7 : 13;
-        }
-        break;
-    case 16:
-        if (name == L"ok") {
-            pop();
-            mScreen = mSavedScreen;
-        }
-        break;
-    case 19:
-        if (name == L"ok") {
-            pop();
-            fade0();
-            mHud->showGemShop(L"game");
-        } else if (name == L"cancel") {
-            pop();
-            fade0();
-            resume();
-        }
-        break;
-    case 20:
-        if (name == L"ok") {
-            pop();
-            pop();
-            mHud->showGemShop(mReturnName);
-        } else if (name == L"cancel") {
-            pop();
-            fade0();
-            mScreen = 8;
-        }
-        break;
-    case 21:
-        if (name == L"ok")
-            payWithGems();
-        if (name == L"ok" || name == L"cancel") {
-            mPendingBuildPrototype = nullptr;
-            mPendingUpgradeTower = nullptr;
-            pop();
-            fade0();
-            resume();
-            return;
-        }
-        break;
-    case 22:
-        if (name == L"ok") {
-            pop();
-            fade0();
-            buyHealth();
-        } else if (name == L"cancel") {
-            pop();
-            fade0();
-            showDefeat();
-        }
-        break;
-    case 26:
-        if (name == L"ok") {
-            pop();
-            fade0();
-            mScreen = 8;
-            if (Feature("reset_upgrades", "is_free")) {
-                resetUpgrades();
-                if (HUDWindow* top = mHud->topWindow())
-                    top->refresh();
-            } else if (purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades")) {
-                purchase::PurchaseSystem::Instance()->buy(L"reset_upgrades");
-            }
-        } else if (name == L"cancel") {
-            pop();
-            fade0();
-            mScreen = 8;
-        }
-        break;
-    default: // 12 splash, 15 rename, 18 gem shop, 24 boost shop, 3, 23, -1: the tail only
-        break;
-    }
+    const ScreenCommand commands = screenCommands(mScreen);
+    if (commands && (this->*commands)(name, x, y))
+        return;
+    // The release tail: the HUD sees the release, and the pointer leaves every button.
     mHud->onMouseReleased(x, y);
     mHud->onMouseMove(-1, -1);
+}
+
+TDMap::ScreenCommand TDMap::screenCommands(ScreenId screen)
+{
+    // Indexed by screen id. The splash (12), the rename entry (15), the gem and boost
+    // shops (18, 24), a level starting (3), a health purchase waiting (23) and no
+    // screen take only the release tail; a level being played (0) has its own handler.
+    static const std::array<ScreenCommand, 27> table = [] {
+        std::array<ScreenCommand, 27> rows{};
+        auto row = [&rows](ScreenId screen, ScreenCommand commands) {
+            rows[static_cast<size_t>(ToInt(screen))] = commands;
+        };
+        row(ScreenId::LevelWon, &TDMap::onResultCommand);
+        row(ScreenId::LevelLost, &TDMap::onResultCommand);
+        row(ScreenId::IngameMenu, &TDMap::onIngameMenuCommand);
+        row(ScreenId::EpisodeSelect, &TDMap::onEpisodeSelectCommand);
+        row(ScreenId::LevelSelect, &TDMap::onLevelSelectCommand);
+        row(ScreenId::MainMenu, &TDMap::onMainMenuCommand);
+        row(ScreenId::UpgradeShop, &TDMap::onUpgradeShopCommand);
+        row(ScreenId::UnlockMessage, &TDMap::onUnlockMessageCommand);
+        row(ScreenId::Profiles, &TDMap::onProfilesCommand);
+        row(ScreenId::NewProfileName, &TDMap::onNewProfileNameCommand);
+        row(ScreenId::ModalMessage, &TDMap::onModalMessageCommand);
+        row(ScreenId::LevelGemsShort, &TDMap::onLevelGemsShortCommand);
+        row(ScreenId::ShopGemsShort, &TDMap::onShopGemsShortCommand);
+        row(ScreenId::PayWithGems, &TDMap::onPayWithGemsCommand);
+        row(ScreenId::BuyHealth, &TDMap::onBuyHealthCommand);
+        row(ScreenId::ResetUpgrades, &TDMap::onResetUpgradesCommand);
+        return rows;
+    }();
+    const int index = ToInt(screen);
+    if (index < 0 || index >= static_cast<int>(table.size()))
+        return nullptr;
+    return table[static_cast<size_t>(index)];
+}
+
+void TDMap::closeDialog()
+{
+    mHud->popWindow();
+    mHud->fadeState = 0;
+}
+
+void TDMap::resumeLevel()
+{
+    setScreen(ScreenId::Playing);
+    mSpeed = 1.0f;
+    updateSpeedButtons();
+}
+
+bool TDMap::profileUnnamed() const
+{
+    return mProgress->profileName.empty();
+}
+
+bool TDMap::onResultCommand(const std::wstring& name, int, int)
+{
+    if (name == L"done" || name == L"close") {
+        mHud->popWindow();
+        mHud->showShop(1);
+        ShopReturnName = L"game";
+    } else if (name == L"restart") {
+        // A level file that can no longer be read is logged, and the level shown stays.
+        (void)loadLevel();
+        mHud->fadeState = 0;
+    } else if (name == L"menu") {
+        mHud->popWindow();
+        mHud->showLevelSelect();
+    }
+    return false;
+}
+
+bool TDMap::onIngameMenuCommand(const std::wstring& name, int, int)
+{
+    if (name == L"resume" || name == L"close") {
+        TDTutorial* tutorial = TDTutorial::Instance();
+        tutorial->visible = tutorial->previousVisible;
+        tutorial->showLayers();
+        closeDialog();
+        setScreen(ScreenId::Playing);
+        // The game goes on as it went before the menu, paused or at any speed.
+        mSpeed = mSpeedBeforeMenu;
+        updateSpeedButtons();
+        return true;
+    }
+    if (name == L"restart" || name == L"mmenu" || name == L"levels") {
+        OpenMessageBox(L"progress_confirm_text", name);
+        return name != L"levels";
+    }
+    if (name == L"options") {
+        OpenOptionsDialog();
+        return true;
+    }
+    return false;
+}
+
+bool TDMap::onEpisodeSelectCommand(const std::wstring& name, int x, int y)
+{
+    if (name == L"back") {
+        mHud->popWindow();
+        mHud->showMainMenu();
+        return true;
+    }
+    if (name == L"shop") {
+        mHud->popWindow();
+        mHud->showShop(0);
+        ShopReturnName = L"episodes";
+        return true;
+    }
+    const int index = mHud->hitTest(x, y);
+    if (index != -1 && episodeLevelCount(index) > 0 &&
+        episodeStarsRequired(index) <= mProgress->getEpisodeStars(-1)) {
+        mEpisode = index;
+        mHud->popWindow();
+        mHud->showLevelSelect();
+    } else if (auto* select = dynamic_cast<HUDEpisodeSelectIOS*>(mHud->topWindow());
+               select && select->refused >= 0) {
+        // A closed episode says what opens it rather than doing nothing.
+        showEpisodeLocked(select->refused);
+    }
+    return false;
+}
+
+bool TDMap::onLevelSelectCommand(const std::wstring& name, int x, int y)
+{
+    if (name == L"back") {
+        mHud->popWindow();
+        mHud->showEpisodeSelect();
+    } else if (name == L"upgrade") {
+        mHud->popWindow();
+        mHud->showShop(0);
+        ShopReturnName = L"levels";
+        return true;
+    } else if (name.empty()) {
+        const int index = mHud->hitTest(x, y);
+        if (index != -1 && index <= mProgress->getFirstUnfinishedLevel(mEpisode)) {
+            mLevel = index;
+            // The load takes the level select down; a level that cannot be read
+            // leaves it where it is.
+            if (!startLevel())
+                refuseLevel();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDMap::onMainMenuCommand(const std::wstring& name, int, int)
+{
+    if (name == L"play" || name == L"shop") {
+        if (profileUnnamed()) {
+            mReturnName = name == L"play" ? L"mmenu" : L"shop";
+            setScreen(ScreenId::NewProfileName);
+            mHud->showModalInput();
+        } else if (name == L"play") {
+            mHud->popWindow();
+            mHud->showEpisodeSelect();
+        } else {
+            mHud->popWindow();
+            mHud->showShop(0);
+            ShopReturnName = L"mmenu";
+        }
+    } else if (name == L"cloze") {
+        GetApplication()->Stop();
+    } else if (name == L"options") {
+        OpenOptionsDialog();
+    } else if (name == L"profile") {
+        mHud->popWindow();
+        mHud->showProfiles();
+    }
+    return false;
+}
+
+bool TDMap::onUpgradeShopCommand(const std::wstring& name, int, int)
+{
+    if (name == L"back_ac") {
+        TDTutorial::Instance()->fireEvent(L"shop_state_changed");
+        if (ShopReturnName == L"mmenu") {
+            mHud->popWindow();
+            mHud->showMainMenu();
+        } else if (ShopReturnName == L"levels") {
+            mHud->popWindow();
+            mHud->showLevelSelect();
+        } else if (ShopReturnName == L"episodes") {
+            mHud->popWindow();
+            mHud->showEpisodeSelect();
+        }
+        return true;
+    }
+    if (name == L"gem_shop0" || name == L"gem_shop1") {
+        mHud->popWindow();
+        mHud->showGemShop(name == L"gem_shop0" ? L"shop0" : L"shop1");
+    } else if (name == L"return_ac") {
+        TDTutorial::Instance()->fireEvent(L"shop_state_changed");
+        mHud->popWindow();
+        const int action = mAfterShopAction;
+        mAfterShopAction = -1;
+        if (action == 1)
+            (void)loadLevel(); // an unreadable file is logged; the level shown stays
+        else if (action == 2)
+            mHud->nextLevel();
+    }
+    return false;
+}
+
+bool TDMap::onUnlockMessageCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok") {
+        closeDialog();
+        setScreen(ScreenId::Playing);
+        mSpeed = 1.0f;
+        showLevelName();
+        TDTutorial::Instance()->fireEvent(mProgress->getTutorialStepState(5) != 2 ? L"unlock_window_close"
+                                                                                  : L"buildspot_bought");
+    }
+    return false;
+}
+
+bool TDMap::onProfilesCommand(const std::wstring& name, int, int)
+{
+    if (name == L"create") {
+        // The built-in default profile has no slot: only the player's own count.
+        if (static_cast<int>(mProgress->otherProfileNames.size()) < kMaxProfiles) {
+            setScreen(ScreenId::NewProfileName);
+            mHud->showModalInput();
+        } else {
+            mHud->showModalMessage(ScreenId::Profiles, Text(L"profiles_error"), Text(L"profiles_maxcount"));
+        }
+    }
+    if (name == L"back" || name == L"confirm") {
+        mHud->popWindow();
+        mHud->showMainMenu();
+    } else if (name == L"rename" && !profileUnnamed()) {
+        setScreen(ScreenId::RenameProfile);
+        mHud->showModalInput();
+    }
+    return false;
+}
+
+bool TDMap::onNewProfileNameCommand(const std::wstring& name, int, int)
+{
+    if (name == L"cancel") {
+        mHud->popWindow();
+        const bool askedByMenu = mReturnName == L"mmenu" || mReturnName == L"shop";
+        setScreen(askedByMenu ? ScreenId::MainMenu : ScreenId::Profiles);
+    }
+    return false;
+}
+
+bool TDMap::onModalMessageCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok") {
+        mHud->popWindow();
+        setScreen(mSavedScreen);
+    }
+    return false;
+}
+
+bool TDMap::onLevelGemsShortCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok") {
+        closeDialog();
+        mHud->showGemShop(L"game");
+    } else if (name == L"cancel") {
+        closeDialog();
+        resumeLevel();
+    }
+    return false;
+}
+
+bool TDMap::onShopGemsShortCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok") {
+        mHud->popWindow();
+        mHud->popWindow();
+        mHud->showGemShop(mReturnName);
+    } else if (name == L"cancel") {
+        closeDialog();
+        setScreen(ScreenId::UpgradeShop);
+    }
+    return false;
+}
+
+bool TDMap::onPayWithGemsCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok")
+        payWithGems();
+    if (name != L"ok" && name != L"cancel")
+        return false;
+    mPendingBuildPrototype = nullptr;
+    mPendingUpgradeTower = nullptr;
+    closeDialog();
+    resumeLevel();
+    return true;
+}
+
+bool TDMap::onBuyHealthCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok") {
+        closeDialog();
+        buyHealth();
+    } else if (name == L"cancel") {
+        closeDialog();
+        showDefeat();
+    }
+    return false;
+}
+
+bool TDMap::onResetUpgradesCommand(const std::wstring& name, int, int)
+{
+    if (name == L"ok") {
+        closeDialog();
+        setScreen(ScreenId::UpgradeShop);
+        if (Feature("reset_upgrades", "is_free")) {
+            resetUpgrades();
+            if (HUDWindow* top = mHud->topWindow())
+                top->refresh();
+        } else if (purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades")) {
+            purchase::PurchaseSystem::Instance()->buy(L"reset_upgrades");
+        }
+    } else if (name == L"cancel") {
+        closeDialog();
+        setScreen(ScreenId::UpgradeShop);
+    }
+    return false;
 }
 
 void TDMap::payWithGems()
@@ -372,10 +449,10 @@ void TDMap::buyHealth()
         showDefeat();
         return;
     }
-    mScreen = 23;
+    setScreen(ScreenId::HealthPurchaseWait);
     mPurchaseWait = 0.0f;
     purchases->buy(L"buy_health");
-    if (mScreen == 23 && !product->pending) {
+    if (mScreen == ScreenId::HealthPurchaseWait && !product->pending) {
         GE_LOG(L"The store did not take the health purchase: the level is lost.\n");
         showDefeat();
     }

@@ -13,10 +13,10 @@
 #include "Framework/GameApplication.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/TMobShader.h"
 #include "Source/TD/Towers/TDBulletList.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Units/TDMob.h"
@@ -49,20 +49,20 @@ constexpr float kRadiusImageSize = 336.0f;
 // Interface circles convert degrees with this value of pi.
 constexpr float kDegrees = 3.14f / 180.0f;
 
-bool IsWorldScreen(int screen)
+bool IsWorldScreen(ScreenId screen)
 {
     switch (screen) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 9:
-    case 10:
-    case 11:
-    case 19:
-    case 21:
-    case 22:
-    case 23:
+    case ScreenId::Playing:
+    case ScreenId::LevelWon:
+    case ScreenId::LevelLost:
+    case ScreenId::IngameMenu:
+    case ScreenId::WorldOverlay9:
+    case ScreenId::WorldOverlay10:
+    case ScreenId::UnlockMessage:
+    case ScreenId::LevelGemsShort:
+    case ScreenId::PayWithGems:
+    case ScreenId::BuyHealth:
+    case ScreenId::HealthPurchaseWait:
         return true;
     default:
         return false;

@@ -11,11 +11,11 @@
 #include "Source/TD/Audio/PlayMusicTrack.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/TDBulletList.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
@@ -130,7 +130,8 @@ bool TDMap::startLevel()
 void TDMap::refuseLevel()
 {
     LocalStrings* texts = LocalStrings::Instance();
-    mHud->showModalMessage(6, texts->get(L"level_refused_caption"), texts->get(L"level_refused_text"));
+    mHud->showModalMessage(ScreenId::LevelSelect, texts->get(L"level_refused_caption"),
+                           texts->get(L"level_refused_text"));
 }
 
 bool TDMap::loadLevel()
@@ -162,7 +163,7 @@ bool TDMap::loadLevel()
     DeleteOwnedVector(mSpecials);
 
     mActiveShown = 0;
-    mScreen = 3;
+    setScreen(ScreenId::LevelStarting);
     mSpeed = 0.0f;
     mHud->fadeState = 0;
     for (HUDSpellButton* button : mHud->spellButtons)
@@ -181,7 +182,7 @@ bool TDMap::loadLevel()
     const bool loaded = loadLevelData(mLevelFile);
 
     mSpeed = 1.0f;
-    mScreen = 0;
+    setScreen(ScreenId::Playing);
     updateSpeedButtons();
     const size_t music = static_cast<size_t>(mEpisode);
     PlayMusicTrack(music < std::size(kIngameMusic) ? kIngameMusic[music] : kIngameMusic[0]);
@@ -265,7 +266,7 @@ bool TDMap::loadLevelData(const std::wstring& path)
     BuildAmbientEffects(*mLevelArt, mEpisode, &mEffects, mAmbient);
     layOutSpots();
 
-    mScreen = 0;
+    setScreen(ScreenId::Playing);
     paintPathPicture();
     return true;
 }

@@ -9,13 +9,13 @@
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/SpellTable.h"
 #include "Source/TD/Towers/TDBulletList.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDDropList.h"
 #include "Source/TD/Towers/TDGoldDrop.h"
 #include "Source/TD/Towers/TDSpell.h"
@@ -99,7 +99,7 @@ void TDMap::onContextMenuItem(int ix, int iy)
     TDContextMenu* menu = mContextMenu;
     const int item = menu->hitTest(ix, iy);
     const TDContextMenuItem* chosen = item >= 0 ? menu->hovered : nullptr;
-    const int screen = mScreen;
+    const ScreenId screen = mScreen;
     bool taken = false;
     switch (menu->type) {
     case TDContextMenu::TowerMenu:
@@ -174,9 +174,9 @@ void TDMap::buySpot(TDSpot* spot)
     if (mStats->mGems < spot->mCostReal) {
         const bool lowGemsDialog = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
         if (FeatureConfig::instance()->getBool("in_app_purchases", "is_active") && lowGemsDialog) {
-            mHud->showModalDialog(-1, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
+            mHud->showModalDialog(ScreenId::None, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
                                   LocalStrings::Instance()->get(L"gemShopDialogText"));
-            mScreen = 19;
+            setScreen(ScreenId::LevelGemsShort);
             mSpeed = 0.0f;
             updateSpeedButtons();
         }

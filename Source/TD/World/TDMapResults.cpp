@@ -91,7 +91,7 @@ void TDMap::showVictory()
     mAfterShopAction = 2;
     if (dropsPay)
         SettleDrops(*this);
-    mScreen = 1;
+    setScreen(ScreenId::LevelWon);
     mGameResult = 1;
     StopMusic();
     k2::SoundTags::Instance()->play(L"winSound");
@@ -113,7 +113,7 @@ void TDMap::showDefeat()
     updateSpeedButtons();
     mAfterShopAction = 1;
     SettleDrops(*this);
-    mScreen = 2;
+    setScreen(ScreenId::LevelLost);
     mGameResult = 2;
     StopMusic();
     k2::SoundTags::Instance()->play(L"loseSound");
@@ -140,7 +140,7 @@ void TDMap::onPurchaseResult(const TPurchaseResult& result)
     const bool restored = result.code == TPurchaseResult::RestoreSuccess;
     if (!success && !restored) {
         // A refused health purchase must not leave the level waiting for it.
-        if (id == L"buy_health" && mScreen == 23) {
+        if (id == L"buy_health" && mScreen == ScreenId::HealthPurchaseWait) {
             GE_LOG(L"The health purchase failed: the level is lost.\n");
             showDefeat();
         }
@@ -162,7 +162,7 @@ void TDMap::onPurchaseResult(const TPurchaseResult& result)
     if (id == L"buy_health") {
         if (success) {
             mHealth = mMaxHealth;
-            mScreen = 0;
+            setScreen(ScreenId::Playing);
             mHud->fadeState = 0;
             mHud->setManaText();
             mHud->resetSpellButtons();
@@ -179,14 +179,15 @@ void TDMap::onPurchaseResult(const TPurchaseResult& result)
 void TDMap::showHealthOffer(const purchase::Product* product)
 {
     if (mHud)
-        mHud->showModalDialog(-1, Text(L"buyHealthDialogTitle"),
-                              FormatText(Text(L"buyHealthDialogText"), product ? product->price : std::wstring()));
-    mScreen = 22;
+        mHud->showModalDialog(
+            ScreenId::None, Text(L"buyHealthDialogTitle"),
+            FormatText(Text(L"buyHealthDialogText"), product ? product->price : std::wstring()));
+    setScreen(ScreenId::BuyHealth);
 }
 
 void TDMap::waitForHealthPurchase(float dt)
 {
-    if (mScreen != 23) {
+    if (mScreen != ScreenId::HealthPurchaseWait) {
         mPurchaseWait = 0.0f;
         return;
     }

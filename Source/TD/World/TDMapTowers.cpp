@@ -84,14 +84,28 @@ void StartEmitterAt(std::vector<render::ParticleEmitter*>& emitters, const char*
 
 } // namespace
 
-void TDMap::openPaymentDialog(int screen, const std::wstring& caption, const std::wstring& text)
+void TDMap::openPaymentDialog(ScreenId screen, const std::wstring& caption, const std::wstring& text)
 {
     // The level pauses behind the dialog and acts on its answer by this screen id.
     if (mHud)
-        mHud->showModalDialog(-1, caption, text);
-    mScreen = screen;
+        mHud->showModalDialog(ScreenId::None, caption, text);
+    setScreen(screen);
     mSpeed = 0.0f;
     updateSpeedButtons();
+}
+
+void TDMap::setPendingUpgrade(TDTower* tower, int item, float gold)
+{
+    mPendingUpgradeTower = tower;
+    mPendingUpgradeItem = item;
+    mPendingUpgradeGold = gold;
+}
+
+void TDMap::setPendingBuild(const UnitPrototype* prototype, TDFrameEntry* spot, float gold)
+{
+    mPendingBuildPrototype = prototype;
+    mPendingBuildSpot = spot;
+    mPendingBuildGold = gold;
 }
 
 float TDMap::towerPrice(const UnitPrototype& prototype) const
@@ -116,15 +130,15 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
             return nullptr;
         const int gems = static_cast<int>(std::ceil(cost / 50.0f));
         if (mStats->mGems >= gems) {
-            mPendingBuildPrototype = prototype;
-            mPendingBuildSpot = entry;
-            mPendingBuildGold = cost;
+            setPendingBuild(prototype, entry, cost);
             WideFormat text(Text(L"convertCristallToMoneyDialogText"));
             text % gems;
             text.Finish();
-            openPaymentDialog(21, Text(L"convertCristallToMoneyDialogTitle"), text.Output());
+            openPaymentDialog(ScreenId::PayWithGems, Text(L"convertCristallToMoneyDialogTitle"),
+                              text.Output());
         } else if (gInAppPurchases && LowGemsDialogActive()) {
-            openPaymentDialog(19, Text(L"convertCristallToMoneyDialogTitle"), Text(L"gemShopDialogText"));
+            openPaymentDialog(ScreenId::LevelGemsShort, Text(L"convertCristallToMoneyDialogTitle"),
+                              Text(L"gemShopDialogText"));
         }
         return nullptr;
     }

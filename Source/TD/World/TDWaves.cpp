@@ -212,7 +212,7 @@ void TDWaves::tick(float dt)
     ++nextIndex;
     ++finishedBatches;
     if (mMap) {
-        mMap->mHud->setWavesText();
+        mMap->hud()->setWavesText();
         mMap->mFinishedBatches = finishedBatches;
     }
 }
@@ -276,7 +276,7 @@ void TDWaves::startBatch()
     while (head->linked != -1) {
         ++nextIndex;
         if (mMap)
-            mMap->mHud->setWavesText();
+            mMap->hud()->setWavesText();
         if (nextIndex >= static_cast<i32>(protos.size()))
             return;
         head = protos[static_cast<size_t>(nextIndex)];

@@ -7,13 +7,13 @@
 // to decide where to click.
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDLevelResultWindow.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/HUDEpisodeSelectIOS.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/LevelPlate.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/PlayerProgress.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
@@ -110,7 +110,7 @@ public:
 
     void act()
     {
-        if (map->mScreen != kPlaying)
+        if (ToInt(map->screen()) != kPlaying)
             return;
         std::vector<TDSpot*> spots = click::FreeSpots(map);
         if (!spots.empty() && cheapest < 0)
@@ -197,8 +197,8 @@ LevelOutcome PlayLevel(GameHarness& h, int episode, int level, bool build)
     EXPECT_TRUE(click::LevelPlate(h, static_cast<size_t>(level))) << "no plate " << level;
     EXPECT_TRUE(h.StepUntil([&] { return h.Screen() == kPlaying || h.Screen() == kUnlock; }, 120))
         << "level " << level << " did not start; screen " << h.Screen();
-    EXPECT_EQ(map->mEpisode, episode);
-    EXPECT_EQ(map->mLevel, level);
+    EXPECT_EQ(map->episode(), episode);
+    EXPECT_EQ(map->level(), level);
     if (h.Screen() == kUnlock) {
         h.StepSeconds(1.0f);
         h.Screenshot(Shot(episode, level, "unlock"));
@@ -218,7 +218,7 @@ LevelOutcome PlayLevel(GameHarness& h, int episode, int level, bool build)
     bool shot = false;
     int frame = 0;
     for (; frame < kLevelFrames && h.Screen() == kPlaying; frame += kWaitFrames) {
-        if (map->mSpeed < 2.0f && !map->mContextMenu)
+        if (map->speed() < 2.0f && !map->mContextMenu)
             click::Button(h, L"speed_btn");
         if (build)
             player.act();

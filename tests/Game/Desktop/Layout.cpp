@@ -3,13 +3,13 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/EpisodePager.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/LevelPlate.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/PlayerProgress.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
@@ -128,7 +128,7 @@ void NoteButton(GameHarness& h, Notes& notes, const std::string& name, const std
 
 void NoteHudButton(GameHarness& h, Notes& notes, const std::string& name, const std::wstring& button)
 {
-    NoteButton(h, notes, name, button, click::Level(h)->mHud);
+    NoteButton(h, notes, name, button, click::Level(h)->hud());
 }
 
 // Splash, main menu, options dialog, name entry, episodes, levels.
@@ -205,8 +205,8 @@ void FirstLevel(GameHarness& h, Notes& notes)
     NoteHudButton(h, notes, "hud.options", L"options_btn");
     // The tutorial holds the game paused here, so the lit pause button stands in place
     // of the plain one.
-    const TDButtonFrame* pause = map->mHud->findButton(L"pause_btn");
-    const TDButtonFrame* fast = map->mHud->findButton(L"speed_btn");
+    const TDButtonFrame* pause = map->hud()->findButton(L"pause_btn");
+    const TDButtonFrame* fast = map->hud()->findButton(L"speed_btn");
     ASSERT_TRUE(pause && fast);
     notes.Place("hud.pause", pause->centerX(), pause->centerY());
     // The three speed buttons, the lit one showing the game's speed.
@@ -266,7 +266,7 @@ void FirstLevel(GameHarness& h, Notes& notes)
             notes.Place("ring.upgrade", arrow.x - spot.x, arrow.y - spot.y);
         }
     ASSERT_TRUE(click::CloseMenu(h));
-    PlayerProgress* progress = map->mProgress;
+    PlayerProgress* progress = map->progress();
     for (int tries = 0; tries < 6 && progress->getTutorialStepState(1) != 2; ++tries)
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
     ASSERT_TRUE(h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30)) << "no wave hint";
@@ -277,8 +277,8 @@ void FirstLevel(GameHarness& h, Notes& notes)
     const Point corner = Design(map, hint->mX, hint->mY);
     notes.Area("wave.hint", corner.x, corner.y, hint->mWidth * map->mViewScale, hint->mHeight * map->mViewScale);
     Snapshot(h, "level-wave-hint");
-    ASSERT_FALSE(map->mHud->spellButtons.empty());
-    notes.Place("spell.0", map->mHud->spellButtons[0]->x, map->mHud->spellButtons[0]->y);
+    ASSERT_FALSE(map->hud()->spellButtons.empty());
+    notes.Place("spell.0", map->hud()->spellButtons[0]->x, map->hud()->spellButtons[0]->y);
 
     // The in-game menu over the level.
     ASSERT_TRUE(click::Button(h, L"options_btn"));
@@ -293,7 +293,8 @@ void FirstLevel(GameHarness& h, Notes& notes)
     map->mStats->mGems = 5;
     ASSERT_TRUE(click::OpenSpot(h, others[0]));
     ASSERT_TRUE(click::MenuItem(h, map->mContextMenu->items[0]->command));
-    ASSERT_TRUE(h.StepUntil([&] { return map->mScreen == 21; }, 60)) << "no offer to pay gems";
+    ASSERT_TRUE(h.StepUntil([&] { return map->screen() == ScreenId::PayWithGems; }, 60))
+        << "no offer to pay gems";
     h.StepSeconds(0.6f);
     const HUDWindow* offer = click::TopWindow(h);
     Snapshot(h, "level-gem-offer");
@@ -305,7 +306,7 @@ void FirstLevel(GameHarness& h, Notes& notes)
     ASSERT_TRUE(click::Button(h, L"cancel"));
     // The level running again, its play button lit.
     h.StepSeconds(0.6f);
-    ASSERT_EQ(map->mSpeed, 1.0f);
+    ASSERT_EQ(map->speed(), 1.0f);
     Snapshot(h, "level-running");
 }
 

@@ -49,16 +49,16 @@ TDMap* StartLevelOne(GameHarness& h)
     TDMap* map = Level(h);
     if (!map)
         return nullptr;
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
     EXPECT_TRUE(map->startLevel());
     h.Step(5);
     // The first level teaches; its overlay would hide what these tests look at.
     TDTutorial* tutorial = TDTutorial::Instance();
     tutorial->visible = 0;
     tutorial->hideLayers();
-    map->mHud->clearWindows();
-    map->mScreen = 0;
+    map->hud()->clearWindows();
+    map->setScreen(ScreenId::Playing);
     h.Step(2);
     return map;
 }
@@ -66,16 +66,16 @@ TDMap* StartLevelOne(GameHarness& h)
 // What the level object does on a victory or a defeat, as far as the window needs.
 HUDLevelResultWindow* OpenResult(TDMap* map, bool won)
 {
-    map->mGameResult = won ? 1 : 2;
-    map->mScreen = won ? 1 : 2;
-    map->mSpeed = 0.0f;
+    map->setGameResult(won ? 1 : 2);
+    map->setScreen(won ? ScreenId::LevelWon : ScreenId::LevelLost);
+    map->setSpeed(0.0f);
     auto* window = new HUDLevelResultWindow;
-    map->mHud->open(window, HUD::kKeepScreen);
+    map->hud()->open(window, HUD::kKeepScreen);
     for (const wchar_t* image : {L"diffictly", L"diffictly_lose", L"victory_label", L"defeat_label"})
         window->setImageVisible(image, false);
     window->setImageVisible(won ? L"back_lose" : L"back_win", false);
     window->setText(L"levelResult", Text(won ? L"game_win" : L"game_lose"));
-    window->setText(L"levelName", Text(L"episode0") + L" 1 - " + std::to_wstring(map->mLevel + 1));
+    window->setText(L"levelName", Text(L"episode0") + L" 1 - " + std::to_wstring(map->level() + 1));
     window->setText(L"killScore", Text(L"game_kill_score") + L"0");
     window->setText(L"goldBonus", L"");
     window->setText(L"lifeBonus", Text(L"game_life_bonus") + L"0");
@@ -90,7 +90,7 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
     RunGame("HudInGame.CountersMenuAndModalMessageOverLevelOne", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
-        HUD* hud = map->mHud;
+        HUD* hud = map->hud();
 
         // Counters: keyed by the names of their text places, so they are drawn.
         for (const wchar_t* name : {L"mana", L"coins", L"crystals", L"waves"})
@@ -124,12 +124,13 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         EXPECT_EQ(menu->click(static_cast<int>(rx), static_cast<int>(ry)), L"resume");
         EXPECT_EQ(hud->hitTest(static_cast<int>(rx), static_cast<int>(ry)), -1);
         hud->popWindow();
-        map->mScreen = 0;
+        map->setScreen(ScreenId::Playing);
         h.Step(2);
         EXPECT_EQ(hud->topWindow(), nullptr);
 
         // A modal message over the level; "ok" closes it and hands the screen back.
-        hud->showModalMessage(0, Text(L"convertCristallToMoneyDialogTitle"), Text(L"gemShopDialogText"));
+        hud->showModalMessage(ScreenId::Playing, Text(L"convertCristallToMoneyDialogTitle"),
+                              Text(L"gemShopDialogText"));
         h.Step(20);
         EXPECT_EQ(h.Screen(), 16);
         auto* message = dynamic_cast<HUDModalMessage*>(hud->topWindow());
@@ -158,7 +159,7 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
     RunGame("HudInGame.ResultWindowStarsGemsCountUpAndProfile", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
-        PlayerProgress* progress = map->mProgress;
+        PlayerProgress* progress = map->progress();
         const int levels = map->episodeLevelCount(0);
         ASSERT_GE(levels, 2);
 
@@ -210,7 +211,7 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
             EXPECT_EQ(*window->findText(L"totalScore"), Text(L"game_total_score") + std::to_wstring(120 + life));
             if (row == 0)
                 h.Screenshot("defeat");
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
             ++row;
         }
@@ -221,11 +222,11 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
         done.stars = 1;
         for (int level = 1; level + 1 < levels; ++level)
             progress->setLevelResult(0, level, done);
-        map->mLevel = levels - 1;
+        map->setLevel(levels - 1);
         map->mHealth = map->mMaxHealth;
         HUDLevelResultWindow* last = OpenResult(map, true);
         EXPECT_EQ(last->gemsAwarded, 45 + 100);
-        map->mHud->clearWindows();
+        map->hud()->clearWindows();
         h.Step(1);
         HUDLevelResultWindow* again = OpenResult(map, true);
         EXPECT_EQ(again->gemsAwarded, 0);
@@ -254,7 +255,7 @@ TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
         EXPECT_GT(bounty, 0);
 
         h.Step(2);
-        auto* result = dynamic_cast<HUDLevelResultWindow*>(map->mHud->topWindow());
+        auto* result = dynamic_cast<HUDLevelResultWindow*>(map->hud()->topWindow());
         ASSERT_NE(result, nullptr);
         ASSERT_TRUE(h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
         EXPECT_EQ(*result->findText(L"killScore"), Text(L"game_kill_score") + std::to_wstring(bounty));
@@ -271,13 +272,13 @@ TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
         TDTutorial::Instance()->disable();
-        ASSERT_FALSE(map->mHud->spellButtons.empty());
-        HUDSpellButton* button = map->mHud->spellButtons[0];
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
+        HUDSpellButton* button = map->hud()->spellButtons[0];
         const int price = button->rechargePrice();
         ASSERT_GT(price, 0);
         auto dialogs = [map] {
             int n = 0;
-            for (const HUDWindow* window : map->mHud->windows)
+            for (const HUDWindow* window : map->hud()->windows)
                 n += dynamic_cast<const HUDModalDialog*>(window) != nullptr;
             return n;
         };
@@ -290,16 +291,16 @@ TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
         h.Step(2);
         EXPECT_EQ(map->mStats->mGems, price * 2) << "paid once";
         EXPECT_EQ(button->pressed, 0);
-        EXPECT_EQ(map->mSelectedSpell, nullptr) << "buying is not aiming";
+        EXPECT_EQ(map->selectedSpell(), nullptr) << "buying is not aiming";
 
         // Too few gems: one dialog, not two.
         button->startRecharge();
         map->mStats->mGems = 0;
         h.Click(button->x, button->y);
         h.Step(3);
-        EXPECT_EQ(map->mScreen, 19);
+        EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
         EXPECT_EQ(dialogs(), 1);
-        EXPECT_EQ(map->mSelectedSpell, nullptr);
+        EXPECT_EQ(map->selectedSpell(), nullptr);
         h.Screenshot("one-gem-dialog");
     });
 }
@@ -309,9 +310,9 @@ TEST(HudInGame, ARechargingSpellButtonShowsItsGemPriceOnATag)
     RunGame("HudInGame.SpellPriceTag", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
-        ASSERT_FALSE(map->mHud->spellButtons.empty());
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
         ASSERT_NE(map->mInterface->priceTag, nullptr);
-        HUDSpellButton* button = map->mHud->spellButtons[0];
+        HUDSpellButton* button = map->hud()->spellButtons[0];
         const render::Image* first = button->definition()->texture.get();
         const render::Image* second = button->definition()->texture2.get();
         const render::Image* tag = map->mInterface->priceTag->mImage.get();
@@ -323,7 +324,7 @@ TEST(HudInGame, ARechargingSpellButtonShowsItsGemPriceOnATag)
         const int tx = static_cast<int>(left + static_cast<float>(second->GetWidth()) / 2 - 8 -
                                         static_cast<float>(tag->GetWidth()) / 2);
         const int ty = static_cast<int>(top - static_cast<float>(tag->GetHeight()) / 2 - 2);
-        map->mSpeed = 0.0f;
+        map->setSpeed(0.0f);
         button->startRecharge();
         h.Step(2);
         h.Screenshot("price-tag");
@@ -345,8 +346,8 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
     RunGame("HudInGame.SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
-        ASSERT_FALSE(map->mHud->spellButtons.empty());
-        HUDSpellButton* button = map->mHud->spellButtons[0];
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
+        HUDSpellButton* button = map->hud()->spellButtons[0];
         ASSERT_NE(button->definition(), nullptr);
         const UnitPrototype* prototype = map->mPrototypes->find(button->definition()->prototypeId);
         ASSERT_NE(prototype, nullptr);
@@ -356,7 +357,7 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         // Clicks: a ready button starts aiming; a busy one does not.
         const int cx = static_cast<int>(button->x), cy = static_cast<int>(button->y);
         EXPECT_TRUE(button->onClick(cx, cy));
-        EXPECT_EQ(map->mHud->click(cx, cy), button->name);
+        EXPECT_EQ(map->hud()->click(cx, cy), button->name);
         EXPECT_FALSE(button->onClick(cx + 200, cy));
 
         button->startRecharge();
@@ -365,10 +366,10 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         EXPECT_FLOAT_EQ(button->shadeFraction(), 1.0f);
 
         // The recharge runs on game time: not while paused, twice as fast at speed 2.
-        map->mSpeed = 0.0f;
+        map->setSpeed(0.0f);
         button->update(1.0f);
         EXPECT_FLOAT_EQ(button->time, cooldown);
-        map->mSpeed = 2.0f;
+        map->setSpeed(2.0f);
         button->update(0.5f);
         EXPECT_FLOAT_EQ(button->time, cooldown - 1.0f);
         EXPECT_NEAR(button->shadeFraction(), (cooldown - 1.0f) / cooldown, 1e-5f);
@@ -389,21 +390,21 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
 
         // Too few gems: the purchase dialog, and the game pauses.
         button->startRecharge();
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         EXPECT_FALSE(button->onClick(cx, cy));
         EXPECT_EQ(map->mStats->mGems, 3);
-        EXPECT_EQ(map->mScreen, 19);
-        EXPECT_EQ(map->mSpeed, 0.0f);
+        EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
+        EXPECT_EQ(map->speed(), 0.0f);
         h.Step(2);
-        EXPECT_NE(dynamic_cast<HUDModalDialog*>(map->mHud->topWindow()), nullptr);
-        map->mHud->popWindow();
-        map->mScreen = 0;
+        EXPECT_NE(dynamic_cast<HUDModalDialog*>(map->hud()->topWindow()), nullptr);
+        map->hud()->popWindow();
+        map->setScreen(ScreenId::Playing);
 
         // With upgrade 28 bought the price halves (integer division).
-        map->mProgress->setUpgradeLevel(28, 0);
+        map->progress()->setUpgradeLevel(28, 0);
         EXPECT_EQ(button->rechargePrice(), button->definition()->gemPrice / 2);
 
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         button->time = 2.3f;
         h.Step(10);
         h.Screenshot("spell-recharging");

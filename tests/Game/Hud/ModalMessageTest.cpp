@@ -47,7 +47,7 @@ struct RecordingDialog : HUDModalDialog {
 TEST(ModalMessage, ShowsTheSecondButtonShiftedAndHidesTheFirst)
 {
     WriteMessageDocument({"b1_cancel", "b1_ok"});
-    HUDModalMessage message(L"Caption", L"Text", -1);
+    HUDModalMessage message(L"Caption", L"Text", ScreenId::None);
     EXPECT_EQ(message.drawLayer, 1);
     EXPECT_TRUE(message.buttons.empty()) << "plain frames make way for the style buttons";
     ASSERT_EQ(message.overButtons.size(), 2u);
@@ -74,7 +74,7 @@ TEST(ModalMessage, ShortDocumentsStillGiveAWindowThatCloses)
     LogCapture log;
     WriteMessageDocument({"b1_close"});
     {
-        HUDModalMessage message(L"c", L"m", -1);
+        HUDModalMessage message(L"c", L"m", ScreenId::None);
         EXPECT_EQ(message.click(150, 220), L"ok") << "the one button confirms";
         EXPECT_EQ(message.click(500, 20), L"");
         RecordingDialog dialog;
@@ -84,7 +84,7 @@ TEST(ModalMessage, ShortDocumentsStillGiveAWindowThatCloses)
     }
     WriteMessageDocument({});
     {
-        HUDModalMessage message(L"c", L"m", -1);
+        HUDModalMessage message(L"c", L"m", ScreenId::None);
         EXPECT_EQ(message.click(500, 20), L"ok") << "without buttons any click confirms";
         RecordingDialog dialog;
         EXPECT_EQ(dialog.click(1, 1), L"cancel");

@@ -58,8 +58,8 @@ void EpisodeToFirstLevel(GameHarness& h)
     h.StepSeconds(0.5f);
     ASSERT_TRUE(click::LevelPlate(h, 0));
     ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 11 || h.Screen() == 0; }, 120));
-    EXPECT_EQ(click::Level(h)->mLevel, 0);
-    EXPECT_EQ(click::Level(h)->mEpisode, 0);
+    EXPECT_EQ(click::Level(h)->level(), 0);
+    EXPECT_EQ(click::Level(h)->episode(), 0);
 }
 
 // The unlock message, one item per click on its button, until the level plays.
@@ -76,7 +76,7 @@ void CloseUnlockMessage(GameHarness& h)
 float LitSpeed(TDMap* map)
 {
     auto lit = [map](const wchar_t* name) {
-        const TDButtonFrame* button = map->mHud->findButton(name);
+        const TDButtonFrame* button = map->hud()->findButton(name);
         return button && button->mVisible;
     };
     const int count = lit(L"pause_btn_ac") + lit(L"play_btn_ac") + lit(L"speed_btn_ac");
@@ -169,7 +169,7 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
             } speeds[] = {{L"speed_btn", 2.0f}, {L"pause_btn", 0.0f}, {L"play_btn", 1.0f}, {L"speed_btn", 2.0f}};
             for (const SpeedCase& c : speeds) {
                 ASSERT_TRUE(click::Button(h, c.button)) << std::string(c.button, c.button + 5);
-                EXPECT_EQ(map->mSpeed, c.speed);
+                EXPECT_EQ(map->speed(), c.speed);
                 EXPECT_EQ(LitSpeed(map), c.speed);
             }
             h.StepSeconds(2.0f);
@@ -183,7 +183,7 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                 h.StepSeconds(0.5f);
                 EXPECT_EQ(h.Screen(), 4);
                 ASSERT_NE(dynamic_cast<HUDIngameMenu*>(click::TopWindow(h)), nullptr);
-                EXPECT_EQ(map->mSpeed, 0.0f);
+                EXPECT_EQ(map->speed(), 0.0f);
                 const float clock = map->mWaves->clock;
                 h.StepSeconds(1.0f);
                 EXPECT_EQ(map->mWaves->clock, clock) << "nothing moves under the menu";
@@ -193,10 +193,10 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                 h.Step(5);
                 EXPECT_EQ(h.Screen(), 0);
                 EXPECT_EQ(click::TopWindow(h), nullptr);
-                EXPECT_EQ(map->mSpeed, c.speed) << "resumed at the speed before the menu";
+                EXPECT_EQ(map->speed(), c.speed) << "resumed at the speed before the menu";
                 EXPECT_EQ(LitSpeed(map), c.speed);
             }
-            EXPECT_EQ(map->mSpeed, 2.0f);
+            EXPECT_EQ(map->speed(), 2.0f);
 
             // The towers win it.
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
@@ -253,14 +253,14 @@ TEST(PlayByClicks, FirstLevelLostByDoingNothingAndRestarted)
             h.Step(30);
             h.Screenshot("hud-tutorial");
             ASSERT_TRUE(click::SkipTutorial(h));
-            EXPECT_EQ(map->mAllowedSpot, -1) << "every spot is open after the skip";
+            EXPECT_EQ(map->allowedSpot(), -1) << "every spot is open after the skip";
 
             // Nothing built; only the speed button, to get there sooner.
             ASSERT_TRUE(click::Button(h, L"speed_btn"));
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
             ASSERT_EQ(h.Screen(), 2) << "lost";
             EXPECT_EQ(map->mHealth, 0.0f);
-            EXPECT_EQ(map->mSpeed, 0.0f);
+            EXPECT_EQ(map->speed(), 0.0f);
 
             h.Step(5);
             auto* result = dynamic_cast<HUDLevelResultWindow*>(click::TopWindow(h));
@@ -281,9 +281,9 @@ TEST(PlayByClicks, FirstLevelLostByDoingNothingAndRestarted)
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 11 || h.Screen() == 0; }, 120));
             CloseUnlockMessage(h);
             EXPECT_EQ(click::TopWindow(h), nullptr) << "the defeat window has gone";
-            EXPECT_EQ(map->mLevel, 0);
+            EXPECT_EQ(map->level(), 0);
             EXPECT_EQ(map->mHealth, map->mMaxHealth);
-            EXPECT_EQ(map->mSpeed, 1.0f);
+            EXPECT_EQ(map->speed(), 1.0f);
             EXPECT_EQ(map->mStats->mKills, 0);
             const float clock = map->mWaves->clock;
             h.StepSeconds(2.0f);

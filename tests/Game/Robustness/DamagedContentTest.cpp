@@ -245,12 +245,12 @@ TEST_P(DamagedContent, GameStartsAndPlaysOrEndsWithALogLine)
             TDMap* map = h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
             if (map && !h.game()->IsDone()) {
                 ResetRandomCounter();
-                map->mEpisode = 0;
+                map->setEpisode(0);
                 // The level whose file is damaged, else the first.
-                map->mLevel = file.find("level_01_02") != std::string::npos ? 1 : 0;
+                map->setLevel(file.find("level_01_02") != std::string::npos ? 1 : 0);
                 if (map->startLevel()) {
                     h.Step(2);
-                    if (map->mScreen == 11) {
+                    if (map->screen() == ScreenId::UnlockMessage) {
                         h.Step(30);
                         map->onScreenCommand(L"ok", 0, 0);
                     }
@@ -476,14 +476,14 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
             TDMap* map = click::Level(h);
             if (c.reach == Reach::Level && map) {
                 ResetRandomCounter();
-                map->mEpisode = 0;
-                map->mLevel = c.level;
+                map->setEpisode(0);
+                map->setLevel(c.level);
                 EXPECT_TRUE(map->startLevel()) << "the level did not start";
                 h.Step(2);
-                if (map->mScreen == 11)
+                if (map->screen() == ScreenId::UnlockMessage)
                     map->onScreenCommand(L"ok", 0, 0);
                 h.Step(120); // two seconds of play
-                EXPECT_EQ(map->mScreen, 0) << "the level is not being played";
+                EXPECT_EQ(map->screen(), ScreenId::Playing) << "the level is not being played";
                 ExpectUsable(h, "level");
             }
             const std::string after = h.LogHtml();

@@ -32,8 +32,8 @@ std::wstring Text(const wchar_t* key)
 void OpenThroughTheGemShop(GameHarness& h)
 {
     TDMap* map = Map(h);
-    map->mHud->popWindow();
-    map->mHud->showGemShop(L"boost_shop");
+    map->hud()->popWindow();
+    map->hud()->showGemShop(L"boost_shop");
     ASSERT_TRUE(h.StepUntil([&] { return dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)) != nullptr; }, 10));
     h.StepSeconds(0.3f);
     ASSERT_TRUE(click::Button(h, L"back_in"));
@@ -100,14 +100,14 @@ TEST(BoostShop, StoreBoostsAreBoughtOnceAndBackAlwaysLeadsSomewhere)
         } returns[] = {{L"episodes", 5}, {L"levels", 6}, {L"shop", 8}, {L"gemShop", 18}, {L"elsewhere", 7}};
         for (const auto& c : returns) {
             BoostShopReturnName = c.name;
-            Map(h)->mHud->clearWindows();
-            Map(h)->mHud->showBoostShop();
+            Map(h)->hud()->clearWindows();
+            Map(h)->hud()->showBoostShop();
             ASSERT_TRUE(h.StepUntil([&] { return BoostShop(h) != nullptr; }, 10));
             h.StepSeconds(0.3f);
             ASSERT_TRUE(click::Button(h, L"back_in"));
             h.Step(3);
             EXPECT_EQ(h.Screen(), c.screen) << c.name;
-            EXPECT_EQ(Map(h)->mHud->windows.size(), 1u) << c.name;
+            EXPECT_EQ(Map(h)->hud()->windows.size(), 1u) << c.name;
         }
         EXPECT_EQ(GemShopReturnName, L"boost_shop") << "the gem shop keeps its own return name";
     });
@@ -140,7 +140,7 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
         StartAtMainMenu(h);
         TDMap* map = Map(h);
         // The first boost was bought earlier: its counter stands at 1.
-        map->mProgress->profile->SetAttribute("+5Lives", 1);
+        map->progress()->profile->SetAttribute("+5Lives", 1);
         map->mStats->mGems = 14;
         OpenThroughTheGemShop(h);
         HUDBoostShop* shop = BoostShop(h);
@@ -189,7 +189,7 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
         EXPECT_EQ(GemShopReturnName, L"episodes");
         h.Step(2);
         EXPECT_NE(dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)), nullptr);
-        EXPECT_EQ(Map(h)->mHud->windows.size(), 1u);
+        EXPECT_EQ(Map(h)->hud()->windows.size(), 1u);
     });
 }
 

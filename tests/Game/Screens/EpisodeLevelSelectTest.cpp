@@ -86,7 +86,7 @@ TEST(EpisodePager, AStoredPagePastTheRowIsClamped)
 
 HUDWindow* Top(GameHarness& h)
 {
-    return h.game()->mGameWindow->mMap->mHud->topWindow();
+    return h.game()->mGameWindow->mMap->hud()->topWindow();
 }
 
 void Click(GameHarness& h, float x, float y)
@@ -153,7 +153,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         // The upgrade shop from the levels: an upgrade bought with gems, the list
         // scrolled with the arrow, back to the levels.
         TDMap* map = h.game()->mGameWindow->mMap;
-        map->mProgress->setGems(20);
+        map->progress()->setGems(20);
         map->mStats->mGems = 20;
         Click(h, 884, 713);
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 8; }, 30));
@@ -163,10 +163,10 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         h.Screenshot("shop");
         ASSERT_FALSE(shop->plates.empty());
         const int id = shop->plates[0]->upgradeId;
-        EXPECT_EQ(map->mProgress->getUpgradeLevel(id), -1);
+        EXPECT_EQ(map->progress()->getUpgradeLevel(id), -1);
         Click(h, 775, 233); // the first plate's buy button
         h.Step(5);
-        EXPECT_EQ(map->mProgress->getUpgradeLevel(id), 0);
+        EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
         EXPECT_LT(map->mStats->mGems, 20);
         EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
         h.Screenshot("shop-bought");
@@ -188,7 +188,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         {
             ASSERT_GE(shop->plates.size(), 2u);
             HUDItemPlate* unlisted = shop->plates[1];
-            tinyxml2::XMLElement* upgrades = map->mProgress->profile->FirstChildElement("upgrades");
+            tinyxml2::XMLElement* upgrades = map->progress()->profile->FirstChildElement("upgrades");
             ASSERT_NE(upgrades, nullptr);
             for (tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e;) {
                 tinyxml2::XMLElement* next = e->NextSiblingElement("upgrade");
@@ -196,13 +196,13 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
                     upgrades->DeleteChild(e);
                 e = next;
             }
-            map->mProgress->upgradeCache.clear();
+            map->progress()->upgradeCache.clear();
             unlisted->refresh();
             EXPECT_EQ(unlisted->complete, 0);
             EXPECT_TRUE(unlisted->costText->visible);
             for (const auto* star : unlisted->stars)
                 EXPECT_FALSE(star->visible);
-            EXPECT_EQ(map->mProgress->getUpgradeLevel(unlisted->upgradeId), -1) << "then not bought";
+            EXPECT_EQ(map->progress()->getUpgradeLevel(unlisted->upgradeId), -1) << "then not bought";
         }
         // The tabs: each available tab is a press away; tab 0 stands at x 216.
         EXPECT_FLOAT_EQ(shop->tabBar->tabs[0]->root->position.x, 216.0f);
@@ -224,7 +224,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 6; }, 60));
         h.StepSeconds(1.0f);
         h.Screenshot("level-1");
-        EXPECT_EQ(h.game()->mGameWindow->mMap->mLevel, 0);
+        EXPECT_EQ(h.game()->mGameWindow->mMap->level(), 0);
     });
 }
 
@@ -237,25 +237,25 @@ TEST(EpisodeLevelSelect, ALevelThatCannotBeReadLeavesThePlayerOnTheLevelSelect)
         ASSERT_EQ(h.Start(), GE_OK);
         ASSERT_TRUE(click::ThroughSplash(h));
         TDMap* map = h.game()->mGameWindow->mMap;
-        map->mEpisode = 0;
+        map->setEpisode(0);
         layer::Layer* board = h.game()->mGameWindow->layer;
         // From the plate, and from the level after a won one (the shop's way on).
         for (int from : {6, 8}) {
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             if (from == 6) {
-                map->mHud->showLevelSelect();
+                map->hud()->showLevelSelect();
                 ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 6 && Top(h); }, 30));
                 h.StepSeconds(0.5f);
                 ASSERT_TRUE(click::LevelPlate(h, 0));
             } else {
-                map->mLevel = 0;
-                map->mHud->nextLevel();
+                map->setLevel(0);
+                map->hud()->nextLevel();
             }
             h.Step(3);
             EXPECT_EQ(h.Screen(), 16) << from;
             ASSERT_NE(dynamic_cast<HUDModalMessage*>(Top(h)), nullptr) << from;
-            ASSERT_EQ(map->mHud->windows.size(), 2u) << from;
-            auto* levels = dynamic_cast<HUDLevelSelect*>(map->mHud->windows[0]);
+            ASSERT_EQ(map->hud()->windows.size(), 2u) << from;
+            auto* levels = dynamic_cast<HUDLevelSelect*>(map->hud()->windows[0]);
             ASSERT_NE(levels, nullptr) << "the level select stays under the message";
             h.StepSeconds(0.5f);
             ASSERT_NE(levels->episodeTitle, nullptr) << "its title too";

@@ -8,6 +8,7 @@
 #include "Source/TD/Hud/HUDLevelResultWindow.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/HUDBuyGemScreen.h"
 #include "Source/TD/Screens/HUDEpisodeSelectIOS.h"
 #include "Source/TD/Screens/HUDItemPlate.h"
@@ -15,7 +16,6 @@
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/PlayerProgress.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
@@ -104,8 +104,8 @@ void MenusToTheFirstLevel(GameHarness& h)
     ASSERT_TRUE(click::LevelPlate(h, 0));
     CloseUnlockMessage(h, "07-unlock-message");
     TDMap* map = click::Level(h);
-    EXPECT_EQ(map->mEpisode, 0);
-    EXPECT_EQ(map->mLevel, 0);
+    EXPECT_EQ(map->episode(), 0);
+    EXPECT_EQ(map->level(), 0);
 }
 
 // The tutorial's steps, each done the way its overlay asks: build on the marked spot,
@@ -114,7 +114,7 @@ void MenusToTheFirstLevel(GameHarness& h)
 TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* price)
 {
     TDTutorial* tutorial = TDTutorial::Instance();
-    PlayerProgress* progress = map->mProgress;
+    PlayerProgress* progress = map->progress();
     h.StepSeconds(0.5f);
     h.Screenshot("08-tutorial-build");
     EXPECT_EQ(progress->getTutorialStepState(0), 1);
@@ -161,7 +161,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     // The game stands still while the player reads the step, so the wave it asks to
     // call does not come by itself and take the button away.
     h.StepSeconds(30.0f);
-    EXPECT_EQ(map->mSpeed, 0.0f);
+    EXPECT_EQ(map->speed(), 0.0f);
     EXPECT_TRUE(map->mWaves->mobs.empty());
     EXPECT_FALSE(map->mWaveHint->entries.empty()) << "the wave button went before it was called";
     EXPECT_TRUE(map->mFloatingLabels->mLabels.empty())
@@ -170,7 +170,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     h.Screenshot("10-tutorial-wave");
     EXPECT_TRUE(click::WaveHint(h));
     EXPECT_EQ(progress->getTutorialStepState(2), 2);
-    EXPECT_EQ(map->mSpeed, 1.0f) << "the called wave comes";
+    EXPECT_EQ(map->speed(), 1.0f) << "the called wave comes";
 
     // The spell on the first unit that walks in.
     EXPECT_TRUE(h.StepUntil([&] { return !map->mWaves->mobs.empty(); }, 60 * 20)) << "no unit came";
@@ -195,7 +195,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     // price and readies it, and casting it again ends the tutorial.
     EXPECT_EQ(progress->getTutorialStepState(6), 1);
     EXPECT_EQ(tutorial->visible, 1);
-    const HUDSpellButton* spell = map->mHud->spellButtons.empty() ? nullptr : map->mHud->spellButtons[0];
+    const HUDSpellButton* spell = map->hud()->spellButtons.empty() ? nullptr : map->hud()->spellButtons[0];
     if (!spell) {
         ADD_FAILURE() << "no spell button";
         return tower;
@@ -205,7 +205,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     click::At(h, spell->x, spell->y);
     EXPECT_LT(map->mStats->mGems, beforeRecharge) << "the recharge is paid in gems";
     EXPECT_LE(spell->time, 0.0f);
-    if (map->mSelectedSpell)
+    if (map->selectedSpell())
         click::At(h, spell->x, spell->y); // the paying click may have picked it too
     const float castX = map->mWaves->mobs.empty() ? 400.0f : map->mWaves->mobs.front()->mX;
     const float castY = map->mWaves->mobs.empty() ? 384.0f : map->mWaves->mobs.front()->mY;
@@ -218,7 +218,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
 // The tower's next tier, a click on its menu's arrow, when the gold covers it.
 void UpgradeWhenPaid(GameHarness& h, TDMap* map, TDTower* tower)
 {
-    if (map->mScreen != Playing || !click::OpenTower(h, tower))
+    if (ToInt(map->screen()) != Playing || !click::OpenTower(h, tower))
         return;
     const int command = click::MenuCommand(map, 1);
     float price = -1.0f;
@@ -231,7 +231,7 @@ void UpgradeWhenPaid(GameHarness& h, TDMap* map, TDTower* tower)
     }
     const int tier = tower->tierLevel;
     EXPECT_TRUE(click::MenuItem(h, command));
-    EXPECT_TRUE(tower->tierLevel != tier || map->mScreen != Playing) << "the arrow bought nothing";
+    EXPECT_TRUE(tower->tierLevel != tier || ToInt(map->screen()) != Playing) << "the arrow bought nothing";
 }
 
 // More towers as the money allows, each stepped through its tiers, drops picked up,
@@ -240,32 +240,32 @@ void PlayToVictory(GameHarness& h, TDMap* map, TDTower* first, int buildCommand,
 {
     UpgradeWhenPaid(h, map, first);
     ASSERT_TRUE(click::Button(h, L"speed_btn"));
-    EXPECT_EQ(map->mSpeed, 2.0f);
+    EXPECT_EQ(map->speed(), 2.0f);
     h.Screenshot("13-double-speed");
-    for (int round = 0; round < 60 * 60 && map->mScreen == Playing; ++round) {
+    for (int round = 0; round < 60 * 60 && ToInt(map->screen()) == Playing; ++round) {
         click::CollectDrop(h);
         const std::vector<TDSpot*> spots = click::FreeSpots(map);
         // The result window comes up while the last units fall, before the screen changes.
-        if (map->mHud->topWindow()) {
+        if (map->hud()->topWindow()) {
             h.Step(30);
             continue;
         }
         if (!spots.empty() && map->mStats->mMoney >= price) {
             const int before = map->mStats->mMoney;
             TDTower* tower = click::Build(h, spots[0], buildCommand);
-            EXPECT_TRUE(tower || map->mHud->topWindow()) << "money " << before << " then " << map->mStats->mMoney << " screen "
-                                      << map->mScreen << " spot " << spots[0]->mEntry->centerX() << ","
-                                      << spots[0]->mEntry->centerY();
+            EXPECT_TRUE(tower || map->hud()->topWindow())
+                << "money " << before << " then " << map->mStats->mMoney << " screen " << ToInt(map->screen())
+                << " spot " << spots[0]->mEntry->centerX() << "," << spots[0]->mEntry->centerY();
         }
         for (TDTower* tower : std::vector<TDTower*>(map->mTowers))
             UpgradeWhenPaid(h, map, tower);
         h.Step(30);
     }
-    ASSERT_EQ(map->mScreen, Won) << "health " << map->mHealth;
+    ASSERT_EQ(ToInt(map->screen()), Won) << "health " << map->mHealth;
     EXPECT_GT(map->mTowers.size(), 1u);
     // The lives counter followed every unit that got through.
     const int lives = static_cast<int>(map->mHealth);
-    EXPECT_EQ(*map->mHud->findText(L"mana"), std::to_wstring(lives) + L"/25");
+    EXPECT_EQ(*map->hud()->findText(L"mana"), std::to_wstring(lives) + L"/25");
     EXPECT_GT(lives, 12) << "won with half the lives or more";
 }
 
@@ -314,10 +314,10 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
             // The first upgrade bought with the gems won so far.
             const int id = shop->plates[0]->upgradeId;
             const int gems = map->mStats->mGems;
-            EXPECT_EQ(map->mProgress->getUpgradeLevel(id), -1);
+            EXPECT_EQ(map->progress()->getUpgradeLevel(id), -1);
             ASSERT_TRUE(click::UpgradeBuy(h, 0));
             h.Step(5);
-            EXPECT_EQ(map->mProgress->getUpgradeLevel(id), 0);
+            EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
             EXPECT_LT(map->mStats->mGems, gems);
             EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
             h.Screenshot("16-upgrade-bought");
@@ -345,13 +345,13 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
             EXPECT_EQ(shop->returnMode, 1);
             ASSERT_TRUE(click::Button(h, L"return_ac"));
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == Playing || h.Screen() == Unlock; }, 120));
-            EXPECT_EQ(map->mLevel, 1);
+            EXPECT_EQ(map->level(), 1);
             if (h.Screen() == Unlock)
                 CloseUnlockMessage(h, "21-unlock-level-2");
             h.StepSeconds(1.0f);
             h.Screenshot("22-level-2");
             EXPECT_EQ(h.Screen(), Playing);
-            EXPECT_EQ(map->mLevel, 1);
+            EXPECT_EQ(map->level(), 1);
         },
         [](const fs::path& user) {
             // What the next start finds: the player, level 1 won, the upgrade, the gems.

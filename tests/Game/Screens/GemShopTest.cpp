@@ -131,7 +131,7 @@ TEST(GemShop, FromTheUpgradeShopABoughtPackArrivesAndBackReturns)
         auto* upgrades = dynamic_cast<HUDShopWindow*>(click::TopWindow(h));
         ASSERT_NE(upgrades, nullptr);
         EXPECT_EQ(upgrades->returnMode, 0);
-        EXPECT_EQ(map->mHud->windows.size(), 1u);
+        EXPECT_EQ(map->hud()->windows.size(), 1u);
         h.StepSeconds(0.5f);
         ASSERT_TRUE(click::Button(h, L"back_ac"));
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 7; }, 30));
@@ -144,7 +144,7 @@ TEST(GemShop, TheLevelsGemOfferLeadsInAndBackLeadsIntoTheLevel)
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
         // What a tower upgrade short of gems offers.
-        map->openPaymentDialog(19, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
+        map->openPaymentDialog(ScreenId::LevelGemsShort, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
                                LocalStrings::Instance()->get(L"gemShopDialogText"));
         h.StepSeconds(0.5f);
         ASSERT_TRUE(click::Button(h, L"ok"));
@@ -155,24 +155,24 @@ TEST(GemShop, TheLevelsGemOfferLeadsInAndBackLeadsIntoTheLevel)
         ASSERT_TRUE(click::Button(h, L"back_in"));
         h.Step(2);
         EXPECT_EQ(h.Screen(), 0);
-        EXPECT_EQ(map->mHud->fadeState, 0);
-        EXPECT_TRUE(map->mHud->windows.empty());
-        EXPECT_TRUE(map->mHud->queued.empty());
+        EXPECT_EQ(map->hud()->fadeState, 0);
+        EXPECT_TRUE(map->hud()->windows.empty());
+        EXPECT_TRUE(map->hud()->queued.empty());
 
         // A return name nothing knows still leaves the shop: to the main menu. The shop
         // leaves the stack inside its own click but lives on until the HUD's next update.
-        map->mHud->showGemShop(L"nowhere");
+        map->hud()->showGemShop(L"nowhere");
         ASSERT_TRUE(h.StepUntil([&] { return GemShop(h) != nullptr; }, 10));
         h.StepSeconds(0.3f);
         HUDBuyGemScreen* shop = GemShop(h);
         float x = 0.0f, y = 0.0f;
         ASSERT_TRUE(click::ButtonCentre(shop, L"back_in", &x, &y));
         EXPECT_EQ(shop->click(static_cast<int>(x), static_cast<int>(y)), L"");
-        const auto& retired = map->mHud->retired;
+        const auto& retired = map->hud()->retired;
         EXPECT_NE(std::find(retired.begin(), retired.end(), shop), retired.end());
         EXPECT_EQ(h.Screen(), 7);
         h.Step(2);
-        EXPECT_TRUE(map->mHud->retired.empty());
+        EXPECT_TRUE(map->hud()->retired.empty());
         EXPECT_NE(dynamic_cast<HUDMainMenu*>(click::TopWindow(h)), nullptr);
         EXPECT_NE(h.LogHtml().find("no screen is named 'nowhere'"), std::string::npos);
     });
@@ -201,8 +201,8 @@ TEST(GemShop, ADamagedDocumentIsLoggedAndTheShopCanBeLeft)
         RunGame(std::string("GemShop.Damaged-") + c.what, setup, [&c](GameHarness& h) {
             StartAtMainMenu(h);
             TDMap* map = Map(h);
-            map->mHud->popWindow();
-            map->mHud->showGemShop(L"levels");
+            map->hud()->popWindow();
+            map->hud()->showGemShop(L"levels");
             ASSERT_TRUE(h.StepUntil([&] { return GemShop(h) != nullptr; }, 10));
             h.StepSeconds(0.3f);
             h.Screenshot(std::string("damaged-") + c.what);

@@ -90,7 +90,7 @@ TEST(MenusPlay, FirstRunSplashMenuAndNameEntry)
             h.KeyUp(kBackspace);
         }
         h.Step(60);
-        EXPECT_EQ(h.game()->mGameWindow->mMap->mPendingProfileName, L"Abc");
+        EXPECT_EQ(h.game()->mGameWindow->mMap->pendingProfileName(), L"Abc");
         Erase(h, 3);
         click::Type(h, L"Mira 7!");
         h.Step(2);
@@ -99,7 +99,7 @@ TEST(MenusPlay, FirstRunSplashMenuAndNameEntry)
         h.Step(10);
         EXPECT_TRUE(Has(h.ProfilesXml(), "name=\"Mira7\"")) << h.ProfilesXml();
         // The entry and the menu below it have left; the episodes come next.
-        for (HUDWindow* window : h.game()->mGameWindow->mMap->mHud->windows) {
+        for (HUDWindow* window : h.game()->mGameWindow->mMap->hud()->windows) {
             EXPECT_EQ(dynamic_cast<HUDModalInput*>(window), nullptr);
             EXPECT_EQ(dynamic_cast<HUDMainMenu*>(window), nullptr);
         }

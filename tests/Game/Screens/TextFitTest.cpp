@@ -226,7 +226,7 @@ template <class Dialog> Dialog* Shown(GameHarness& h)
 
 void Menus(GameHarness& h, textfit::Check& check)
 {
-    HUD* hud = Map(h)->mHud;
+    HUD* hud = Map(h)->hud();
     auto* menu = dynamic_cast<HUDMainMenu*>(hud->topWindow());
     ASSERT_NE(menu, nullptr);
     Buttons(check, "main menu", *menu);
@@ -242,7 +242,7 @@ void Menus(GameHarness& h, textfit::Check& check)
         }
 
     // With a slot left empty, and a player without a name in the menu.
-    PlayerProgress* progress = Map(h)->mProgress;
+    PlayerProgress* progress = Map(h)->progress();
     const std::vector<std::wstring> names = progress->otherProfileNames;
     progress->otherProfileNames.pop_back();
     {
@@ -261,7 +261,7 @@ void Menus(GameHarness& h, textfit::Check& check)
 
     // The name entry as the profiles screen's "new" opens it (with a name made up),
     // then with the widest name typed.
-    Map(h)->mScreen = 14;
+    Map(h)->setScreen(ScreenId::NewProfileName);
     HUDModalInput entry;
     Buttons(check, "name entry", entry);
     ASSERT_NE(entry.inputFrame, nullptr);
@@ -308,7 +308,7 @@ void Dialogs(textfit::Check& check)
     for (const auto& [caption, message] : pairs) {
         HUDModalDialog dialog(Text(caption), Text(message));
         Buttons(check, "dialog " + Narrow(caption), dialog);
-        HUDModalMessage one(Text(caption), Text(message), -1);
+        HUDModalMessage one(Text(caption), Text(message), ScreenId::None);
         Buttons(check, "message " + Narrow(caption), one);
     }
     // The patterns with their longest values: a gem price and a store price.
@@ -364,24 +364,24 @@ void Selects(GameHarness& h, textfit::Check& check)
     for (int episode = 1; episode < Episodes(map); ++episode) {
         map->showEpisodeLocked(episode);
         h.Step(2);
-        HUDWindow* message = map->mHud->topWindow();
+        HUDWindow* message = map->hud()->topWindow();
         ASSERT_NE(message, nullptr);
         check.window("closed episode " + std::to_string(episode), *message);
-        map->mHud->popWindow();
+        map->hud()->popWindow();
         h.Step(2);
     }
     // What a level that cannot be read says on the level select.
     map->refuseLevel();
     h.Step(2);
-    if (HUDWindow* message = map->mHud->topWindow()) {
+    if (HUDWindow* message = map->hud()->topWindow()) {
         check.window("refused level", *message);
-        map->mHud->popWindow();
+        map->hud()->popWindow();
         h.Step(2);
     } else {
         ADD_FAILURE() << "a refused level shows no message";
     }
     for (int episode = 0; episode < Episodes(map); ++episode) {
-        map->mEpisode = episode;
+        map->setEpisode(episode);
         HUDLevelSelect select;
         check.window("level select", select);
         const auto anchor = select.textAnchors.find(L"episode");
@@ -395,7 +395,7 @@ void Selects(GameHarness& h, textfit::Check& check)
                             Box{0.0f, 0.0f, static_cast<float>(plate->w), static_cast<float>(plate->h)});
         select.dropEpisodeTitle();
     }
-    map->mEpisode = 0;
+    map->setEpisode(0);
 }
 
 void Plate(textfit::Check& check, const HUDItemPlate& plate)
@@ -419,7 +419,7 @@ void Shops(GameHarness& h, textfit::Check& check)
         for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
             LevelResult won;
             won.stars = 3;
-            map->mProgress->setLevelResult(episode, level, won);
+            map->progress()->setLevelResult(episode, level, won);
         }
     {
         HUDShopWindow shop(0);
@@ -445,11 +445,11 @@ void Shops(GameHarness& h, textfit::Check& check)
                     if (def->id == plate->upgradeId)
                         steps = static_cast<int>(def->steps.size());
                 for (int level = -1; level < steps; ++level) {
-                    map->mProgress->setUpgradeLevel(plate->upgradeId, level);
+                    map->progress()->setUpgradeLevel(plate->upgradeId, level);
                     plate->refresh();
                     Plate(check, *plate);
                 }
-                map->mProgress->setUpgradeLevel(plate->upgradeId, -1);
+                map->progress()->setUpgradeLevel(plate->upgradeId, -1);
                 plate->refresh();
             }
         }
@@ -477,11 +477,11 @@ void Shops(GameHarness& h, textfit::Check& check)
 void Level(GameHarness& h, textfit::Check& check)
 {
     TDMap* map = Map(h);
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
     ASSERT_TRUE(map->startLevel());
     h.Step(30);
-    HUD* hud = map->mHud;
+    HUD* hud = map->hud();
     map->mStats->mMoney = map->mStats->mShownMoney = INT_MAX;
     map->mStats->mGems = INT_MAX;
     map->mHealth = map->mMaxHealth - 0.5f;
@@ -496,8 +496,8 @@ void Level(GameHarness& h, textfit::Check& check)
 
     for (int episode = 0; episode < Episodes(map); ++episode)
         for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
-            map->mEpisode = episode;
-            map->mLevel = level;
+            map->setEpisode(episode);
+            map->setLevel(level);
             HUDLevelName title;
             const FontHandle big = GameFont(L"td/data/fonts/main_80");
             const FontHandle small = GameFont(L"td/data/fonts/main_42_3");
@@ -506,8 +506,8 @@ void Level(GameHarness& h, textfit::Check& check)
             check.text("level title", title.levelText, small.Get(), 0.0f, 1.0f,
                        Box{0.0f, 0.0f, 1024.0f, 42.0f});
         }
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
 
     // Every unlock message, one item at a time.
     std::ifstream strings(h.DataFolder() / "td" / "strings_en.csv");

@@ -33,8 +33,8 @@ void PlayAll(PlayerProgress* progress, int episodes, int stars)
 HUDShopWindow* OpenShop(GameHarness& h)
 {
     TDMap* map = Map(h);
-    map->mHud->clearWindows();
-    map->mHud->showShop(0);
+    map->hud()->clearWindows();
+    map->hud()->showShop(0);
     h.Step(3);
     return dynamic_cast<HUDShopWindow*>(click::TopWindow(h));
 }
@@ -44,7 +44,7 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
     RunGame("UpgradeShop.Scroll", NamedPlayer(), [](GameHarness& h) {
         StartAtMainMenu(h);
         // Every tower open: the tower tab lists four upgrades, one more than it shows.
-        PlayAll(Map(h)->mProgress, 2, 3);
+        PlayAll(Map(h)->progress(), 2, 3);
         HUDShopWindow* shop = OpenShop(h);
         ASSERT_NE(shop, nullptr);
         ASSERT_EQ(shop->plates.size(), 4u);
@@ -121,7 +121,7 @@ TEST(UpgradeShopList, EachPlateShowsASocketForEachStarItsUpgradeHas)
 {
     RunGame("UpgradeShop.Sockets", NamedPlayer(), [](GameHarness& h) {
         StartAtMainMenu(h);
-        PlayAll(Map(h)->mProgress, 2, 3);
+        PlayAll(Map(h)->progress(), 2, 3);
         HUDShopWindow* shop = OpenShop(h);
         ASSERT_NE(shop, nullptr);
         int checked = 0;
@@ -173,7 +173,7 @@ TEST(LevelPlates, LockedPlatesShowTheLockAndNothingElse)
     RunGame("LevelPlates.States", NamedPlayer(), [](GameHarness& h) {
         StartAtMainMenu(h);
         TDMap* map = Map(h);
-        PlayerProgress* progress = map->mProgress;
+        PlayerProgress* progress = map->progress();
         struct Plate {
             const wchar_t* state;
             bool number, isNew;
@@ -203,9 +203,9 @@ TEST(LevelPlates, LockedPlatesShowTheLockAndNothingElse)
                 progress->setLevelResult(0, l, result);
             }
             progress->setEpisodeVisited(0, c.visited);
-            map->mEpisode = 0;
-            map->mHud->clearWindows();
-            map->mHud->showLevelSelect();
+            map->setEpisode(0);
+            map->hud()->clearWindows();
+            map->hud()->showLevelSelect();
             h.Step(3);
             auto* select = dynamic_cast<HUDLevelSelect*>(click::TopWindow(h));
             ASSERT_NE(select, nullptr) << c.what;

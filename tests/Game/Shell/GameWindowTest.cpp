@@ -55,14 +55,14 @@ TEST(GameWindow, WalletAndInputRouting)
         ASSERT_NE(board, nullptr);
         TDMap* map = board->mMap;
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->mStats->mGems, map->mProgress->getGems()) << "the wallet holds the profile's gems";
+        EXPECT_EQ(map->mStats->mGems, map->progress()->getGems()) << "the wallet holds the profile's gems";
         EXPECT_EQ(board->mModal, nullptr);
         EXPECT_EQ(board->mModal2, nullptr);
 
         std::vector<std::string> log;
         // The HUD's top window stands for the level's screens.
-        map->mHud->pushWindow(new RecordingWindow(&log, "screen"));
-        ASSERT_TRUE(h.StepUntil([map] { return !map->mHud->windows.empty(); }, 60));
+        map->hud()->pushWindow(new RecordingWindow(&log, "screen"));
+        ASSERT_TRUE(h.StepUntil([map] { return !map->hud()->windows.empty(); }, 60));
         log.clear();
 
         const math::Point3 point{100.7f, 200.2f, 0.0f};
@@ -109,7 +109,7 @@ TEST(GameWindow, WalletAndInputRouting)
         // The recording windows write into this scope: they go before it ends.
         delete board->mModal2;
         board->mModal2 = nullptr;
-        map->mHud->clearWindows();
+        map->hud()->clearWindows();
         h.Step(2);
     });
 }

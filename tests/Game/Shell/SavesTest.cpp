@@ -94,7 +94,7 @@ Held HeldIn(const std::string& text)
 PlayerProgress* Progress(GameHarness& h)
 {
     TDMap* map = click::Level(h);
-    return map ? map->mProgress : nullptr;
+    return map ? map->progress() : nullptr;
 }
 
 // A few frames, a change saved, again: enough saves for the backup to turn over.
@@ -287,7 +287,7 @@ TEST(Saves, AbsurdStoredValuesAreReadIntoTheirRangesWithOneLine)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
-        PlayerProgress* progress = map->mProgress;
+        PlayerProgress* progress = map->progress();
         EXPECT_EQ(progress->getGems(), 0);
         progress->addGems(-10); // no wrap below the lowest int
         EXPECT_EQ(progress->getGems(), 0);

@@ -124,7 +124,7 @@ Saved KillAgainAndAgain(const std::string& test, int runs, std::chrono::microsec
                 ASSERT_NE(map, nullptr);
                 // The start continues from the file the last kill left.
                 if (haveLast) {
-                    ASSERT_EQ(SavedBy(map->mProgress), last);
+                    ASSERT_EQ(SavedBy(map->progress()), last);
                 }
                 play(h, playSeed);
             },
@@ -166,7 +166,7 @@ TEST(SuddenEnd, AKillDuringSavesLeavesAWholeProfileFileThatTheNextStartContinues
             "SuddenEnd.Saves", setup,
             [lastGems](GameHarness& h) {
                 ASSERT_EQ(h.Start(), GE_OK);
-                PlayerProgress* progress = h.game()->mGameWindow->mMap->mProgress;
+                PlayerProgress* progress = h.game()->mGameWindow->mMap->progress();
                 // The start continues from the file the last kill left.
                 ASSERT_EQ(progress->getGems(), lastGems);
                 h.MarkReady();
@@ -199,12 +199,12 @@ TEST(SuddenEnd, AKillDuringPlayLeavesAWholeProfileFileThatTheNextStartContinues)
         bool ready = false;
         for (;;) {
             ResetRandomCounter();
-            map->mEpisode = 0;
-            map->mLevel = player.Between(0, map->mProgress->getFirstUnfinishedLevel(0));
+            map->setEpisode(0);
+            map->setLevel(player.Between(0, map->progress()->getFirstUnfinishedLevel(0)));
             if (!map->startLevel())
                 continue;
             h.Step(2);
-            if (map->mScreen == 11) // the unlock message of a new tower
+            if (map->screen() == ScreenId::UnlockMessage) // the unlock message of a new tower
                 map->onScreenCommand(L"ok", 0, 0);
             if (!ready) {
                 h.MarkReady(); // the level stands: from here on it is play

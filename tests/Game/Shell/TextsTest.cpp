@@ -51,11 +51,11 @@ TEST(Texts, EveryTextTheGameAsksForIsInTheShippedStrings)
             for (int episode = 0; episode < 2; ++episode)
                 for (int level = 0; level < 5; ++level) {
                     ResetRandomCounter();
-                    map->mEpisode = episode;
-                    map->mLevel = level;
+                    map->setEpisode(episode);
+                    map->setLevel(level);
                     ASSERT_TRUE(map->startLevel());
                     h.Step(2);
-                    if (map->mScreen == 11)
+                    if (map->screen() == ScreenId::UnlockMessage)
                         map->onScreenCommand(L"ok", 0, 0);
                     h.Step(6, 5 * GameHarness::kStep);
                     const std::vector<TDSpot*> spots = click::FreeSpots(map);
@@ -80,16 +80,16 @@ TEST(Texts, EveryTextTheGameAsksForIsInTheShippedStrings)
             command(L"menu");
             command(L"back");
             command(L"back");
-            EXPECT_EQ(map->mScreen, 7);
+            EXPECT_EQ(map->screen(), ScreenId::MainMenu);
             // The profiles and their name entry, the shops, the episodes, the options.
             command(L"profile");
-            EXPECT_EQ(map->mScreen, 13);
+            EXPECT_EQ(map->screen(), ScreenId::Profiles);
             command(L"create");
-            EXPECT_EQ(map->mScreen, 14);
+            EXPECT_EQ(map->screen(), ScreenId::NewProfileName);
             command(L"cancel");
             command(L"back");
             command(L"shop");
-            EXPECT_EQ(map->mScreen, 8);
+            EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
             command(L"gem_shop0");
             command(L"return_ac");
             command(L"back_ac");

@@ -101,34 +101,35 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
             TDMap* map = click::Level(h);
             ASSERT_NE(map, nullptr);
             // Every level of the first episode open, so that the chance picks among them.
-            map->mProgress->renameProfile(L"Soak");
+            map->progress()->renameProfile(L"Soak");
             LevelResult played;
             played.stars = 3;
             for (int level = 0; level < 5; ++level)
-                map->mProgress->setLevelResult(0, level, played);
+                map->progress()->setLevelResult(0, level, played);
             const std::wstring startLog = log.text;
             log.Clear();
 
             RandomPlayer player(h, seed);
             const long totalFrames = long(minutes) * kFramesPerMinute;
             long frames = 0;
-            int levelsEnded = 0, previousScreen = map->mScreen;
+            int levelsEnded = 0, previousScreen = ToInt(map->screen());
             std::vector<long> atLevelEnd; // resident KiB at each level's result
             long highest = 0;
             while (frames < totalFrames && !h.game()->IsDone()) {
                 player.Act();
-                const int settle = map->mScreen == 0 ? player.Between(5, 60) : player.Between(3, 20);
+                const int settle =
+                    map->screen() == ScreenId::Playing ? player.Between(5, 60) : player.Between(3, 20);
                 h.Step(settle);
                 frames += settle; // clicks step frames of their own: the session runs a little longer
-                const int screen = map->mScreen;
+                const int screen = ToInt(map->screen());
                 if (screen != previousScreen) {
                     if ((screen == 1 || screen == 2) && previousScreen != 1 && previousScreen != 2) {
                         ++levelsEnded;
                         h.Step(30);
                         atLevelEnd.push_back(ResidentKib());
-                        std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n", map->mEpisode + 1,
-                                    map->mLevel + 1, screen == 1 ? "won" : "lost", double(frames) / kFramesPerMinute,
-                                    atLevelEnd.back());
+                        std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n",
+                                    map->episode() + 1, map->level() + 1, screen == 1 ? "won" : "lost",
+                                    double(frames) / kFramesPerMinute, atLevelEnd.back());
                         std::fflush(stdout);
                     }
                     previousScreen = screen;

@@ -193,11 +193,11 @@ TEST(CrystalDrop, NeverClickedIsCreditedAfterItsWait)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
-        map->mScreen = 0;
-        map->mSpeed = 1.0f;
+        map->setScreen(ScreenId::Playing);
+        map->setSpeed(1.0f);
         const auto unit = UnitAt(400.0f, 300.0f);
         auto* drop = new TDCrystallSpecial(unit.get(), map->mDropChanceOverride);
         map->mSpecials.push_back(drop);
@@ -218,7 +218,7 @@ TEST(CrystalDrop, NeverClickedIsCreditedAfterItsWait)
         for (int i = 0; i < 3; ++i)
             map->update(0.1f);
         EXPECT_EQ(map->mStats->mGems, gems + 1);
-        EXPECT_EQ(map->mProgress->getGems(), gems + 1);
+        EXPECT_EQ(map->progress()->getGems(), gems + 1);
         for (int i = 0; i < 10; ++i)
             map->update(0.1f);
         EXPECT_TRUE(map->mSpecials.empty()) << "flown to the counter and gone";

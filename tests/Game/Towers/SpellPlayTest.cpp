@@ -7,12 +7,12 @@
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/HUDBuyGemScreen.h"
 #include "Source/TD/Shell/AttributedString.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/SpellTable.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDCrystalDrop.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
@@ -119,10 +119,10 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             // Played at speed 2, so the units come and the spells run their course in
             // fewer frames.
             ASSERT_TRUE(click::Button(h, L"speed_btn"));
-            ASSERT_EQ(map->mSpeed, 2.0f);
+            ASSERT_EQ(map->speed(), 2.0f);
             // The walkers must not end the level before the longest recharge is over.
             map->mHealth = map->mMaxHealth = 1000.0f;
-            std::vector<HUDSpellButton*>& buttons = map->mHud->spellButtons;
+            std::vector<HUDSpellButton*>& buttons = map->hud()->spellButtons;
             ASSERT_EQ(buttons.size(), 5u) << "a button for each spell the level offers";
             for (size_t i = 0; i < buttons.size(); ++i)
                 EXPECT_EQ(buttons[i]->spellId, static_cast<int>(i)) << "buttons in the order of their spell ids";
@@ -177,7 +177,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                      EXPECT_TRUE(h.StepUntil([&] { return Carries<StunModifier>(unit); }, 30)) << "stunned";
                      // Half its speed is taken: it walks, at about half its pace, over a
                      // quarter second (half a second of game time at speed 2).
-                     const float pace = unit->getPrototype(*map->mPrototypes)->speed * map->mSpeed * 0.25f;
+                     const float pace = unit->getPrototype(*map->mPrototypes)->speed * map->speed() * 0.25f;
                      const float x = unit->mX, y = unit->mY;
                      h.StepSeconds(0.25f);
                      const float walked = std::hypot(unit->mX - x, unit->mY - y);
@@ -217,7 +217,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                     ASSERT_TRUE(click::CastSpell(h, button->index, unit->mX, unit->mY));
                 }
                 EXPECT_EQ(Played(h, sound), 1) << "cast once";
-                EXPECT_EQ(map->mSelectedSpell, nullptr);
+                EXPECT_EQ(map->selectedSpell(), nullptr);
                 EXPECT_EQ(button->pressed, 1) << "recharging";
                 EXPECT_NEAR(button->time, prototype->cooldown, 0.5f);
                 kind.after(h, map, unit, health);
@@ -228,12 +228,12 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                 // recharge it offers the gem shop, and its cancel resumes the level.
                 map->mStats->mGems = 0;
                 click::At(h, button->x, button->y);
-                EXPECT_EQ(map->mSelectedSpell, nullptr);
-                EXPECT_EQ(map->mScreen, 19);
+                EXPECT_EQ(map->selectedSpell(), nullptr);
+                EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
                 EXPECT_TRUE(click::Button(h, L"cancel"));
                 h.Step(2);
-                EXPECT_EQ(map->mScreen, 0);
-                EXPECT_EQ(map->mSpeed, 1.0f);
+                EXPECT_EQ(map->screen(), ScreenId::Playing);
+                EXPECT_EQ(map->speed(), 1.0f);
                 EXPECT_EQ(button->pressed, 1);
                 EXPECT_EQ(Played(h, sound), 1) << "no second cast";
                 ASSERT_TRUE(click::Button(h, L"speed_btn"));
@@ -241,7 +241,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             h.Screenshot("all-recharging");
 
             // At speed 2 each button is ready after half the game time it still had to go.
-            ASSERT_EQ(map->mSpeed, 2.0f);
+            ASSERT_EQ(map->speed(), 2.0f);
             std::vector<float> left;
             std::vector<int> readyAt(buttons.size(), -1);
             for (const HUDSpellButton* button : buttons)
@@ -263,7 +263,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                 EXPECT_EQ(buttons[i]->time, 0.0f);
             }
             ASSERT_GT(map->mWaves->mobs.size(), 0u) << "units still walk";
-            ASSERT_EQ(map->mScreen, 0);
+            ASSERT_EQ(map->screen(), ScreenId::Playing);
 
             // Ready again: every button casts again by clicks.
             for (const Kind& kind : kinds) {
@@ -386,7 +386,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         ASSERT_NE(map, nullptr);
         // Paused: no kill pays gold while the prices are checked.
         ASSERT_TRUE(click::Button(h, L"pause_btn"));
-        EXPECT_EQ(map->mSpeed, 0.0f);
+        EXPECT_EQ(map->speed(), 0.0f);
         const std::vector<TDSpot*> spots = click::FreeSpots(map);
         ASSERT_FALSE(spots.empty());
         TDTower* tower = click::Build(h, spots[0], 10000);
@@ -406,7 +406,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         ASSERT_LT(stats->mMoney, 90);
         stats->mGems = 1;
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
-        EXPECT_EQ(map->mScreen, 19);
+        EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
         EXPECT_EQ(tower->tierLevel, 1);
         EXPECT_EQ(stats->mGems, 1);
         h.StepSeconds(0.3f);
@@ -419,25 +419,25 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         EXPECT_EQ(stats->mGems, 101);
         ASSERT_TRUE(click::Button(h, L"back_in"));
         ASSERT_TRUE(h.StepUntil([&] { return click::TopWindow(h) == nullptr; }, 60));
-        EXPECT_EQ(map->mScreen, 0);
-        if (map->mSpeed > 0.0f) {
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
+        if (map->speed() > 0.0f) {
             ASSERT_TRUE(click::Button(h, L"pause_btn"));
         }
 
         // Now the gems reach: the level asks to convert them, and "ok" buys the tier.
         const int gold = stats->mMoney;
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
-        EXPECT_EQ(map->mScreen, 21);
+        EXPECT_EQ(map->screen(), ScreenId::PayWithGems);
         EXPECT_EQ(tower->tierLevel, 1);
         h.StepSeconds(0.3f);
         h.Screenshot("convert-gems");
         ASSERT_TRUE(click::Button(h, L"ok"));
         h.Step(2);
-        EXPECT_EQ(map->mScreen, 0);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
         EXPECT_EQ(tower->tierLevel, 2);
         EXPECT_EQ(tower->currentPrototype()->id, 10002);
         EXPECT_EQ(stats->mGems, 99) << "ceil(90 / 50) gems";
-        EXPECT_EQ(map->mProgress->getGems(), 99);
+        EXPECT_EQ(map->progress()->getGems(), 99);
         EXPECT_EQ(stats->mMoney, gold + 2 * 50 - 90);
         EXPECT_EQ(Played(h, L"upgradeTower"), 2);
     });
@@ -488,11 +488,11 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
 
         // A click on it: five gems at once, and it flies to the counter and goes.
         const int gems = map->mStats->mGems;
-        const int saved = map->mProgress->getGems();
+        const int saved = map->progress()->getGems();
         ASSERT_TRUE(click::CollectDrop(h));
         EXPECT_EQ(drop->state, TDGoldSpecial::Collected);
         EXPECT_EQ(map->mStats->mGems, gems + 5);
-        EXPECT_EQ(map->mProgress->getGems(), saved + 5);
+        EXPECT_EQ(map->progress()->getGems(), saved + 5);
         const auto gone = [&] { return std::find(map->mSpecials.begin(), map->mSpecials.end(), drop) == map->mSpecials.end(); };
         ASSERT_TRUE(h.StepUntil(gone, 60)) << "it never reached the counter";
         EXPECT_EQ(map->mStats->mGems, gems + 5) << "credited once";

@@ -55,16 +55,18 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         // The unlock message, one item per click on its button, until the level plays.
-        ASSERT_TRUE(h.StepUntil([&] { return map->mScreen == 11 || map->mScreen == 0; }, 120));
-        for (int clicks = 0; map->mScreen == 11 && clicks < 10; ++clicks) {
+        ASSERT_TRUE(h.StepUntil(
+            [&] { return map->screen() == ScreenId::UnlockMessage || map->screen() == ScreenId::Playing; },
+            120));
+        for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 10; ++clicks) {
             h.Step(20);
             ASSERT_TRUE(click::Button(h, L"ok")) << "the unlock message has its button";
         }
-        ASSERT_EQ(map->mScreen, 0);
+        ASSERT_EQ(map->screen(), ScreenId::Playing);
         ASSERT_EQ(map->mStats->mMoney, 270);
 
         // Artillery, darts, cannon and support, each on a spot of its own, nearest the
@@ -88,7 +90,8 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 return fired;
             },
             60 * 60))
-            << "a tower fires once units come; screen " << map->mScreen << " units " << map->mWaves->mobs.size();
+            << "a tower fires once units come; screen " << ToInt(map->screen()) << " units "
+            << map->mWaves->mobs.size();
         h.Screenshot("first-shots");
         h.StepSeconds(6.0f);
         h.Screenshot("fight");

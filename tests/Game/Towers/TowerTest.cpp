@@ -63,7 +63,7 @@ struct Level {
     {
         map.mPrototypes = std::make_unique<PrototypeStore>(
             SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
-        map.mScreen = 0;
+        map.setScreen(ScreenId::Playing);
         spotElement.Parse("<spot x='0' y='0'/>");
         spot = std::make_unique<TDSpot>(spotElement.RootElement());
         entry.mSpot = spot.get();
@@ -502,7 +502,7 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     EXPECT_EQ(tower->tierLevel, 1);
     EXPECT_EQ(tower->currentPrototype()->id, 101);
     EXPECT_FLOAT_EQ(tower->stats.r, 220.0f);
-    EXPECT_EQ(level.map.mScreen, 0);
+    EXPECT_EQ(level.map.screen(), ScreenId::Playing);
 
     // Short of gold with gems enough: the crystal conversion waits for its answer.
     Level second;
@@ -512,16 +512,16 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     other->upgrade(1, 120.0f);
     EXPECT_EQ(other->tierLevel, 0);
     EXPECT_EQ(second.map.mStats->mMoney, 100);
-    EXPECT_EQ(second.map.mScreen, 21);
-    EXPECT_EQ(second.map.mSpeed, 0.0f);
-    EXPECT_EQ(second.map.mPendingUpgradeTower, other);
-    EXPECT_EQ(second.map.mPendingUpgradeItem, 1);
-    EXPECT_FLOAT_EQ(second.map.mPendingUpgradeGold, 120.0f);
+    EXPECT_EQ(second.map.screen(), ScreenId::PayWithGems);
+    EXPECT_EQ(second.map.speed(), 0.0f);
+    EXPECT_EQ(second.map.pendingUpgradeTower(), other);
+    EXPECT_EQ(second.map.pendingUpgradeItem(), 1);
+    EXPECT_FLOAT_EQ(second.map.pendingUpgradeGold(), 120.0f);
     // ... and without the gems, the gem shop is offered.
-    second.map.mScreen = 0;
+    second.map.setScreen(ScreenId::Playing);
     second.map.mStats->mGems = 2;
     other->upgrade(1, 120.0f);
-    EXPECT_EQ(second.map.mScreen, 19);
+    EXPECT_EQ(second.map.screen(), ScreenId::LevelGemsShort);
     // A tier that does not exist costs nothing.
     second.map.mStats->mMoney = 1000;
     other->upgrade(7, 10.0f);
@@ -548,7 +548,7 @@ TEST(TowerUpgrade, GemShopOfferFollowsTheLowGemsSwitchOfTheCurrentConfiguration)
         level.map.mStats->mGems = 0;
         tower->upgrade(1, 120.0f);
         EXPECT_EQ(tower->tierLevel, 0) << active;
-        EXPECT_EQ(level.map.mScreen, screen) << active;
+        EXPECT_EQ(ToInt(level.map.screen()), screen) << active;
     }
     gPremiumPointsTowerUpgrade = savedUpgrade;
     gInAppPurchases = savedInApp;
@@ -706,9 +706,9 @@ TEST(TowerBuild, PaysOrOffersTheConversion)
     const UnitPrototype* expensive = level.proto(101); // cost 75
     level.map.mStats->mMoney = 50;
     EXPECT_EQ(level.map.buildTower(expensive, &level.entry), nullptr);
-    EXPECT_EQ(level.map.mScreen, 21);
-    EXPECT_EQ(level.map.mPendingBuildPrototype, expensive);
-    EXPECT_FLOAT_EQ(level.map.mPendingBuildGold, 75.0f);
+    EXPECT_EQ(level.map.screen(), ScreenId::PayWithGems);
+    EXPECT_EQ(level.map.pendingBuildPrototype(), expensive);
+    EXPECT_FLOAT_EQ(level.map.pendingBuildGold(), 75.0f);
     EXPECT_TRUE(level.map.mTowers.empty());
 
     level.map.mStats->mMoney = 80;

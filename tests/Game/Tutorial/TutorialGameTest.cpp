@@ -6,7 +6,7 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/Hud/HUDButtonOver.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/World/LevelArt.h"
@@ -91,23 +91,23 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         ASSERT_NE(map, nullptr);
         ASSERT_EQ(tutorial->steps.size(), 3u);
         ASSERT_TRUE(tutorial->active);
-        map->mSpeed = 2.0f;
+        map->setSpeed(2.0f);
         const int gems = map->mStats->mGems;
         const int money = map->mStats->mMoney;
 
         tutorial->fireEvent(L"later"); // completes step 11, which is not active: nothing
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 0);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 1);
-        EXPECT_EQ(map->mSpeed, 0.0f);
-        EXPECT_EQ(map->mAllowedSpot, 3);
-        EXPECT_EQ(map->mHud->uiBlock, 2);
-        EXPECT_EQ(map->mHud->shopBlock, 1);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 1);
+        EXPECT_EQ(map->speed(), 0.0f);
+        EXPECT_EQ(map->allowedSpot(), 3);
+        EXPECT_EQ(map->hud()->uiBlock, 2);
+        EXPECT_EQ(map->hud()->shopBlock, 1);
         EXPECT_EQ(map->mStats->mGems, gems + 7);
-        EXPECT_EQ(map->mProgress->getGems(), gems + 7);
+        EXPECT_EQ(map->progress()->getGems(), gems + 7);
         EXPECT_EQ(map->mStats->mMoney, money + 11);
         EXPECT_EQ(map->mDropChanceOverride, 1.0f);
-        EXPECT_EQ(map->mProgress->getTutorialParam(L"dropChanceOverride"), 1);
+        EXPECT_EQ(map->progress()->getTutorialParam(L"dropChanceOverride"), 1);
 
         // The overlay: the folder's pictures, its text place with the step's text, the
         // skip button, all under the root board's layer.
@@ -125,10 +125,10 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
 
         // Completing 10 activates 11 (later in the file): its overlay replaces 10's.
         tutorial->fireEvent(L"done");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 2);
-        EXPECT_EQ(map->mProgress->getTutorialStepState(11), 1);
-        EXPECT_EQ(map->mSpeed, 1.0f) << "pause 1 then pause 0 leaves normal speed, not the fast one";
-        EXPECT_EQ(map->mProgress->getTutorialStepState(12), 2) << "completeStep marks the profile";
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 2);
+        EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
+        EXPECT_EQ(map->speed(), 1.0f) << "pause 1 then pause 0 leaves normal speed, not the fast one";
+        EXPECT_EQ(map->progress()->getTutorialStepState(12), 2) << "completeStep marks the profile";
         EXPECT_EQ(tutorial->visible, 1);
         ASSERT_EQ(tutorial->overlayTexts.size(), 1u);
         EXPECT_EQ(tutorial->overlayTexts[0]->GetText(), LocalStrings::Instance()->get(L"tutorial_upgrade"));
@@ -136,7 +136,7 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         // A done step never runs again, and step 12 (done in the profile) ignores its event.
         tutorial->fireEvent(L"go");
         tutorial->fireEvent(L"x");
-        EXPECT_EQ(map->mSpeed, 1.0f);
+        EXPECT_EQ(map->speed(), 1.0f);
         EXPECT_EQ(map->mStats->mGems, gems + 7);
         EXPECT_EQ(tutorial->steps[2]->state, 2);
 
@@ -154,17 +154,17 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
         // Step 10 is tied to episode 0, level 0 (shop -1): elsewhere it does not react.
-        map->mEpisode = 1;
+        map->setEpisode(1);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 0);
-        map->mEpisode = 0;
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 0);
+        map->setEpisode(0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(10), 1);
+        EXPECT_EQ(map->progress()->getTutorialStepState(10), 1);
         // Step 11 has no shop: it reacts in any level.
-        map->mEpisode = 1;
+        map->setEpisode(1);
         tutorial->fireEvent(L"done");
-        EXPECT_EQ(map->mProgress->getTutorialStepState(11), 1);
-        map->mEpisode = 0;
+        EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
+        map->setEpisode(0);
 
         // One event completes A and activates B: B's overlay stays, also when B comes
         // before A and A's completion clears it (B, still active, shows it again).
@@ -174,12 +174,12 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
         } cases[] = {{false, 1}, {true, 1}};
         for (const Case& c : cases) {
             for (int id : {20, 21})
-                map->mProgress->setTutorialStepState(id, 0);
+                map->progress()->setTutorialStepState(id, 0);
             ASSERT_TRUE(tutorial->readScript(PairScript(c.bFirst)));
             tutorial->fireEvent(L"start");
             tutorial->fireEvent(L"e");
-            EXPECT_EQ(map->mProgress->getTutorialStepState(20), 2) << c.bFirst;
-            EXPECT_EQ(map->mProgress->getTutorialStepState(21), 1) << c.bFirst;
+            EXPECT_EQ(map->progress()->getTutorialStepState(20), 2) << c.bFirst;
+            EXPECT_EQ(map->progress()->getTutorialStepState(21), 1) << c.bFirst;
             EXPECT_EQ(tutorial->visible, c.visible) << "B first: " << c.bFirst;
             EXPECT_EQ(tutorial->skipButtonShown, 1) << "B first: " << c.bFirst;
         }
@@ -192,7 +192,7 @@ TEST(TutorialGame, ResetStartsUnfinishedGroupsOver)
         TDTutorial* tutorial = StartWith(h, kSteps);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        PlayerProgress& progress = *map->mProgress;
+        PlayerProgress& progress = *map->progress();
         // (states before of steps 0 1 2 3 4 5 51 6 7 8) -> after
         struct Case {
             std::vector<int> before, after;
@@ -207,16 +207,16 @@ TEST(TutorialGame, ResetStartsUnfinishedGroupsOver)
         for (const Case& c : cases) {
             for (size_t i = 0; i < 10; ++i)
                 progress.setTutorialStepState(ids[i], c.before[i]);
-            map->mAllowedSpot = 4;
-            map->mHud->uiBlock = 1;
-            map->mHud->shopBlock = 1;
+            map->setAllowedSpot(4);
+            map->hud()->uiBlock = 1;
+            map->hud()->shopBlock = 1;
             map->mDropChanceOverride = 1.0f;
             ResetTutorialSteps();
             for (size_t i = 0; i < 10; ++i)
                 EXPECT_EQ(progress.getTutorialStepState(ids[i]), c.after[i]) << "step " << ids[i];
-            EXPECT_EQ(map->mAllowedSpot, -1);
-            EXPECT_EQ(map->mHud->uiBlock, 0);
-            EXPECT_EQ(map->mHud->shopBlock, 0);
+            EXPECT_EQ(map->allowedSpot(), -1);
+            EXPECT_EQ(map->hud()->uiBlock, 0);
+            EXPECT_EQ(map->hud()->shopBlock, 0);
             EXPECT_EQ(map->mDropChanceOverride, 0.0f);
         }
         (void)tutorial;
@@ -251,14 +251,14 @@ TEST(TutorialGame, ProgressSurvivesARestartAndSkipEndsIt)
             ASSERT_NE(map, nullptr);
             EXPECT_EQ(tutorial->steps[0]->state, 2);
             EXPECT_EQ(tutorial->steps[1]->state, 1);
-            map->mSpeed = 2.0f;
+            map->setSpeed(2.0f);
             tutorial->fireEvent(L"go"); // done in the saved profile: nothing runs
-            EXPECT_EQ(map->mSpeed, 2.0f);
+            EXPECT_EQ(map->speed(), 2.0f);
 
             // Show an overlay again and skip it through the button's rectangle.
-            map->mProgress->setTutorialStepState(12, 0);
+            map->progress()->setTutorialStepState(12, 0);
             tutorial->steps[2]->state = 0;
-            map->mAllowedSpot = 3;
+            map->setAllowedSpot(3);
             tutorial->fireEvent(L"x");
             ASSERT_EQ(tutorial->visible, 1);
             TutorialButton* button = tutorial->skipButton;
@@ -285,11 +285,11 @@ TEST(TutorialGame, ProgressSurvivesARestartAndSkipEndsIt)
             tutorial->confirmSkip();
             EXPECT_EQ(tutorial->active, 0);
             EXPECT_EQ(tutorial->visible, 0);
-            EXPECT_EQ(map->mAllowedSpot, -1);
-            EXPECT_FALSE(map->mProgress->isTutorialAvailable());
-            map->mProgress->setTutorialStepState(11, 1);
+            EXPECT_EQ(map->allowedSpot(), -1);
+            EXPECT_FALSE(map->progress()->isTutorialAvailable());
+            map->progress()->setTutorialStepState(11, 1);
             tutorial->fireEvent(L"later"); // off: nothing happens
-            EXPECT_EQ(map->mProgress->getTutorialStepState(11), 1);
+            EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
         },
         [&](const std::filesystem::path& user) {
             std::ifstream in(user / "profiles.xml");
@@ -307,7 +307,7 @@ TEST(TutorialGame, ProfileWithoutAvailHasTheTutorialOff)
         tutorial->loadProgress();
         EXPECT_EQ(tutorial->active, 0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(Level(h)->mProgress->getTutorialStepState(10), 0);
+        EXPECT_EQ(Level(h)->progress()->getTutorialStepState(10), 0);
     });
 }
 
@@ -319,13 +319,14 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
         TDTutorial* tutorial = TDTutorial::Instance();
-        PlayerProgress* progress = map->mProgress;
-        map->mEpisode = map->mLevel = 0;
+        PlayerProgress* progress = map->progress();
+        map->setEpisode(0);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         h.Step(2);
-        for (int clicks = 0; map->mScreen == 11 && clicks < 12; ++clicks)
+        for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 12; ++clicks)
             ASSERT_TRUE(click::Button(h, L"ok"));
-        ASSERT_EQ(map->mScreen, 0);
+        ASSERT_EQ(map->screen(), ScreenId::Playing);
 
         // The marked spot's tower: the upgrade step is active and holds the spot.
         const std::vector<TDSpot*> marked = click::FreeSpots(map);
@@ -338,9 +339,9 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         }
         ASSERT_NE(tower, nullptr);
         ASSERT_EQ(progress->getTutorialStepState(1), 1);
-        ASSERT_EQ(map->mAllowedSpot, 0);
+        ASSERT_EQ(map->allowedSpot(), 0);
         // The game stands still for the first tower; the player lets it run.
-        EXPECT_EQ(map->mSpeed, 0.0f);
+        EXPECT_EQ(map->speed(), 0.0f);
         ASSERT_TRUE(click::Button(h, L"play_btn"));
 
         // A crystal drops meanwhile: its hint takes the overlay.
@@ -368,7 +369,7 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         // Doing what it asks ends it, and every spot opens.
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(progress->getTutorialStepState(1), 2);
-        EXPECT_EQ(map->mAllowedSpot, -1);
+        EXPECT_EQ(map->allowedSpot(), -1);
         const std::vector<TDSpot*> open = click::FreeSpots(map);
         ASSERT_GT(open.size(), 1u);
         EXPECT_TRUE(click::OpenSpot(h, open.back()));
@@ -390,7 +391,8 @@ TEST(TutorialGame, TheLevelsResultTakesDownTheHintOfAStepLeftUndone)
         } results[] = {{"victory", &TDMap::showVictory, "30"}, {"defeat", &TDMap::showDefeat, "31"}};
         for (const auto& result : results) {
             SCOPED_TRACE(result.name);
-            map->mEpisode = map->mLevel = 0;
+            map->setEpisode(0);
+            map->setLevel(0);
             ASSERT_TRUE(map->startLevel());
             h.Step(2);
             // A step of its own for each round: the one before stays active.
@@ -424,26 +426,26 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             ASSERT_NE(map, nullptr);
             TDTutorial* tutorial = TDTutorial::Instance();
             ASSERT_GE(tutorial->steps.size(), 5u) << "the shipped td/tutorial.xml";
-            map->mEpisode = 0;
-            map->mLevel = 0;
+            map->setEpisode(0);
+            map->setLevel(0);
             ASSERT_TRUE(map->startLevel());
             h.Step(2);
             // The unlock message comes first, one item per click on its button.
             int clicks = 0;
-            while (map->mScreen == 11 && clicks < 12) {
+            while (map->screen() == ScreenId::UnlockMessage && clicks < 12) {
                 h.Click(512, 538);
                 h.Step(2);
                 ++clicks;
             }
-            EXPECT_EQ(map->mScreen, 0);
+            EXPECT_EQ(map->screen(), ScreenId::Playing);
             EXPECT_GE(clicks, 2);
             // Step 0: build on the marked spot only, the game still; speed and spells
             // blocked.
-            EXPECT_EQ(map->mProgress->getTutorialStepState(0), 1);
-            EXPECT_EQ(map->mSpeed, 0.0f);
+            EXPECT_EQ(map->progress()->getTutorialStepState(0), 1);
+            EXPECT_EQ(map->speed(), 0.0f);
             EXPECT_EQ(tutorial->visible, 1);
-            EXPECT_EQ(map->mAllowedSpot, 0);
-            EXPECT_EQ(map->mHud->uiBlock, 2);
+            EXPECT_EQ(map->allowedSpot(), 0);
+            EXPECT_EQ(map->hud()->uiBlock, 2);
             h.Step(30);
             h.Screenshot("1-build-step");
 
@@ -461,13 +463,14 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             map->mContextMenu->itemCenter(*map->mContextMenu->items[0], 1.0f, &x, &y);
             h.Click(x, y);
             h.Step(30);
-            ASSERT_EQ(map->mTowers.size(), 1u) << "a tower was built through the menu; screen " << map->mScreen
-                                               << " money " << map->mStats->mMoney << " item at " << x << "," << y
-                                               << " command " << (map->mContextMenu ? map->mContextMenu->hoverCommand : -9);
+            ASSERT_EQ(map->mTowers.size(), 1u)
+                << "a tower was built through the menu; screen " << ToInt(map->screen()) << " money "
+                << map->mStats->mMoney << " item at " << x << "," << y << " command "
+                << (map->mContextMenu ? map->mContextMenu->hoverCommand : -9);
             // Step 0 is done and step 1 (upgrade) shows its overlay. Its gift of gold
             // rises where the player built.
-            EXPECT_EQ(map->mProgress->getTutorialStepState(0), 2);
-            EXPECT_EQ(map->mProgress->getTutorialStepState(1), 1);
+            EXPECT_EQ(map->progress()->getTutorialStepState(0), 2);
+            EXPECT_EQ(map->progress()->getTutorialStepState(1), 1);
             const TDFloatingLabels::Label* gift = nullptr;
             for (const TDFloatingLabels::Label* label : map->mFloatingLabels->mLabels)
                 if (label->text == L"+60 gold")
@@ -475,7 +478,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             ASSERT_NE(gift, nullptr) << "the 60 gold of the upgrade step";
             EXPECT_NEAR(gift->x, x, 1.0f);
             EXPECT_LT(gift->y, y);
-            EXPECT_EQ(map->mHud->uiBlock, 0);
+            EXPECT_EQ(map->hud()->uiBlock, 0);
             EXPECT_EQ(tutorial->visible, 1);
             h.Screenshot("2-upgrade-step");
 
@@ -506,7 +509,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             EXPECT_EQ(tutorial->active, 0);
             EXPECT_EQ(tutorial->visible, 0);
             EXPECT_EQ(tutorial->skipPending, 0);
-            EXPECT_EQ(map->mSpeed, 1.0f) << "the game the tutorial held runs again";
+            EXPECT_EQ(map->speed(), 1.0f) << "the game the tutorial held runs again";
             h.Screenshot("4-after-skip");
         },
         [&](const std::filesystem::path& user) {

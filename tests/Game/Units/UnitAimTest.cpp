@@ -33,7 +33,7 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     tinyxml2::XMLDocument document;
     map.mPrototypes = std::make_unique<PrototypeStore>(
         SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
-    map.mScreen = 0;
+    map.setScreen(ScreenId::Playing);
     TDPoint goal(1, 600.0f, 300.0f);
     goal.params.number("goal") = 1.0f;
     map.mPoints.push_back(&goal);

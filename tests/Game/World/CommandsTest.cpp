@@ -15,7 +15,7 @@
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/Screens/HUDUnlockMessage.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDGoldDrop.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
@@ -53,18 +53,18 @@ TDMap* StartLevelOne(GameHarness& h)
     TDMap* map = Level(h);
     if (!map)
         return nullptr;
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
     EXPECT_TRUE(map->startLevel());
     h.Step(2);
     // Level 1 opens with its unlock message; its last "ok" starts play.
-    if (map->mScreen == 11)
+    if (map->screen() == ScreenId::UnlockMessage)
         map->onScreenCommand(L"ok", 0, 0);
     h.Step(2);
     // The tutorial of level 1 would restrict spots and buttons: off for these tests.
     TDTutorial::Instance()->disable();
-    map->mScreen = 0;
-    map->mSpeed = 1.0f;
+    map->setScreen(ScreenId::Playing);
+    map->setSpeed(1.0f);
     return map;
 }
 
@@ -84,7 +84,7 @@ std::string ConfigWith(const std::string& feature, bool on)
 // A window standing on the HUD's stack, so that "pop" has something to take.
 void PushWindow(TDMap& map, GameHarness& h)
 {
-    map.mHud->pushWindow(new HUDWindow);
+    map.hud()->pushWindow(new HUDWindow);
     h.Step(1);
 }
 
@@ -125,18 +125,19 @@ TEST(Commands, ProfilesRowsAndTheCountLimit)
             h.Step(2);
             TDMap* map = Level(h);
             ASSERT_NE(map, nullptr);
-            ASSERT_EQ(map->mProgress->otherProfileNames.size(), static_cast<size_t>(c.profiles));
+            ASSERT_EQ(map->progress()->otherProfileNames.size(), static_cast<size_t>(c.profiles));
             ASSERT_EQ(file::Profiles::Instance()->getProfileNames().size(), static_cast<size_t>(c.profiles) + 1)
                 << "the default profile comes first";
-            map->mScreen = 13;
-            map->mSavedScreen = -1;
+            map->setScreen(ScreenId::Profiles);
+            map->setSavedScreen(ScreenId::None);
             map->onScreenCommand(L"create", 0, 0);
-            EXPECT_EQ(map->mScreen, c.screen) << c.profiles << " profiles";
-            EXPECT_EQ(map->mSavedScreen, c.saved);
+            EXPECT_EQ(ToInt(map->screen()), c.screen) << c.profiles << " profiles";
+            EXPECT_EQ(ToInt(map->savedScreen()), c.saved);
             if (c.screen == 16) {
                 h.Step(2);
                 map->onScreenCommand(L"ok", 0, 0);
-                EXPECT_EQ(map->mScreen, 13) << "the message's ok restores the profiles screen";
+                EXPECT_EQ(map->screen(), ScreenId::Profiles)
+                    << "the message's ok restores the profiles screen";
             }
         });
     }
@@ -149,24 +150,25 @@ TEST(Commands, UnnamedProfileAsksForANameAndCancelReturnsToTheMenu)
         h.Step(2);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        map->mProgress->profileName.clear();
+        map->progress()->profileName.clear();
         struct Case {
             const wchar_t* button;
             const wchar_t* returnName;
         } cases[] = {{L"play", L"mmenu"}, {L"shop", L"shop"}};
         for (const Case& c : cases) {
-            map->mScreen = 7;
+            map->setScreen(ScreenId::MainMenu);
             map->onScreenCommand(c.button, 0, 0);
-            EXPECT_EQ(map->mScreen, 14) << c.button;
-            EXPECT_EQ(map->mReturnName, c.returnName);
+            EXPECT_EQ(map->screen(), ScreenId::NewProfileName) << c.button;
+            EXPECT_EQ(map->returnName(), c.returnName);
             PushWindow(*map, h);
             map->onScreenCommand(L"cancel", 0, 0);
-            EXPECT_EQ(map->mScreen, 7) << "cancel after " << c.button << " returns to the main menu, not 13";
+            EXPECT_EQ(map->screen(), ScreenId::MainMenu)
+                << "cancel after " << c.button << " returns to the main menu, not 13";
         }
-        map->mReturnName = L"";
-        map->mScreen = 14;
+        map->setReturnName(L"");
+        map->setScreen(ScreenId::NewProfileName);
         map->onScreenCommand(L"cancel", 0, 0);
-        EXPECT_EQ(map->mScreen, 13) << "asked by the profiles screen";
+        EXPECT_EQ(map->screen(), ScreenId::Profiles) << "asked by the profiles screen";
     });
 }
 
@@ -178,29 +180,29 @@ TEST(Commands, ShopReturnAfterDefeatRestartsAfterVictoryGoesOn)
         // Defeat: "return_ac" restarts the level, a second one does nothing more.
         map->mHealth = 3.0f;
         map->showDefeat();
-        EXPECT_EQ(map->mScreen, 2);
-        EXPECT_EQ(map->mAfterShopAction, 1);
-        map->mScreen = 8;
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
+        EXPECT_EQ(map->afterShopAction(), 1);
+        map->setScreen(ScreenId::UpgradeShop);
         map->onScreenCommand(L"return_ac", 0, 0);
-        EXPECT_EQ(map->mScreen, 11) << "the level starts again with its unlock message";
+        EXPECT_EQ(map->screen(), ScreenId::UnlockMessage) << "the level starts again with its unlock message";
         EXPECT_EQ(map->mHealth, map->mMaxHealth) << "the level started again";
-        EXPECT_EQ(map->mAfterShopAction, -1);
-        map->mScreen = 8;
+        EXPECT_EQ(map->afterShopAction(), -1);
+        map->setScreen(ScreenId::UpgradeShop);
         map->mHealth = 3.0f;
         map->onScreenCommand(L"return_ac", 0, 0);
         EXPECT_EQ(map->mHealth, 3.0f);
-        EXPECT_EQ(map->mLevel, 0);
+        EXPECT_EQ(map->level(), 0);
 
         // Victory: "return_ac" goes on with the next level.
-        map->mScreen = 0;
+        map->setScreen(ScreenId::Playing);
         map->showVictory();
-        EXPECT_EQ(map->mScreen, 1);
-        EXPECT_EQ(map->mAfterShopAction, 2);
-        map->mScreen = 8;
+        EXPECT_EQ(map->screen(), ScreenId::LevelWon);
+        EXPECT_EQ(map->afterShopAction(), 2);
+        map->setScreen(ScreenId::UpgradeShop);
         map->onScreenCommand(L"return_ac", 0, 0);
-        EXPECT_EQ(map->mLevel, 1);
+        EXPECT_EQ(map->level(), 1);
         EXPECT_EQ(map->mLevelFile, L"td/levels_normal/level_01_02.xml");
-        EXPECT_EQ(map->mAfterShopAction, -1);
+        EXPECT_EQ(map->afterShopAction(), -1);
     });
 }
 
@@ -217,12 +219,12 @@ TEST(Commands, VictoryAndDefeatNameTheLevelTheyEnd)
             else
                 map->showDefeat();
             h.Step(1);
-            HUDWindow* window = map->mHud->topWindow();
+            HUDWindow* window = map->hud()->topWindow();
             ASSERT_NE(dynamic_cast<HUDLevelResultWindow*>(window), nullptr);
             const std::wstring* line = window->findText(L"levelName");
             ASSERT_NE(line, nullptr) << (won ? "victory" : "defeat");
             EXPECT_EQ(*line, name) << (won ? "victory" : "defeat");
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
         }
     });
@@ -242,17 +244,16 @@ TEST(Commands, PayingWithGems)
         for (const Case& c : cases) {
             stats.mGems = c.held;
             stats.mMoney = 0;
-            map->mPendingUpgradeTower = nullptr;
-            map->mPendingBuildPrototype = nullptr;
-            map->mPendingBuildGold = c.price;
-            map->mScreen = 21;
-            map->mSpeed = 0.0f;
+            map->setPendingUpgrade(nullptr, 0, 0.0f);
+            map->setPendingBuild(nullptr, nullptr, c.price);
+            map->setScreen(ScreenId::PayWithGems);
+            map->setSpeed(0.0f);
             PushWindow(*map, h);
             map->onScreenCommand(L"ok", 0, 0);
             EXPECT_EQ(stats.mGems, c.held - c.taken) << "price " << c.price << ", " << c.held << " gems";
             EXPECT_EQ(stats.mMoney, c.gold) << "price " << c.price << ", " << c.held << " gems";
-            EXPECT_EQ(map->mScreen, 0);
-            EXPECT_EQ(map->mSpeed, 1.0f);
+            EXPECT_EQ(map->screen(), ScreenId::Playing);
+            EXPECT_EQ(map->speed(), 1.0f);
         }
     });
 }
@@ -268,54 +269,55 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
         ASSERT_NE(purchases->getStore(), nullptr);
 
         // Declined: the level is lost.
-        map->mScreen = 22;
+        map->setScreen(ScreenId::BuyHealth);
         PushWindow(*map, h);
         map->onScreenCommand(L"cancel", 0, 0);
-        EXPECT_EQ(map->mScreen, 2);
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
 
         // Accepted: the game waits on 23 for the store's answer.
-        map->mScreen = 22;
+        map->setScreen(ScreenId::BuyHealth);
         map->mHealth = 0.0f;
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
-        EXPECT_EQ(map->mScreen, 23);
+        EXPECT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
         EXPECT_TRUE(product->pending);
         ASSERT_TRUE(h.StepUntil([&] { return !product->pending; }, 300));
-        EXPECT_TRUE(map->mScreen == 0 || map->mScreen == 2) << map->mScreen;
-        if (map->mScreen == 0) {
+        EXPECT_TRUE(map->screen() == ScreenId::Playing || map->screen() == ScreenId::LevelLost)
+            << ToInt(map->screen());
+        if (map->screen() == ScreenId::Playing) {
             EXPECT_EQ(map->mHealth, map->mMaxHealth);
         }
 
         // A failure while waiting counts as declined.
-        map->mScreen = 23;
+        map->setScreen(ScreenId::HealthPurchaseWait);
         map->mHealth = 0.0f;
         TPurchaseResult failed;
         failed.product = product;
         failed.code = TPurchaseResult::PurchaseFail;
         map->onPurchaseResult(failed);
-        EXPECT_EQ(map->mScreen, 2);
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
         EXPECT_EQ(map->mHealth, 0.0f);
 
         // A store that never answers: the wait ends in a defeat too (steps of a second).
-        map->mScreen = 22;
+        map->setScreen(ScreenId::BuyHealth);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
-        ASSERT_EQ(map->mScreen, 23);
+        ASSERT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
         auto* store = dynamic_cast<purchase::TestStore*>(purchases->getStore());
         ASSERT_NE(store, nullptr);
         store->queue.clear(); // the request is lost
         h.Step(29, 1.0f);
-        EXPECT_EQ(map->mScreen, 23);
+        EXPECT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
         h.Step(2, 1.0f);
-        EXPECT_EQ(map->mScreen, 2);
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
         product->pending = false;
 
         // No such product in the store: "ok" loses at once instead of waiting.
         product->name = L"renamed";
-        map->mScreen = 22;
+        map->setScreen(ScreenId::BuyHealth);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
-        EXPECT_EQ(map->mScreen, 2);
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
         product->name = L"buy_health";
     });
 }
@@ -336,14 +338,14 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         // The units walk in and reach the goal; one life is all the level has left.
         const auto loseTheLastLife = [&] {
             map->mHealth = 1.0f;
-            map->mSpeed = 2.0f;
+            map->setSpeed(2.0f);
             // Long frames: the walk to the goal takes a hundred or so of them.
-            for (int frame = 0; frame < 400 && map->mScreen != 22; ++frame)
+            for (int frame = 0; frame < 400 && map->screen() != ScreenId::BuyHealth; ++frame)
                 h.Step(1, 0.25f);
-            ASSERT_EQ(map->mScreen, 22) << "no unit reached the goal";
+            ASSERT_EQ(map->screen(), ScreenId::BuyHealth) << "no unit reached the goal";
             h.StepSeconds(0.5f);
             EXPECT_EQ(map->mHealth, 0.0f);
-            EXPECT_EQ(map->mSpeed, 0.0f) << "the level waits for the answer";
+            EXPECT_EQ(map->speed(), 0.0f) << "the level waits for the answer";
             auto* offer = dynamic_cast<HUDModalMessage*>(click::TopWindow(h));
             ASSERT_NE(offer, nullptr) << "the offer is a window the player can answer";
             ASSERT_NE(offer->findText(L"caption"), nullptr);
@@ -356,9 +358,10 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         loseTheLastLife();
         h.Screenshot("buy-health-offer");
         ASSERT_TRUE(click::Button(h, L"ok"));
-        EXPECT_EQ(map->mScreen, 23);
-        ASSERT_TRUE(h.StepUntil([&] { return map->mScreen != 23; }, 60 * 5)) << "the store never answered";
-        EXPECT_EQ(map->mScreen, 0);
+        EXPECT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
+        ASSERT_TRUE(h.StepUntil([&] { return map->screen() != ScreenId::HealthPurchaseWait; }, 60 * 5))
+            << "the store never answered";
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
         EXPECT_EQ(map->mHealth, map->mMaxHealth);
         EXPECT_EQ(click::TopWindow(h), nullptr);
         h.Step(2);
@@ -367,7 +370,7 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         loseTheLastLife();
         ASSERT_TRUE(click::Button(h, L"cancel"));
         h.Step(2);
-        EXPECT_EQ(map->mScreen, 2) << "declined: the level is lost";
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost) << "declined: the level is lost";
         h.StepSeconds(0.5f);
         h.Screenshot("declined");
     });
@@ -394,14 +397,14 @@ TEST(Commands, PurchaseResults)
             ASSERT_NE(product, nullptr) << c.product;
             stats.mGems = 10;
             stats.mGemsGained = 0;
-            map->mProgress->setGems(10);
+            map->progress()->setGems(10);
             TPurchaseResult result;
             result.product = product;
             result.code = c.code;
             map->onPurchaseResult(result);
             EXPECT_EQ(stats.mGems, 10 + c.gems) << c.product << " code " << c.code;
             EXPECT_EQ(stats.mGemsGained, c.gems) << c.product << " code " << c.code;
-            EXPECT_EQ(map->mProgress->getGems(), stats.mGems) << c.product;
+            EXPECT_EQ(map->progress()->getGems(), stats.mGems) << c.product;
         }
 
         // A failed health purchase outside the waiting screen changes nothing.
@@ -409,25 +412,25 @@ TEST(Commands, PurchaseResults)
         health.product = purchases->findProduct(L"buy_health");
         health.code = TPurchaseResult::PurchaseFail;
         map->mHealth = 5.0f;
-        map->mScreen = 0;
+        map->setScreen(ScreenId::Playing);
         map->onPurchaseResult(health);
         EXPECT_EQ(map->mHealth, 5.0f);
-        EXPECT_EQ(map->mScreen, 0);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
         health.code = TPurchaseResult::PurchaseSuccess;
-        map->mScreen = 23;
+        map->setScreen(ScreenId::HealthPurchaseWait);
         map->onPurchaseResult(health);
         EXPECT_EQ(map->mHealth, map->mMaxHealth);
-        EXPECT_EQ(map->mScreen, 0);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
         // A restored health purchase offers the health again.
         health.code = TPurchaseResult::RestoreSuccess;
         map->onPurchaseResult(health);
-        EXPECT_EQ(map->mScreen, 22);
+        EXPECT_EQ(map->screen(), ScreenId::BuyHealth);
 
         // A bought reset refunds the gem prices of the bought steps.
         ASSERT_FALSE(map->mUpgrades->mUpgrades.empty());
         const UpgradeDef& upgrade = map->mUpgrades->mUpgrades.front();
         ASSERT_GE(upgrade.steps.size(), 1u);
-        map->mProgress->setUpgradeLevel(upgrade.id, 0);
+        map->progress()->setUpgradeLevel(upgrade.id, 0);
         EXPECT_TRUE(map->hasBoughtUpgrades());
         stats.mGems = 0;
         TPurchaseResult reset;
@@ -449,20 +452,20 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
         UpgradeDef& bought = upgrades[0];
         ASSERT_GE(bought.steps.size(), 3u) << "the first upgrade of the shipped table has three steps or more";
         for (UpgradeDef& u : upgrades)
-            map->mProgress->setUpgradeLevel(u.id, -1);
-        map->mProgress->setUpgradeLevel(bought.id, 2);
+            map->progress()->setUpgradeLevel(u.id, -1);
+        map->progress()->setUpgradeLevel(bought.id, 2);
         map->mStats->mGems = 0;
-        map->mScreen = 26;
+        map->setScreen(ScreenId::ResetUpgrades);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0); // "reset_upgrades" is free in the shipped config
-        EXPECT_EQ(map->mScreen, 8);
+        EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
         EXPECT_EQ(map->mStats->mGems, bought.steps[0].costGems + bought.steps[1].costGems + bought.steps[2].costGems);
-        EXPECT_EQ(map->mProgress->getUpgradeLevel(bought.id), -1);
-        EXPECT_EQ(map->mProgress->getUpgradeLevel(upgrades[1].id), -1);
+        EXPECT_EQ(map->progress()->getUpgradeLevel(bought.id), -1);
+        EXPECT_EQ(map->progress()->getUpgradeLevel(upgrades[1].id), -1);
         EXPECT_FALSE(map->hasBoughtUpgrades());
         // A level beyond the last step refunds every step, no more.
         map->mStats->mGems = 0;
-        map->mProgress->setUpgradeLevel(bought.id, 99);
+        map->progress()->setUpgradeLevel(bought.id, 99);
         map->resetUpgrades();
         int all = 0;
         for (const UpgradeStep& step : bought.steps)
@@ -491,34 +494,112 @@ TEST(Commands, ScreenRowsWithoutAScreenToOpen)
             {15, L"ok", 15, 0.0f, false},
         };
         for (const Case& c : cases) {
-            map->mHud->clearWindows();
+            map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
-            map->mScreen = c.screen;
-            map->mSpeed = 0.0f;
-            map->mSpeedBeforeMenu = 2.0f; // the in-game menu's resume gives it back
+            map->setScreen(static_cast<ScreenId>(c.screen));
+            map->setSpeed(0.0f);
+            map->setSpeedBeforeMenu(2.0f); // the in-game menu's resume gives it back
             map->onScreenCommand(c.name, 0, 0);
             if (c.screen == 23) // the waiting screen is left by the store, not by a click
-                map->mScreen = 23;
-            EXPECT_EQ(map->mScreen, c.after) << c.screen << " " << std::string(c.name, c.name + wcslen(c.name));
-            EXPECT_EQ(map->mSpeed, c.speed) << c.screen;
-            EXPECT_EQ(map->mHud->windows.empty(), c.popped) << c.screen;
-            EXPECT_EQ(map->mHud->fadeState == 0 || !c.popped, true);
+                map->setScreen(ScreenId::HealthPurchaseWait);
+            EXPECT_EQ(ToInt(map->screen()), c.after)
+                << c.screen << " " << std::string(c.name, c.name + wcslen(c.name));
+            EXPECT_EQ(map->speed(), c.speed) << c.screen;
+            EXPECT_EQ(map->hud()->windows.empty(), c.popped) << c.screen;
+            EXPECT_EQ(map->hud()->fadeState == 0 || !c.popped, true);
         }
 
         // A return request is served by the next update: the flag goes and the top
         // window makes way for the selection.
-        map->mHud->clearWindows();
+        map->hud()->clearWindows();
         h.Step(1);
         auto* selection = new HUDWindow;
-        map->mHud->pushWindow(selection);
+        map->hud()->pushWindow(selection);
         h.Step(1);
-        ASSERT_EQ(map->mHud->topWindow(), selection);
-        map->mScreen = 6;
-        map->mReturnToSelect = true;
+        ASSERT_EQ(map->hud()->topWindow(), selection);
+        map->setScreen(ScreenId::LevelSelect);
+        map->requestReturnToSelect();
         h.Step(1);
-        EXPECT_FALSE(map->mReturnToSelect);
-        EXPECT_EQ(std::count(map->mHud->windows.begin(), map->mHud->windows.end(), selection), 0);
+        EXPECT_FALSE(map->returnToSelectRequested());
+        EXPECT_EQ(std::count(map->hud()->windows.begin(), map->hud()->windows.end(), selection), 0);
+    });
+}
+
+TEST(Commands, EachScreenHasItsOwnHandlerFromTheTable)
+{
+    // Screens with no row take only the release tail; ids outside the table too.
+    for (const int id : {-5, -1, 0, 3, 9, 10, 12, 15, 18, 23, 24, 25, 27, 121})
+        EXPECT_EQ(TDMap::screenCommands(static_cast<ScreenId>(id)), nullptr) << id;
+
+    RunGame("Commands.HandlerTable", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOne(h);
+        ASSERT_NE(map, nullptr);
+        // (screen, name) -> whether the handler ends the release itself (no tail), the
+        // screen after it and whether the window on top was taken.
+        struct Case {
+            ScreenId screen;
+            const wchar_t* name;
+            bool ends;
+            ScreenId after;
+            bool popped;
+        } cases[] = {
+            {ScreenId::LevelLost, L"menu", false, ScreenId::LevelSelect, true},
+            {ScreenId::IngameMenu, L"resume", true, ScreenId::Playing, true},
+            {ScreenId::EpisodeSelect, L"back", true, ScreenId::MainMenu, true},
+            {ScreenId::LevelSelect, L"back", false, ScreenId::EpisodeSelect, true},
+            {ScreenId::MainMenu, L"profile", false, ScreenId::Profiles, true},
+            {ScreenId::UpgradeShop, L"gem_shop1", false, ScreenId::GemShop, true},
+            // The shop opened from a level result has nowhere to go back to.
+            {ScreenId::UpgradeShop, L"back_ac", true, ScreenId::UpgradeShop, false},
+            {ScreenId::UnlockMessage, L"ok", false, ScreenId::Playing, true},
+            {ScreenId::Profiles, L"back", false, ScreenId::MainMenu, true},
+            {ScreenId::NewProfileName, L"cancel", false, ScreenId::Profiles, true},
+            {ScreenId::ModalMessage, L"ok", false, ScreenId::Profiles, true},
+            {ScreenId::LevelGemsShort, L"cancel", false, ScreenId::Playing, true},
+            {ScreenId::ShopGemsShort, L"cancel", false, ScreenId::UpgradeShop, true},
+            {ScreenId::PayWithGems, L"cancel", true, ScreenId::Playing, true},
+            {ScreenId::ResetUpgrades, L"cancel", false, ScreenId::UpgradeShop, true},
+            // A name a screen does not know changes nothing and goes on to the tail.
+            {ScreenId::MainMenu, L"no_such_button", false, ScreenId::MainMenu, false},
+            {ScreenId::PayWithGems, L"no_such_button", false, ScreenId::PayWithGems, false},
+            {ScreenId::IngameMenu, L"", false, ScreenId::IngameMenu, false},
+        };
+        for (const Case& c : cases) {
+            const std::string label =
+                std::to_string(ToInt(c.screen)) + " " + std::string(c.name, c.name + wcslen(c.name));
+            // The frames between cases run on no screen: the last case's screen may act
+            // on its own (a health purchase waiting loses the level).
+            map->setScreen(ScreenId::None);
+            map->hud()->clearWindows();
+            h.Step(1);
+            PushWindow(*map, h);
+            map->setScreen(c.screen);
+            map->setSavedScreen(ScreenId::Profiles);
+            map->setReturnName(L"");
+            ShopReturnName = L"game";
+            const TDMap::ScreenCommand commands = TDMap::screenCommands(c.screen);
+            ASSERT_NE(commands, nullptr) << label;
+            EXPECT_EQ((map->*commands)(c.name, 0, 0), c.ends) << label;
+            EXPECT_EQ(map->screen(), c.after) << label;
+            EXPECT_EQ(map->hud()->windows.empty(), c.popped) << label;
+        }
+
+        // A screen without a row: the release changes neither the screen nor the stack.
+        for (const ScreenId screen :
+             {ScreenId::Splash, ScreenId::HealthPurchaseWait, ScreenId::SecondSplash}) {
+            map->setScreen(ScreenId::None);
+            map->hud()->clearWindows();
+            h.Step(1);
+            PushWindow(*map, h);
+            map->setScreen(screen);
+            map->onScreenCommand(L"ok", 0, 0);
+            EXPECT_EQ(map->screen(), screen) << ToInt(screen);
+            EXPECT_EQ(map->hud()->windows.size(), 1u) << ToInt(screen);
+        }
+        map->setScreen(ScreenId::None);
+        map->hud()->clearWindows();
+        h.Step(1);
     });
 }
 
@@ -560,7 +641,7 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
             int bonus;
         } cases[] = {{0, 10.4f, 20}, {3, 3.0f, 6}, {1, 10.0f, -1}, {2, 10.0f, -1}, {0, 0.2f, 0}};
         for (const Case& c : cases) {
-            map->mHud->uiBlock = c.block;
+            map->hud()->uiBlock = c.block;
             map->mWaveHint->clear();
             TDFrameEntry* hint = map->mWaveHint->add();
             ASSERT_NE(hint, nullptr);
@@ -585,7 +666,7 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
             EXPECT_EQ(map->mFloatingLabels->mLabels.back()->kind, TDFloatingLabels::kMoneyKind);
             EXPECT_TRUE(map->mWaveHint->entries.empty()) << "the hint disappears";
         }
-        map->mHud->uiBlock = 0;
+        map->hud()->uiBlock = 0;
     });
 }
 
@@ -629,17 +710,17 @@ TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
         for (const Case& c : cases) {
             TDFrameEntry* spot = Spot(*map, c.spot);
             ASSERT_NE(spot, nullptr);
-            map->mAllowedSpot = c.allowed;
-            std::fill(std::begin(map->mBlockedSpots), std::end(map->mBlockedSpots), 0);
-            if (c.blocked >= 0)
-                map->mBlockedSpots[c.blocked] = 1;
+            map->setAllowedSpot(c.allowed);
+            for (int index = 0; index < 100; ++index)
+                map->setSpotBlocked(index, index == c.blocked);
             Release(*map, spot->centerX(), spot->centerY());
             EXPECT_EQ(map->mContextMenu != nullptr, c.opens) << "allowed " << c.allowed << " spot " << c.spot;
             if (map->mContextMenu)
                 map->closeContextMenu();
         }
-        map->mAllowedSpot = -1;
-        std::fill(std::begin(map->mBlockedSpots), std::end(map->mBlockedSpots), 0);
+        map->setAllowedSpot(-1);
+        for (int index = 0; index < 100; ++index)
+            map->setSpotBlocked(index, false);
 
         // Nothing there: the release goes on to the HUD, no menu.
         Release(*map, 1000.0f, 20.0f);
@@ -706,15 +787,16 @@ TEST(Pointer, HudButtonsAndTheirBlockLevels)
             {L"options_btn", 0, 1.0f, 0.0f, 4},
         };
         for (const Case& c : cases) {
-            map->mScreen = 0;
-            map->mHud->uiBlock = c.block;
-            map->mSpeed = c.before;
+            map->setScreen(ScreenId::Playing);
+            map->hud()->uiBlock = c.block;
+            map->setSpeed(c.before);
             EXPECT_TRUE(map->onHudButton(c.name));
-            EXPECT_EQ(map->mSpeed, c.after) << std::string(c.name, c.name + wcslen(c.name)) << " block " << c.block;
-            EXPECT_EQ(map->mScreen, c.screen);
+            EXPECT_EQ(map->speed(), c.after)
+                << std::string(c.name, c.name + wcslen(c.name)) << " block " << c.block;
+            EXPECT_EQ(ToInt(map->screen()), c.screen);
         }
         EXPECT_FALSE(map->onHudButton(L"spell0")) << "other names go on to the spell buttons";
-        map->mHud->uiBlock = 0;
+        map->hud()->uiBlock = 0;
     });
 }
 
@@ -737,21 +819,21 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
             DeleteOwnedVector(map->mSpecials);
             AddDrops(*map, {1, 1, 2, 1});
             const int gems = map->mStats->mGems;
-            map->mEpisode = 1;
-            map->mLevel = 4;
+            map->setEpisode(1);
+            map->setLevel(4);
             if (c.victory)
                 map->showVictory();
             else
                 map->showDefeat();
-            HUDWindow* top = map->mHud->queued.empty() ? map->mHud->topWindow() : map->mHud->queued.back();
+            HUDWindow* top = map->hud()->queued.empty() ? map->hud()->topWindow() : map->hud()->queued.back();
             auto* window = dynamic_cast<HUDLevelResultWindow*>(top);
             ASSERT_NE(window, nullptr);
             // The result window adds its own star gems; the drops come on top.
             EXPECT_EQ(map->mStats->mGems, gems + c.gems + window->gemsAwarded);
-            EXPECT_EQ(map->mProgress->getGems(), map->mStats->mGems);
+            EXPECT_EQ(map->progress()->getGems(), map->mStats->mGems);
             EXPECT_EQ(map->mSpecials.empty(), c.emptied);
-            EXPECT_EQ(map->mScreen, c.victory ? 1 : 2);
-            EXPECT_EQ(map->mSpeed, 0.0f);
+            EXPECT_EQ(ToInt(map->screen()), c.victory ? 1 : 2);
+            EXPECT_EQ(map->speed(), 0.0f);
             EXPECT_EQ(h.sounds.empty() ? std::wstring() : h.sounds.back(), c.victory ? L"winSound" : L"loseSound");
             if (c.victory) {
                 const std::wstring* name = window->findText(L"levelName");
@@ -809,20 +891,20 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
         // The level intro: a list starting with -1 shows nothing; the shipped list of
         // level 1 opens the message on screen 11 with the game paused.
         map->mUnlocks->mTable[{0, 0}] = {-1, 10000};
-        map->mScreen = 0;
+        map->setScreen(ScreenId::Playing);
         map->showLevelIntro();
-        EXPECT_EQ(map->mScreen, 0);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
         map->mUnlocks->mTable[{0, 0}] = {10000, 20000};
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         map->showLevelIntro();
-        EXPECT_EQ(map->mScreen, 11);
-        EXPECT_EQ(map->mSpeed, 0.0f);
+        EXPECT_EQ(map->screen(), ScreenId::UnlockMessage);
+        EXPECT_EQ(map->speed(), 0.0f);
         h.Step(5);
         h.Screenshot("unlock-message");
         // Its last "ok": play resumes at normal speed and the level title shows.
         map->onScreenCommand(L"ok", 0, 0);
-        EXPECT_EQ(map->mScreen, 0);
-        EXPECT_EQ(map->mSpeed, 1.0f);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
+        EXPECT_EQ(map->speed(), 1.0f);
         EXPECT_NE(h.game()->mGameWindow->mModal2, nullptr);
 
         // Later levels list what the earlier ones opened too: only what a level adds
@@ -839,21 +921,21 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
         map->mUnlocks->mTable[{0, lastLevel}] = {10000, 20000, 30000};
         map->mUnlocks->mTable[{1, 0}] = {10000, 20000, 30000, 3001};
         for (const Intro& c : {Intro{0, 1, {30000}}, Intro{0, 2, {}}, Intro{1, 0, {3001}}}) {
-            map->mEpisode = c.episode;
-            map->mLevel = c.level;
-            map->mScreen = 0;
+            map->setEpisode(c.episode);
+            map->setLevel(c.level);
+            map->setScreen(ScreenId::Playing);
             map->showLevelIntro();
             h.Step(2);
-            auto* message = dynamic_cast<HUDUnlockMessage*>(map->mHud->topWindow());
+            auto* message = dynamic_cast<HUDUnlockMessage*>(map->hud()->topWindow());
             if (c.announced.empty()) {
-                EXPECT_EQ(map->mScreen, 0) << c.episode << "/" << c.level;
+                EXPECT_EQ(map->screen(), ScreenId::Playing) << c.episode << "/" << c.level;
                 EXPECT_EQ(message, nullptr);
                 continue;
             }
-            EXPECT_EQ(map->mScreen, 11) << c.episode << "/" << c.level;
+            EXPECT_EQ(map->screen(), ScreenId::UnlockMessage) << c.episode << "/" << c.level;
             ASSERT_NE(message, nullptr) << c.episode << "/" << c.level;
             EXPECT_EQ(message->items, c.announced) << c.episode << "/" << c.level;
-            map->mHud->popWindow();
+            map->hud()->popWindow();
             h.Step(2);
         }
     });

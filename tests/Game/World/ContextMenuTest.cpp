@@ -1,8 +1,8 @@
 // The tower context menu: what the build, tower and spot menus offer and at what
 // price, its opening and closing, and where its items answer the pointer.
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
@@ -44,7 +44,8 @@ struct MenuLevel {
         SheetTextToXml(kTowers, towers, &document, L"test sheet");
         map.mPrototypes = std::make_unique<PrototypeStore>(data);
         map.mUnlocks->parse("0;0;20000,30000,40000,100,200,300");
-        map.mEpisode = map.mLevel = 0;
+        map.setEpisode(0);
+        map.setLevel(0);
         spotElement.Parse("<spot x='500' y='400'><param name='cost_gold' value='50'/>"
                           "<param name='cost_real' value='3'/></spot>");
         spot = std::make_unique<TDSpot>(spotElement.RootElement());
@@ -93,7 +94,7 @@ TEST(ContextMenu, BuildMenuOffersUnlockedFirstTiersAtTheirUpgradedPrice)
         EXPECT_EQ(menu.items[i]->kind, static_cast<int>(i) + 1);
     }
     // A disabled build command is not offered.
-    level.map.mBuildEnabled[2] = false;
+    level.map.setBuildEnabled(2, false);
     TDContextMenu fewer(&level.map);
     fewer.setupBuild(level.spot.get());
     EXPECT_EQ(Commands(fewer), (std::vector<int>{20000, 40000}));
@@ -222,7 +223,7 @@ TEST(ContextMenu, TowerMenuSellsAndStepsThenOffersAlternativesWithTheirChainPric
         EXPECT_EQ(menu.items[2]->price, 120.0f) << "300 comes after 200: 40 + 80";
     }
     // A disabled kind is left out.
-    level.map.mItemEnabled[0] = false;
+    level.map.setItemEnabled(0, false);
     TDContextMenu menu(&level.map);
     menu.setupTower(&tower);
     EXPECT_EQ(Commands(menu), (std::vector<int>{3, 4}));

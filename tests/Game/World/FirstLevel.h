@@ -22,15 +22,15 @@ inline TDMap* StartFirstLevel(GameHarness& h, int screen = 0)
         return nullptr;
     ResetRandomCounter();
     TDTutorial::Instance()->disable();
-    map->mEpisode = 0;
-    map->mLevel = 0;
+    map->setEpisode(0);
+    map->setLevel(0);
     EXPECT_TRUE(map->startLevel());
     h.Step(2);
-    if (map->mScreen == 11) {
+    if (map->screen() == ScreenId::UnlockMessage) {
         h.Step(60); // shown in full
         map->onScreenCommand(L"ok", 0, 0);
         h.Step(2);
     }
-    EXPECT_EQ(map->mScreen, screen);
+    EXPECT_EQ(ToInt(map->screen()), screen);
     return map;
 }

@@ -51,11 +51,11 @@ std::string Narrow(const std::wstring& text)
 std::vector<Place> HudPlaces(const TDMap& map)
 {
     std::vector<Place> places;
-    for (const TDFrameEntry* image : map.mHud->images)
+    for (const TDFrameEntry* image : map.hud()->images)
         places.push_back(Of(*image, "picture '" + Narrow(image->mName) + "'"));
-    for (const TDButtonFrame* button : map.mHud->buttons)
+    for (const TDButtonFrame* button : map.hud()->buttons)
         places.push_back(Of(*button, "button " + Narrow(button->mName)));
-    for (const TDFrameEntry* slot : map.mHud->spellSlots)
+    for (const TDFrameEntry* slot : map.hud()->spellSlots)
         places.push_back(Of(*slot, "spell place " + Narrow(slot->mName)));
     // The tutorial's skip button, where the first level shows it.
     if (const TutorialButton* skip = TDTutorial::Instance()->skipButton; skip && skip->normalLayer) {
@@ -116,8 +116,8 @@ TEST(ShippedLevels, DecorationsAndSpotsKeepClearOfTheHudAndEachOther)
         int levels = 0;
         for (int episode = 0; map->episodeLevelCount(episode) > 0; ++episode)
             for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
-                map->mEpisode = episode;
-                map->mLevel = level;
+                map->setEpisode(episode);
+                map->setLevel(level);
                 ASSERT_TRUE(map->startLevel());
                 ASSERT_NE(map->mLevelArt, nullptr);
                 ++levels;

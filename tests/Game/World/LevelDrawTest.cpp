@@ -5,8 +5,8 @@
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Vertex.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/LocalStrings.h"
-#include "Source/TD/Towers/TDContextMenu.h"
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/LevelArt.h"
 #include "Source/TD/World/TDFloatingLabels.h"
@@ -134,13 +134,13 @@ TEST_F(LevelDraw, OnlyWorldScreensDrawTheWorldOverlaysDrawOnEveryScreen)
     // Screens 0, 1, 2, 4, 9, 10, 11, 19, 21, 22, 23 show the level behind them.
     for (const Case& c : std::vector<Case>{{0, 3}, {1, 3}, {4, 3}, {21, 3}, {23, 3}, {3, 1}, {5, 1}, {8, 1},
                                            {-1, 1}}) {
-        map->mScreen = c.screen;
+        map->setScreen(static_cast<ScreenId>(c.screen));
         map->draw(graphics.get());
         EXPECT_EQ(QuadsDrawn(), c.quads) << "screen " << c.screen;
         EXPECT_TRUE(map->mDrawList.empty()) << "emptied every frame";
     }
     map->mRunning = false;
-    map->mScreen = 0;
+    map->setScreen(ScreenId::Playing);
     map->draw(graphics.get());
     EXPECT_EQ(QuadsDrawn(), 0u) << "a level that does not run draws nothing";
 }
@@ -163,7 +163,7 @@ TEST_F(LevelDraw, CountdownReadsWholeSecondsAndIncomingInTheLastOne)
 
 TEST_F(LevelDraw, ClosedMenuIsDeletedByTheNextDrawAndAnEmptyOneDies)
 {
-    map->mScreen = 0;
+    map->setScreen(ScreenId::Playing);
     map->mContextMenu = new TDContextMenu(map.get());
     map->mContextMenu->addItem(0, 0);
     map->mContextMenu->close();

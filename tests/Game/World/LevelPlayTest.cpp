@@ -82,7 +82,7 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
             int leaks = 0;
             float health = map->mHealth;
             bool shot = false;
-            for (int frame = 0; frame < 30 * 240 && map->mScreen == 0; ++frame) {
+            for (int frame = 0; frame < 30 * 240 && map->screen() == ScreenId::Playing; ++frame) {
                 h.Step(1, kDt);
                 for (const TDWaveProto* wave : waves.active) {
                     for (const TDWaveEnemy* entry : wave->entries) {
@@ -123,7 +123,7 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
                     EXPECT_LT(map->mHealth, health) << "a leak costs health";
                     health = map->mHealth;
                     // and the HUD's lives counter shows it at once
-                    EXPECT_EQ(*map->mHud->findText(L"mana"),
+                    EXPECT_EQ(*map->hud()->findText(L"mana"),
                               std::to_wstring(static_cast<int>(health)) + L"/" +
                                   std::to_wstring(static_cast<int>(map->mMaxHealth)));
                 }
@@ -138,7 +138,7 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
             EXPECT_EQ(backSteps, 0);
             EXPECT_GT(leaks, 0);
             EXPECT_EQ(map->mHealth, 0.0f);
-            EXPECT_EQ(map->mScreen, 2) << "doing nothing loses the level";
+            EXPECT_EQ(map->screen(), ScreenId::LevelLost) << "doing nothing loses the level";
         },
         {}, 240);
 }
@@ -151,11 +151,11 @@ TEST(LevelPlay, KillingEveryUnitWinsTheLevel)
             TDMap* map = StartFirstLevel(h);
             ASSERT_NE(map, nullptr);
             const float health = map->mHealth;
-            for (int frame = 0; frame < 30 * 240 && map->mScreen == 0; ++frame) {
+            for (int frame = 0; frame < 30 * 240 && map->screen() == ScreenId::Playing; ++frame) {
                 KillPast300(*map, [](const TDMob&) { return true; });
                 h.Step(1, kDt);
             }
-            EXPECT_EQ(map->mScreen, 1);
+            EXPECT_EQ(map->screen(), ScreenId::LevelWon);
             EXPECT_EQ(map->mHealth, health);
             EXPECT_EQ(map->mStats->mKills, 30);
             EXPECT_EQ(map->mWaves->finishedBatches, 3);
@@ -176,7 +176,7 @@ TEST(LevelPlay, ScriptedRunIsDeterministic)
                 TDMap* map = StartFirstLevel(h);
                 ASSERT_NE(map, nullptr);
                 // Every other unit of each wave is killed; the rest walk on. 40 s of play.
-                for (int frame = 0; frame < 30 * 40 && map->mScreen == 0; ++frame) {
+                for (int frame = 0; frame < 30 * 40 && map->screen() == ScreenId::Playing; ++frame) {
                     KillPast300(*map, [](const TDMob& mob) {
                         const auto& entries = mob.mWaveEntry->owner->entries;
                         const auto at = std::find(entries.begin(), entries.end(), mob.mWaveEntry);

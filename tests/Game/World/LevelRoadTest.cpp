@@ -213,16 +213,16 @@ TEST(LevelRoadPlay, UnitsWalkOnTheRoad)
             ASSERT_NE(map, nullptr);
             TDTutorial::Instance()->disable();
             ResetRandomCounter();
-            map->mEpisode = c.episode;
-            map->mLevel = c.level;
+            map->setEpisode(c.episode);
+            map->setLevel(c.level);
             ASSERT_TRUE(map->startLevel());
             h.Step(30);
-            if (map->mScreen != 0) {
-                map->mHud->popWindow();
-                map->mScreen = 0;
+            if (map->screen() != ScreenId::Playing) {
+                map->hud()->popWindow();
+                map->setScreen(ScreenId::Playing);
                 h.Step(2);
             }
-            map->mSpeed = 1.0f;
+            map->setSpeed(1.0f);
             map->updateSpeedButtons();
             ASSERT_TRUE(h.StepUntil([map] { return map->mWaves->mobs.size() >= 4; }, 60 * 40));
             h.StepSeconds(3.0f);

@@ -6,7 +6,7 @@
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Hud/HUD.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
@@ -56,8 +56,8 @@ TDMap* StartWithoutTutorial(GameHarness& h, int episode, int level)
         return nullptr;
     TDTutorial::Instance()->disable();
     ResetRandomCounter();
-    map->mEpisode = episode;
-    map->mLevel = level;
+    map->setEpisode(episode);
+    map->setLevel(level);
     return map->startLevel() ? map : nullptr;
 }
 
@@ -70,21 +70,21 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
         ASSERT_NE(map, nullptr);
         // The first level announces its new tower: the player closes the message.
         h.Step(60);
-        if (map->mScreen == 11) {
+        if (map->screen() == ScreenId::UnlockMessage) {
             h.Screenshot("new-tower-message");
             h.Click(512.0f, 540.0f);
             h.Step(30);
         }
-        if (map->mScreen != 0) {
+        if (map->screen() != ScreenId::Playing) {
             // The message's own button is the command handler's business; this test
             // is about the drawing, so it closes the message directly.
-            map->mHud->popWindow();
-            map->mScreen = 0;
+            map->hud()->popWindow();
+            map->setScreen(ScreenId::Playing);
             h.Step(2);
         }
         // Let the first units walk in.
         // The level starts paused behind its messages; play, as the play button does.
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         map->updateSpeedButtons();
         h.Step(2);
         h.Screenshot("wave-hint");
@@ -174,13 +174,13 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
         ASSERT_NE(map, nullptr);
         h.Step(2);
         // Its unlock message, one item per "ok".
-        for (int item = 0; item < 8 && map->mScreen == 11; ++item) {
+        for (int item = 0; item < 8 && map->screen() == ScreenId::UnlockMessage; ++item) {
             h.Step(60);
             map->onScreenCommand(L"ok", 0, 0);
             h.Step(2);
         }
-        ASSERT_EQ(map->mScreen, 0);
-        map->mSpeed = 1.0f;
+        ASSERT_EQ(map->screen(), ScreenId::Playing);
+        map->setSpeed(1.0f);
         map->mHealth = map->mMaxHealth = 1000.0f; // no defeat while the waves pass
         const auto onField = [map](bool air) {
             for (TDMob* unit : map->mWaves->mobs) {
@@ -209,7 +209,7 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
             h.Step(1, 0.2f);
         h.Step(5, 0.2f); // on along the road
         ASSERT_TRUE(onField(false) && onField(true)) << "no walker and flyer on the field together";
-        map->mSpeed = 0.0f;
+        map->setSpeed(0.0f);
         h.Step(2);
         h.Screenshot("shadows");
 

@@ -3,7 +3,7 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/PlayerProgress.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Towers/TDSpot.h"
@@ -85,18 +85,18 @@ TEST(Level, FirstLevelLoads)
         LogCapture log;
         // The tutorial, which holds the level still for its first tower, is off here.
         TDTutorial::Instance()->disable();
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         EXPECT_EQ(map->mLevelFile, L"td/levels_normal/level_01_01.xml");
         // The level opens paused on its unlock message; its ok starts play.
-        EXPECT_EQ(map->mScreen, 11);
-        EXPECT_EQ(map->mSpeed, 0.0f);
+        EXPECT_EQ(map->screen(), ScreenId::UnlockMessage);
+        EXPECT_EQ(map->speed(), 0.0f);
         h.Step(60);
         map->onScreenCommand(L"ok", 0, 0);
         h.Step(2);
-        EXPECT_EQ(map->mScreen, 0);
-        EXPECT_EQ(map->mSpeed, 1.0f);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
+        EXPECT_EQ(map->speed(), 1.0f);
         EXPECT_EQ(map->mPoints.size(), 6u);
         EXPECT_EQ(map->mLinks.size(), 5u);
         EXPECT_EQ(map->mSpotList.size(), 8u);
@@ -139,12 +139,12 @@ TEST(Level, EveryShippedLevelIsPlayable)
             for (int level = 0; level < 5; ++level) {
                 const std::string name = "level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
                 LogCapture log;
-                map->mEpisode = episode;
-                map->mLevel = level;
+                map->setEpisode(episode);
+                map->setLevel(level);
                 ASSERT_TRUE(map->startLevel()) << name;
                 // The first episode opens a tower or spell at every level; the second
                 // adds none, so its levels open on their title.
-                EXPECT_EQ(map->mScreen, episode == 0 ? 11 : 0) << name << ": unlock message or title";
+                EXPECT_EQ(ToInt(map->screen()), episode == 0 ? 11 : 0) << name << ": unlock message or title";
                 EXPECT_FALSE(map->mWaves->protos.empty()) << name;
                 ExpectWalkable(*map, name);
                 EXPECT_EQ(log.Count(L"could not be opened"), 0) << name;
@@ -161,8 +161,8 @@ TEST(Level, EveryShippedLevelIsPlayable)
             }
         }
         // The second level ships a path cache: it is read, not computed.
-        map->mEpisode = 0;
-        map->mLevel = 1;
+        map->setEpisode(0);
+        map->setLevel(1);
         ASSERT_TRUE(map->startLevel());
         EXPECT_EQ(map->loadPathCache(), 0);
         EXPECT_FALSE(map->mPaths.empty());
@@ -192,8 +192,8 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         {
             LogCapture log;
             ASSERT_TRUE(map->startLevel());
@@ -202,7 +202,7 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
         }
         {
             LogCapture log;
-            map->mLevel = 4;
+            map->setLevel(4);
             ASSERT_TRUE(map->startLevel());
             EXPECT_EQ(map->mSpotList.size(), 2u) << "only spot elements are spots";
             EXPECT_EQ(map->routeOf(1), (std::vector<i32>{1, 2, 3}));
@@ -223,16 +223,16 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
             EXPECT_GT(nodes.back()->x, 860.0f);
             map->mWaves->clearMobs();
         }
-        map->mLevel = 0;
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
-        map->mScreen = 6; // the level selection asked
+        map->setScreen(ScreenId::LevelSelect); // the level selection asked
         const int money = map->mStats->mMoney;
         for (int level : {1, 2, 3, 7}) {
             LogCapture log;
-            map->mLevel = level;
+            map->setLevel(level);
             EXPECT_FALSE(map->startLevel()) << level;
             EXPECT_EQ(log.Count(L"the level does not start"), 1) << level;
-            EXPECT_EQ(map->mScreen, 6) << level;
+            EXPECT_EQ(map->screen(), ScreenId::LevelSelect) << level;
             EXPECT_EQ(map->mLevelFile, L"td/levels_normal/level_01_01.xml") << level;
             EXPECT_EQ(map->mStats->mMoney, money) << level;
             EXPECT_FALSE(map->mPoints.empty()) << level << ": the previous level is untouched";
@@ -248,30 +248,30 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 0;
-        map->mLevel = 0;
+        map->setEpisode(0);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         h.Step(60);
         map->onScreenCommand(L"ok", 0, 0); // the unlock message closed
         h.Step(2);
-        ASSERT_EQ(map->mScreen, 0);
+        ASSERT_EQ(map->screen(), ScreenId::Playing);
 
         // Paused: the clock and the drops stand still, the HUD runs on real time.
         auto* drop = new TDTowerSpecial;
         drop->setState(1);
         map->mSpecials.push_back(drop);
-        map->mSpeed = 0.0f;
-        map->mHud->fadeState = 1;
-        map->mHud->fadeTime = 0.0f;
+        map->setSpeed(0.0f);
+        map->hud()->fadeState = 1;
+        map->hud()->fadeTime = 0.0f;
         const float clock = map->mGameTime;
         map->update(0.5f);
         EXPECT_EQ(map->mGameTime, clock);
         EXPECT_EQ(drop->clock, 0.0f);
-        EXPECT_EQ(map->mHud->fadeState, 2);
+        EXPECT_EQ(map->hud()->fadeState, 2);
         EXPECT_EQ(map->mLastDt, 0.5f);
 
         // Playing: a lying drop becomes one gem once its own clock (1.5 x game time) passes 5 s.
-        map->mSpeed = 1.0f;
+        map->setSpeed(1.0f);
         const int gems = map->mStats->mGems;
         map->update(3.0f);
         EXPECT_EQ(map->mGameTime, clock + 3.0f);
@@ -279,25 +279,25 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
         map->update(0.4f);
         EXPECT_EQ(drop->state, 2);
         EXPECT_EQ(map->mStats->mGems, gems + 1);
-        EXPECT_EQ(map->mProgress->getGems(), gems + 1);
+        EXPECT_EQ(map->progress()->getGems(), gems + 1);
         map->update(1.0f);
         EXPECT_EQ(map->mStats->mGems, gems + 1) << "a collected drop pays once";
 
         // Any screen in front closes the context menu on the next update.
         map->mContextMenu = new TDContextMenu(map);
-        map->mScreen = 5;
+        map->setScreen(ScreenId::EpisodeSelect);
         map->update(0.1f);
         EXPECT_EQ(map->mContextMenu, nullptr);
 
         // The pause: speed 0, screen 4, a window on the HUD that starts its fade-in.
-        map->mScreen = 0;
-        map->mHud->clearWindows();
-        map->mHud->fadeState = 0;
+        map->setScreen(ScreenId::Playing);
+        map->hud()->clearWindows();
+        map->hud()->fadeState = 0;
         map->pause();
-        EXPECT_EQ(map->mSpeed, 0.0f);
-        EXPECT_EQ(map->mScreen, 4);
-        EXPECT_EQ(map->mHud->fadeState, 1);
-        EXPECT_EQ(map->mHud->queued.size(), 1u);
+        EXPECT_EQ(map->speed(), 0.0f);
+        EXPECT_EQ(map->screen(), ScreenId::IngameMenu);
+        EXPECT_EQ(map->hud()->fadeState, 1);
+        EXPECT_EQ(map->hud()->queued.size(), 1u);
         h.Step(2);
         EXPECT_EQ(h.Screen(), 4);
     });
@@ -317,8 +317,8 @@ TEST(Level, SpotIconsStartMoneyAndMusic)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 7;
-        map->mLevel = 0;
+        map->setEpisode(7);
+        map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         ASSERT_FALSE(h.music.empty());
         EXPECT_EQ(h.music.back(), "td/data/music/ingame1.ogg") << "episodes past the seventh play the first track";
@@ -367,10 +367,10 @@ TEST(Level, TowersOfTheLevelFileAreBuiltForNothing)
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = Level(h);
         ASSERT_NE(map, nullptr);
-        map->mEpisode = 0;
-        map->mLevel = 1;
+        map->setEpisode(0);
+        map->setLevel(1);
         // A bought cannon step that lowers its price: still nothing is paid or gained.
-        map->mProgress->setUpgradeLevel(3, 1);
+        map->progress()->setUpgradeLevel(3, 1);
         h.sounds.clear();
         ASSERT_TRUE(map->startLevel());
         const UnitPrototype* cannon = map->mPrototypes->find(30000);

@@ -139,9 +139,9 @@ TEST(Waves, BatchesEndAndTheLastWinsTheLevel)
         set.mobs[1]->mActive = 0;
         set.mobs[1]->mReachedGoal = 1;
         set.tick(0.1f);
-        EXPECT_EQ(map->mScreen, 0) << "the victory comes on the tick after the last batch";
+        EXPECT_EQ(map->screen(), ScreenId::Playing) << "the victory comes on the tick after the last batch";
         set.tick(0.1f);
-        EXPECT_EQ(map->mScreen, 1);
+        EXPECT_EQ(map->screen(), ScreenId::LevelWon);
     });
 }
 
@@ -152,7 +152,7 @@ TEST(Waves, LevelWithoutWavesIsWonAtOnce)
                 TDMap* map = StartFirstLevel(h, 1);
                 ASSERT_NE(map, nullptr);
                 EXPECT_TRUE(map->mWaves->protos.empty()) << "a wave without entries is dropped";
-                EXPECT_EQ(map->mGameResult, 1);
+                EXPECT_EQ(map->gameResult(), 1);
             });
 }
 
@@ -259,7 +259,7 @@ TEST(Spawning, BadSpawnIdsAndMissingGoalSpawnNothing)
             EXPECT_EQ(set.mobs.size(), 1u);
         }
         LogCapture log;
-        map->mLevel = 1;
+        map->setLevel(1);
         ASSERT_TRUE(map->startLevel());
         map->mWaves->tick(0.25f);
         EXPECT_TRUE(map->mWaves->mobs.empty());
@@ -369,7 +369,7 @@ TEST(Mob, ReachingTheGoalCostsHealthOnceAndGuardsItsPrototype)
         map->onMobReachedGoal(walker);
         EXPECT_EQ(map->mHealth, 1.0f) << "a unit reaches the goal once";
         EXPECT_EQ(map->mStats->mDamage, 3);
-        EXPECT_EQ(map->mScreen, 0);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
         // Health 1 and strength 3: health stops at 0 and the level is lost, once.
         auto* entry = new TDWaveEnemy(map->mWaves->protos[0]);
         entry->id = 1;
@@ -379,7 +379,7 @@ TEST(Mob, ReachingTheGoalCostsHealthOnceAndGuardsItsPrototype)
         ASSERT_NE(second, nullptr);
         map->onMobReachedGoal(second);
         EXPECT_EQ(map->mHealth, 0.0f);
-        EXPECT_EQ(map->mScreen, 2);
+        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
     });
 }
 

@@ -271,7 +271,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         button->mY = 700.0f;
         button->mWidth = 40.0f;
         button->mHeight = 20.0f;
-        map.mHud->buttons.push_back(button);
+        map.hud()->buttons.push_back(button);
     }
     map.mActiveButtonEmitter.reset(render::ParticleSystem::Instance()->CreateEmitter("link"));
     ASSERT_NE(map.mActiveButtonEmitter, nullptr);
@@ -288,9 +288,9 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         {3.0f, {L"play_btn", L"speed_btn", L"pause_btn"}, 0.0f},
     };
     for (const Case& c : cases) {
-        map.mSpeed = c.speed;
+        map.setSpeed(c.speed);
         map.updateSpeedButtons();
-        for (const TDButtonFrame* button : map.mHud->buttons) {
+        for (const TDButtonFrame* button : map.hud()->buttons) {
             const bool expected = std::find_if(c.visible.begin(), c.visible.end(), [button](const wchar_t* name) {
                                       return button->mName == name;
                                   }) != c.visible.end();

@@ -1,4 +1,4 @@
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 
 #include "Core/Base/StringEncoding.h"
 #include "Core/Render/Graphics.h"
@@ -177,10 +177,10 @@ TDContextMenuItem* TDContextMenu::addItem(int kind, int command)
     if (type == BuildMenu) {
         const int index = command / 10000 - 1;
         if (command % 10000 == 0 && index >= 0 && index < 4)
-            enabled = map->mBuildEnabled[index];
+            enabled = map->buildEnabled(index);
     } else if (type == TowerMenu || type == TowerUpgradeMenu) {
         if (kind >= 0 && kind < 5)
-            enabled = map->mItemEnabled[kind];
+            enabled = map->itemEnabled(kind);
     }
     if (!enabled)
         return nullptr;
