@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the packages of the game and its tests, builds, and runs every test.
+# Installs the packages of the game and its tests, checks the formatting, builds
+# and runs every test.
 # Usage: scripts/test.sh [--sanitize]   (the second form builds under ASan and UBSan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
+# A mis-formatted tree fails before the long build.
+bash scripts/check_format.sh
 build=build
 extra=(-DGE_BUILD_TESTS=ON -DGE_BUILD_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
