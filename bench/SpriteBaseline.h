@@ -48,7 +48,8 @@ inline std::vector<u32> DiscTexels(u32 rgb)
     const float c = (kSprite - 1) * 0.5f;
     for (int y = 0; y < kSprite; ++y)
         for (int x = 0; x < kSprite; ++x) {
-            const float d = ((x - c) * (x - c) + (y - c) * (y - c)) / (c * c);
+            const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+            const float d = (dx * dx + dy * dy) / (c * c);
             const u32 a = d >= 1.0f ? 0u : static_cast<u32>((1.0f - d) * 255.0f);
             texels[y * kSprite + x] = (a << 24) | rgb;
         }

@@ -2,6 +2,14 @@
 add_library(ge_options INTERFACE)
 target_compile_options(ge_options INTERFACE -Wall -Wextra)
 target_include_directories(ge_options INTERFACE ${PROJECT_SOURCE_DIR})
+# CI's builds (scripts/test.sh): warnings fail the build. A local that hides another
+# local or a parameter, and an implicit conversion that may change a value (narrowing,
+# float to integer, integer to float), are the mistakes these catch; a constructor
+# parameter named after the member it sets is not flagged (-Wshadow=local, not the
+# whole -Wshadow), nor are signed-unsigned mixes (-Wsign-conversion).
+if(GE_STRICT_WARNINGS)
+  target_compile_options(ge_options INTERFACE -Werror -Wshadow=local -Wconversion)
+endif()
 if(GE_SANITIZE)
   target_compile_options(ge_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)

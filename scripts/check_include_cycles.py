@@ -11,9 +11,8 @@ import os
 import re
 import sys
 
-# The texture resource still sits in Resource while the renderer builds it and the
-# resources hand out its handles; this pair goes once it moves to the renderer.
-KNOWN_CYCLES = [{"Render", "Resource"}]
+# Groups of modules allowed to include each other: none, so any cycle fails.
+KNOWN_CYCLES = []
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"Core/([A-Za-z0-9_]+)/')
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")

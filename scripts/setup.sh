@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build and run; with --tests also
-# those of the tests, the benchmarks and the fuzz targets. As root it installs what
-# is missing with apt-get, otherwise with sudo where there is one; without sudo it
-# prints the apt-get line to run as root and stops. Nothing missing: it does nothing.
+# those of the tests, the benchmarks, the fuzz targets and the format check. As root
+# it installs what is missing with apt-get, otherwise with sudo where there is one;
+# without sudo it prints the apt-get line to run as root and stops. Nothing missing:
+# it does nothing.
 # Usage: scripts/setup.sh [--tests]
 set -euo pipefail
 game=(
@@ -16,7 +17,7 @@ game=(
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils openbox libxtst-dev
   desktop-file-utils appstream groff-base
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 packages=("${game[@]}")
 case "${1:-}" in

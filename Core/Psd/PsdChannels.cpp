@@ -52,12 +52,12 @@ void DecodePackBitsRows(const u8* src, u32 srcLen, const u8* p, u8* dst, u32 fir
                     if (p >= rowEnd)
                         break;
                     const u8 v = *p++;
-                    const u32 n = std::min<u64>(257u - h, outEnd - out);
+                    const u32 n = static_cast<u32>(std::min<u64>(257u - h, outEnd - out));
                     std::memset(out, v, n);
                     out += n;
                 } else {
-                    const u32 n = std::min<u64>(h + 1u, rowEnd - p);
-                    const u32 kept = std::min<u64>(n, outEnd - out);
+                    const u32 n = static_cast<u32>(std::min<u64>(h + 1u, rowEnd - p));
+                    const u32 kept = static_cast<u32>(std::min<u64>(n, outEnd - out));
                     std::memcpy(out, p, kept);
                     out += kept;
                     p += n;

@@ -12,8 +12,8 @@
 #include "Core/Render/RenderTarget.h"
 #include "Core/Render/ShaderTextured.h"
 #include "Core/Render/Vertex.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/ResourceTexture.h"
 #include <tinyxml2.h>
 
 #include <array>

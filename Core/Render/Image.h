@@ -3,8 +3,8 @@
 // texture it draws from (the atlas's when the image is an atlas member), its size
 // and where it sits inside that texture.
 #include "Core/Base/Types.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceHandle.h"
-#include "Core/Resource/ResourceTexture.h"
 
 namespace render {
 

@@ -6,8 +6,8 @@
 #include "Core/Render/Math/MathHelpers.h"
 #include "Core/Render/ShaderImpl.h"
 #include "Core/Render/Texture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/ResourceTexture.h"
 #include <algorithm>
 
 namespace render {

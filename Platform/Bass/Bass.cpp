@@ -613,7 +613,8 @@ int BASS_ServeSyncs()
             channel.slide.reset();
             slidEnded.push_back(handle);
         } else {
-            setChannelVolume(channel, slide.from + (slide.to - slide.from) * elapsed / slide.duration);
+            setChannelVolume(channel, slide.from + (slide.to - slide.from) * static_cast<float>(elapsed) /
+                                                       static_cast<float>(slide.duration));
         }
     }
     for (auto& [handle, stream] : s.streams) {
@@ -627,7 +628,9 @@ int BASS_ServeSyncs()
             setStreamVolume(handle, stream, to);
             slidEnded.push_back(handle);
         } else {
-            setStreamVolume(handle, stream, slide.from + (slide.to - slide.from) * elapsed / slide.duration);
+            setStreamVolume(handle, stream,
+                            slide.from + (slide.to - slide.from) * static_cast<float>(elapsed) /
+                                             static_cast<float>(slide.duration));
         }
     }
 

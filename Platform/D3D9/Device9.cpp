@@ -158,6 +158,12 @@ GLenum AddressMode(DWORD mode)
     }
 }
 
+// One 8-bit channel of a D3DCOLOR as 0..1.
+float Channel(DWORD color, int shift)
+{
+    return static_cast<float>((color >> shift) & 255) / 255.0f;
+}
+
 Device9* AsDevice(IDirect3DDevice9* device)
 {
     return dynamic_cast<Device9*>(device);
@@ -951,8 +957,8 @@ HRESULT Device9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
             gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             changed = true;
         }
-        gl_.ClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
-                       TargetLacksAlpha() ? 1.0f : ((color >> 24) & 255) / 255.0f);
+        gl_.ClearColor(Channel(color, 16), Channel(color, 8), Channel(color, 0),
+                       TargetLacksAlpha() ? 1.0f : Channel(color, 24));
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;
@@ -1096,8 +1102,7 @@ void Device9::UpdateSampler(DWORD s)
     gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSV])));
     gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSW])));
     const DWORD border = st[D3DSAMP_BORDERCOLOR];
-    const float colour[4] = {((border >> 16) & 255) / 255.0f, ((border >> 8) & 255) / 255.0f,
-                             (border & 255) / 255.0f, ((border >> 24) & 255) / 255.0f};
+    const float colour[4] = {Channel(border, 16), Channel(border, 8), Channel(border, 0), Channel(border, 24)};
     gl_.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, colour);
     float bias = 0.0f;
     std::memcpy(&bias, &st[D3DSAMP_MIPMAPLODBIAS], sizeof bias);

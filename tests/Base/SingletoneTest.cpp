@@ -128,7 +128,7 @@ TEST_F(SingletoneSortTest, RandomAcyclicRulesAreAllHonoured)
         std::vector<std::pair<base::SingletoneBase*, base::SingletoneBase*>> rules;
         for (int i = 0; i < count; ++i) {
             for (int j = i + 1; j < count; ++j) {
-                const unsigned roll = random() % 10;
+                const unsigned roll = static_cast<unsigned>(random() % 10);
                 if (roll < 2)
                     static_cast<Fake*>(hidden[i])->dependencies.push_back(hidden[j]);
                 else if (roll < 3)

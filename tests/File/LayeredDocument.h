@@ -37,7 +37,7 @@ inline psdtest::Layer Divider(const std::string& name, u32 type)
 {
     psdtest::Layer layer;
     layer.name = name;
-    for (i16 id : {-1, 0, 1, 2})
+    for (const i16 id : {i16{-1}, i16{0}, i16{1}, i16{2}})
         layer.channels.push_back({id, {}, 0});
     layer.blocks.push_back({"lsct", Be32(type)});
     return layer;

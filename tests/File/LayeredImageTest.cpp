@@ -404,7 +404,7 @@ TEST_F(LayeredImageTest, DocumentOf0x8000LayersListsThemAll)
         psdtest::Layer layer;
         layer.name = "l" + std::to_string(i);
         layer.right = layer.bottom = 1;
-        for (i16 id : {-1, 0, 1, 2})
+        for (const i16 id : {i16{-1}, i16{0}, i16{1}, i16{2}})
             layer.channels.emplace_back(id, std::vector<u8>{static_cast<u8>(i)});
         psd.layers.push_back(layer);
     }

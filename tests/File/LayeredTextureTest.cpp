@@ -2,8 +2,8 @@
 // decoded from memory, a folder layer read from its file, and an atlas member.
 #include "Core/App/Application.h"
 #include "Core/File/ImageContainer.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/ResourceTexture.h"
 #include "tests/File/FileTestSupport.h"
 #include "tests/File/LayeredDocument.h"
 #include "tests/Render/ImageTestSupport.h"

@@ -2,8 +2,8 @@
 // Animation and mesh-library fixtures: files made with the project's writer in a fresh
 // current folder, DDS textures for the libraries, and a renderer that keeps its
 // textures in memory.
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/ResourceTexture.h"
 #include "tests/File/FileTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Render/ImageTestSupport.h"

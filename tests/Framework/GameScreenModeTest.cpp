@@ -141,8 +141,8 @@ TEST_P(ScreenModeTest, FitsTheVirtualScreenIntoTheClient)
         EXPECT_FLOAT_EQ(out.targetOffset.x, -c.visibleX);
         EXPECT_FLOAT_EQ(app->targetTransform.scale.x, usedW / c.visibleW);
         EXPECT_FLOAT_EQ(app->targetTransform.scale.y, usedH / 768.0f);
-        EXPECT_FLOAT_EQ(app->targetTransform.position.x, c.clientW * 0.5f);
-        EXPECT_FLOAT_EQ(app->targetTransform.position.y, c.clientH * 0.5f);
+        EXPECT_FLOAT_EQ(app->targetTransform.position.x, static_cast<float>(c.clientW) * 0.5f);
+        EXPECT_FLOAT_EQ(app->targetTransform.position.y, static_cast<float>(c.clientH) * 0.5f);
     } else {
         // The projection puts the visible design rectangle on the used area.
         float px = 0, py = 0;
@@ -194,7 +194,7 @@ const ScreenCase kScreenCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenModeTest, ::testing::ValuesIn(kScreenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& item) { return std::string(item.param.name); });
 
 TEST(ScreenMode, PicksThePrimaryMonitorElseTheFirst)
 {

@@ -380,7 +380,7 @@ TEST_F(D3D9Device, DiscardLocksRefillDynamicBuffersBetweenDraws)
     device_->SetFVF(kFvfGeom);
     device_->SetStreamSource(0, vb, 0, sizeof(VertexGeom));
     for (int frame = 0; frame < 2; ++frame) {
-        const float x = frame * 4.0f - 0.5f;
+        const float x = static_cast<float>(frame) * 4.0f - 0.5f;
         const uint32_t c = frame == 0 ? 0xFFFF0000 : 0xFF00FF00;
         const VertexGeom quad[4] = {
             {x, -0.5f, 0, c}, {x + 4, -0.5f, 0, c}, {x, 3.5f, 0, c}, {x + 4, 3.5f, 0, c}};

@@ -130,8 +130,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(BackBuffer, D3D9DrawOn,
                          ::testing::Values(BackBufferStorage::Window, BackBufferStorage::Offscreen),
-                         [](const ::testing::TestParamInfo<BackBufferStorage>& info) {
-                             return info.param == BackBufferStorage::Window ? std::string("InWindow")
+                         [](const ::testing::TestParamInfo<BackBufferStorage>& item) {
+                             return item.param == BackBufferStorage::Window ? std::string("InWindow")
                                                                             : std::string("Offscreen");
                          });
 
@@ -263,7 +263,7 @@ TEST_P(D3D9DrawOn, PixelConstantsReachTheShaderAndFollowEveryChange)
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(p.psTable->SetVector(device_, color2, &colours[i]), D3D_OK);
         ASSERT_EQ(p.psTable->SetFloat(device_, fade, i == 0 ? 1.0f : 0.5f), D3D_OK);
-        const float x = i * 4.0f - 0.5f;
+        const float x = static_cast<float>(i) * 4.0f - 0.5f;
         const std::vector<VertexGeom> quad{
             {x, -0.5f, 0, white}, {x + 4, -0.5f, 0, white}, {x, 3.5f, 0, white}, {x + 4, 3.5f, 0, white}};
         Draw(D3DPT_TRIANGLESTRIP, quad, kFvfGeom, 2);
@@ -386,10 +386,10 @@ TEST_P(D3D9DrawOn, RenderTargetIsDrawnBackUpright)
 // One DXT block per 4x4 texels, little-endian fields.
 void PutColourBlock(unsigned char* b, uint16_t c0, uint16_t c1, const uint8_t rows[4])
 {
-    b[0] = c0 & 255;
-    b[1] = c0 >> 8;
-    b[2] = c1 & 255;
-    b[3] = c1 >> 8;
+    b[0] = static_cast<unsigned char>(c0 & 255);
+    b[1] = static_cast<unsigned char>(c0 >> 8);
+    b[2] = static_cast<unsigned char>(c1 & 255);
+    b[3] = static_cast<unsigned char>(c1 >> 8);
     for (int r = 0; r < 4; ++r)
         b[4 + r] = rows[r];
 }
@@ -492,8 +492,8 @@ TEST_P(D3D9Dxt, Dxt5BlocksDecodeTheirInterpolatedAlpha)
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoder, D3D9Dxt, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Cpu") : std::string("DriverOrCpu");
+                         [](const ::testing::TestParamInfo<bool>& item) {
+                             return item.param ? std::string("Cpu") : std::string("DriverOrCpu");
                          });
 
 TEST_P(D3D9DrawOn, PresentShowsTheBackBufferUprightInTheWindow)
@@ -1133,8 +1133,8 @@ protected:
 INSTANTIATE_TEST_SUITE_P(BackBuffer, D3D9DepthOn,
                          ::testing::Values(BackBufferStorage::Window, BackBufferStorage::WindowWithDepth,
                                            BackBufferStorage::Offscreen),
-                         [](const ::testing::TestParamInfo<BackBufferStorage>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<BackBufferStorage>& item) {
+                             switch (item.param) {
                              case BackBufferStorage::Window:
                                  return std::string("InWindow");
                              case BackBufferStorage::WindowWithDepth:

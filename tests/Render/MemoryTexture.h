@@ -5,8 +5,8 @@
 #include "Core/Render/AlphaMask.h"
 #include "Core/Render/ImageData.h"
 #include "Core/Render/Texture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/ResourceTexture.h"
 #include "tests/Render/RecordingRender.h"
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // Texture resources: the lookup order of extensions, decoding into a device
 // texture, layers of layered images, atlas members, and failures on the way.
-#include "Core/Resource/ResourceTexture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Base/MemoryStream.h"
 #include "Core/File/ImageContainer.h"
 #include "Core/Resource/ResourceManager.h"

@@ -254,7 +254,8 @@ bool LevelPlate(GameHarness& h, size_t index)
     if (!levels || index >= levels->plates.size())
         return false;
     const ::LevelPlate* plate = levels->plates[index];
-    At(h, plate->x + plate->w * 0.5f, plate->y + plate->h * 0.5f);
+    At(h, static_cast<float>(plate->x) + static_cast<float>(plate->w) * 0.5f,
+       static_cast<float>(plate->y) + static_cast<float>(plate->h) * 0.5f);
     return true;
 }
 
@@ -277,7 +278,7 @@ bool UpgradeBuy(GameHarness& h, size_t index)
             }
     if (right < 0)
         return false;
-    At(h, (left + right) * 0.5f, (top + bottom) * 0.5f);
+    At(h, static_cast<float>(left + right) * 0.5f, static_cast<float>(top + bottom) * 0.5f);
     return true;
 }
 

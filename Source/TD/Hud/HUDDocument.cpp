@@ -7,7 +7,7 @@
 #include "Core/Render/Image.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/Math/Point4.h"
-#include "Core/Resource/ResourceTexture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Framework/Layer/ImageLayer.h"
 #include "Source/TD/Hud/HUDButton.h"
 #include "Source/TD/Shell/Game.h"

@@ -48,10 +48,10 @@ void PurchaseSystem::loadProductsText(const std::string& text)
          element = element->NextSiblingElement("Product")) {
         auto product = std::make_unique<Product>();
         const char* name = element->Attribute("name");
-        const char* text = element->Attribute("text");
+        const char* description = element->Attribute("text");
         const char* type = element->Attribute("type");
         if ((name && !TryConvertToWide(name, product->name, L"product name")) ||
-            (text && !TryConvertToWide(text, product->text, L"product text")))
+            (description && !TryConvertToWide(description, product->text, L"product text")))
             continue;
         product->type = type && std::string(type) == "consumable" ? 1 : 0;
         if (store)

@@ -214,7 +214,8 @@ bool HUDItemPlate::overBuyButton(int x, int y) const
     const float listX = plateImage->parent ? plateImage->parent->position.x : 0.0f;
     const float left = buyActive->position.x + buyButton->position.x + plateImage->position.x + listX;
     const float top = buyActive->position.y + buyButton->position.y + plateImage->position.y + listY;
-    return left <= x && x <= left + ImageWidth(buyActive) && top <= y && y <= top + ImageHeight(buyActive);
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    return left <= px && px <= left + ImageWidth(buyActive) && top <= py && py <= top + ImageHeight(buyActive);
 }
 
 void HUDItemPlate::onMouseMove(int x, int y)

@@ -213,7 +213,8 @@ void HUDShopWindow::scrollListTo(float position)
 bool HUDShopWindow::inListBand(int y) const
 {
     const float top = header->position.y + ImageHeight(header);
-    return y > top && y < footer->position.y;
+    const float py = static_cast<float>(y);
+    return py > top && py < footer->position.y;
 }
 
 void HUDShopWindow::onMouseMove(int x, int y)
@@ -244,8 +245,9 @@ void HUDShopWindow::onMousePressed(int x, int y)
         dragState = 1;
     if (!shopBlocked()) {
         const layer::ImageLayer* s = scrollBar->slider;
-        if (scrollBar->root->visible && x > s->position.x && x < s->position.x + ImageWidth(s) && y > s->position.y &&
-            y < s->position.y + ImageHeight(s))
+        const float px = static_cast<float>(x), py = static_cast<float>(y);
+        if (scrollBar->root->visible && px > s->position.x && px < s->position.x + ImageWidth(s) &&
+            py > s->position.y && py < s->position.y + ImageHeight(s))
             scrollBar->held = 0;
         const int tab = tabBar->click(x, y);
         if (tab >= 0) {
@@ -275,7 +277,7 @@ void HUDShopWindow::onWheel(int delta)
 {
     if (static_cast<int>(plates.size()) <= kVisiblePlates)
         return;
-    scrollBar->position = std::clamp(scrollBar->position - delta * kWheelStep, 0.0f, 1.0f);
+    scrollBar->position = std::clamp(scrollBar->position - static_cast<float>(delta) * kWheelStep, 0.0f, 1.0f);
     scrollListTo(scrollBar->position);
     scrollBar->placeSlider();
 }

@@ -76,10 +76,12 @@ void HUDTabButton::deselect()
 
 bool HUDTabButton::contains(int x, int y) const
 {
-    const int half = static_cast<int>(ImageWidth(activeImage)) / 2;
-    const int h = static_cast<int>(ImageHeight(activeImage));
+    // Whole pixels, as the tab's art is laid out.
+    const float half = static_cast<float>(static_cast<int>(ImageWidth(activeImage)) / 2);
+    const float h = static_cast<float>(static_cast<int>(ImageHeight(activeImage)));
     const float rx = root->position.x, ry = root->position.y;
-    return rx - half < x && x < rx + half && ry - h < y && y < ry;
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    return rx - half < px && px < rx + half && ry - h < py && py < ry;
 }
 
 void HUDTabButton::update(float dt)

@@ -73,8 +73,10 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
         GE_LOG(L"Level select: the plate picture '%s' is missing.\n") << state;
     w = static_cast<int>(WidthOf(stateImage));
     h = static_cast<int>(HeightOf(stateImage));
+    // The plate is laid out in whole pixels.
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     root = new layer::Layer;
-    plateLayer = ImageLayerOf(stateImage, -w / 2.0f, -h / 2.0f);
+    plateLayer = ImageLayerOf(stateImage, -fw / 2.0f, -fh / 2.0f);
 
     if (completed && starsPlateImage) {
         starsPlate = ImageLayerOf(starsPlateImage, 0.0f, 0.0f);
@@ -89,7 +91,7 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
     numberText = new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_42_2")),
                                       std::to_wstring(level + 1));
     numberText->SetAlign(2, 2);
-    numberText->SetPosition(w * 0.5f - 3.0f, h * 0.5f - 3.0f, 0.0f);
+    numberText->SetPosition(fw * 0.5f - 3.0f, fh * 0.5f - 3.0f, 0.0f);
     numberText->visible = unlocked;
     plateLayer->AddChild(numberText);
 
@@ -107,7 +109,7 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
         activeEmitter = render::ParticleSystem::Instance()->CreateEmitter("active_lvl");
         if (activeEmitter) {
             activeLayer = new layer::ParticlesLayer(activeEmitter, true);
-            activeLayer->SetPosition(w / 2.0f, h / 2.0f, 0.0f);
+            activeLayer->SetPosition(fw / 2.0f, fh / 2.0f, 0.0f);
             activeEmitter->Start();
             plateLayer->AddChild(activeLayer);
         }
@@ -115,7 +117,7 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
     }
 
     if (starsPlate) {
-        starsPlate->SetPosition((w - WidthOf(starsPlateImage)) * 0.5f, (h - HeightOf(starsPlateImage)) + 16.0f, 0.0f);
+        starsPlate->SetPosition((fw - WidthOf(starsPlateImage)) * 0.5f, (fh - HeightOf(starsPlateImage)) + 16.0f, 0.0f);
         plateLayer->AddChild(starsPlate);
     }
 
@@ -126,7 +128,7 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
     }
 
     root->AddChild(plateLayer);
-    root->SetPosition(x + w * 0.5f, y + h * 0.5f, 0.0f);
+    root->SetPosition(static_cast<float>(x) + fw * 0.5f, static_cast<float>(y) + fh * 0.5f, 0.0f);
 }
 
 LevelPlate::~LevelPlate()

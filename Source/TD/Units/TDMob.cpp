@@ -590,8 +590,8 @@ void TDMob::drawBody(render::Graphics*, TDMap& map)
     body->mTransform.Reset();
     body->mTransform.Translate(placed.x + placed.width * 0.5f, placed.y + placed.height * 0.5f);
     const u32 fill = prototype->fillColor;
-    body->mColor2 = math::Point4{((fill >> 16) & 0xFF) / 255.0f, ((fill >> 8) & 0xFF) / 255.0f,
-                                 (fill & 0xFF) / 255.0f, ((fill >> 24) & 0xFF) / 255.0f};
+    const auto channel = [fill](int shift) { return static_cast<float>((fill >> shift) & 0xFF) / 255.0f; };
+    body->mColor2 = math::Point4{channel(16), channel(8), channel(0), channel(24)};
     body->mColor = math::Point4{1.0f, 1.0f, 1.0f, mAlpha * mFade};
     body->mMirrored = mFacingLeft != 0;
     body->mDepth = mDrawY;

@@ -2,7 +2,7 @@
 
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Image.h"
-#include "Core/Resource/ResourceTexture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Framework/GameApplication.h"
 
 void TDFrameEntry::draw(render::Graphics*, float) {}

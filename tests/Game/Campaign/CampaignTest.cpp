@@ -115,14 +115,14 @@ public:
         std::vector<TDSpot*> spots = click::FreeSpots(map);
         if (!spots.empty() && cheapest < 0)
             readBuildMenu(spots.front());
-        if (!spots.empty() && cheapest > 0 && money() >= cheapestPrice) {
+        if (!spots.empty() && cheapest > 0 && static_cast<float>(money()) >= cheapestPrice) {
             if (click::Build(h, spots.front(), cheapest))
                 ++built;
             return;
         }
         for (TDTower* tower : map->mTowers) {
             auto known = nextPrice.find(tower);
-            if (known != nextPrice.end() && money() < known->second)
+            if (known != nextPrice.end() && static_cast<float>(money()) < known->second)
                 continue;
             upgrade(tower);
             return;
@@ -248,7 +248,7 @@ LevelOutcome PlayLevel(GameHarness& h, int episode, int level, bool build)
     std::printf("episode %d level %d: result %d, health %.0f, stars %d, towers %d, upgrades %d, %.0f s of play "
                 "in %.1f s\n",
                 episode + 1, level + 1, outcome.result, outcome.health, outcome.stars, outcome.built,
-                outcome.upgraded, frame * kWaitDt * 2.0f, outcome.seconds);
+                outcome.upgraded, static_cast<float>(frame) * kWaitDt * 2.0f, outcome.seconds);
     std::fflush(stdout);
     return outcome;
 }

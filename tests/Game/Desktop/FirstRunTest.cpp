@@ -391,6 +391,6 @@ TEST_P(RealWindowFirstRun, ANewPlayerPlaysTheFirstLevelToVictory)
 INSTANTIATE_TEST_SUITE_P(Shapes, RealWindowFirstRun,
                          ::testing::Values(Shape{"FullScreen1366x768", 1366, 768, false, false},
                                            Shape{"Window1024x768UnderOpenbox", 1280, 1024, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& item) { return std::string(item.param.name); });
 
 } // namespace

@@ -184,7 +184,8 @@ void Menus(GameHarness& h, Notes& notes)
     const auto* levels = dynamic_cast<const HUDLevelSelect*>(click::TopWindow(h));
     ASSERT_TRUE(levels && !levels->plates.empty());
     const LevelPlate* plate = levels->plates[0];
-    notes.Place("levels.plate0", plate->x + plate->w * 0.5f, plate->y + plate->h * 0.5f);
+    notes.Place("levels.plate0", static_cast<float>(plate->x) + static_cast<float>(plate->w) * 0.5f,
+                static_cast<float>(plate->y) + static_cast<float>(plate->h) * 0.5f);
 }
 
 // The unlock message, then level 1 with its tutorial: the spots, the tower menu's items,

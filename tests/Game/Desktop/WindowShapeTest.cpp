@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, RealWindowShape,
                          ::testing::Values(Screen{"NoWindowManager1366x768", 1366, 768, false, true},
                                            Screen{"Openbox1280x1024", 1280, 1024, true, true},
                                            Screen{"Openbox1366x768", 1366, 768, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& item) { return std::string(item.param.name); });
 
 } // namespace

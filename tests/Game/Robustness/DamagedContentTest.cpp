@@ -266,8 +266,8 @@ TEST_P(DamagedContent, GameStartsAndPlaysOrEndsWithALogLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedContent, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = std::string(info.param.file) + "_" + NameOf(info.param.damage);
+                         [](const ::testing::TestParamInfo<Case>& item) {
+                             std::string name = std::string(item.param.file) + "_" + NameOf(item.param.damage);
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
@@ -500,7 +500,7 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParticularDamage, ::testing::ValuesIn(ParticularCases()),
-                         [](const ::testing::TestParamInfo<Particular>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Particular>& item) { return std::string(item.param.name); });
 
 // The program itself: content that cannot make a screen ends it with a non-zero status
 // and the message on stderr (no display to show the box on).

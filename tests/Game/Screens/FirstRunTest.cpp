@@ -250,7 +250,7 @@ void PlayToVictory(GameHarness& h, TDMap* map, TDTower* first, int buildCommand,
             h.Step(30);
             continue;
         }
-        if (!spots.empty() && map->mStats->mMoney >= price) {
+        if (!spots.empty() && static_cast<float>(map->mStats->mMoney) >= price) {
             const int before = map->mStats->mMoney;
             TDTower* tower = click::Build(h, spots[0], buildCommand);
             EXPECT_TRUE(tower || map->hud()->topWindow())
@@ -381,6 +381,6 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirstRun, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Wide1366x768FullScreen" : "Window1024x768"; });
+                         [](const auto& item) { return item.param ? "Wide1366x768FullScreen" : "Window1024x768"; });
 
 } // namespace

@@ -320,7 +320,7 @@ TEST(MenusPlay, ProfilesOptionsAndQuit)
                 if (auto* dialog = dynamic_cast<OptionsDialog*>(entry.frame))
                     options = dialog;
             ASSERT_NE(options, nullptr);
-            for (const u8 windowed : {0, 1}) {
+            for (const u8 windowed : {u8{0}, u8{1}}) {
                 h.KeyDown(VK_MENU);
                 h.KeyDown(VK_RETURN);
                 h.StepSeconds(0.5f);

@@ -127,8 +127,8 @@ void Buttons(textfit::Check& check, const std::string& where, const ButtonOverWi
 Box ControlBox(const gui::GameControl& control)
 {
     const i32* r = control.unionRect;
-    return Box{control.position.x - r[2] * 0.5f, control.position.y - r[3] * 0.5f, static_cast<float>(r[2]),
-               static_cast<float>(r[3])};
+    const float w = static_cast<float>(r[2]), h = static_cast<float>(r[3]);
+    return Box{control.position.x - w * 0.5f, control.position.y - h * 0.5f, w, h};
 }
 
 // The texts of a skinned dialog: each in the document entry it was centred on, or on
@@ -351,7 +351,8 @@ void Selects(GameHarness& h, textfit::Check& check)
             // on the centred card and on the smaller one beside it.
             for (const std::wstring& text : {card.text, Text(L"comingSoon")})
                 for (float s : {1.0f, 1.0f - select.pager->shrink}) {
-                    const float w = card.image->GetWidth() * s, hh = card.image->GetHeight() * s;
+                    const float w = static_cast<float>(card.image->GetWidth()) * s;
+                    const float hh = static_cast<float>(card.image->GetHeight()) * s;
                     // The text stands centred 20 units (scaled) above the card's centre.
                     const float top = -hh * 0.5f, free = top + hh * kCardTextShare, at = -20.0f * s;
                     const float room = 2.0f * std::min(at - top, free - at);

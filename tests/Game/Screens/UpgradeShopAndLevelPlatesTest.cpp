@@ -3,7 +3,7 @@
 // a list that fits) and the level select's plates (state picture with or without the
 // lock, number, stars, "new" mark) for a fresh, a half-played and a finished episode.
 #include "Core/Render/Image.h"
-#include "Core/Resource/ResourceTexture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Framework/Layer/ImageLayer.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Source/TD/Screens/HUDItemPlate.h"

@@ -138,48 +138,48 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             TDTower* tower = nullptr;
             const Kind kinds[] = {
                 {3, "freeze",
-                 [](GameHarness& h, TDMap* map, TDMob* unit, float) {
-                     EXPECT_EQ(AreaCount<MapImpassableArea>(map), 1) << "the ground is blocked";
-                     h.Step(2);
+                 [](GameHarness& run, TDMap* level, TDMob* unit, float) {
+                     EXPECT_EQ(AreaCount<MapImpassableArea>(level), 1) << "the ground is blocked";
+                     run.Step(2);
                      const float x = unit->mX, y = unit->mY;
-                     h.StepSeconds(0.5f);
+                     run.StepSeconds(0.5f);
                      EXPECT_NEAR(std::hypot(unit->mX - x, unit->mY - y), 0.0f, 0.5f) << "held where it stands";
                  }},
                 {4, "boost",
-                 [&tower](GameHarness& h, TDMap* map, TDMob*, float) {
-                     EXPECT_EQ(AreaCount<TowersBoost>(map), 1);
-                     h.Step(2);
+                 [&tower](GameHarness& run, TDMap* level, TDMob*, float) {
+                     EXPECT_EQ(AreaCount<TowersBoost>(level), 1);
+                     run.Step(2);
                      ASSERT_NE(tower, nullptr);
                      EXPECT_TRUE(tower->boosted) << "the tower strikes harder";
                  }},
                 {0, "fire",
-                 [](GameHarness& h, TDMap* map, TDMob* unit, float health) {
-                     EXPECT_EQ(AreaCount<FireSplashModifier>(map), 1) << "the ground burns";
+                 [](GameHarness& run, TDMap* level, TDMob* unit, float health) {
+                     EXPECT_EQ(AreaCount<FireSplashModifier>(level), 1) << "the ground burns";
                      // The blow on landing: at least its strength, at once.
-                     if (Has(map->mWaves->mobs, unit)) {
+                     if (Has(level->mWaves->mobs, unit)) {
                          EXPECT_LE(unit->mHealth, health - 12.0f);
                      }
-                     h.StepSeconds(1.5f);
-                     if (Has(map->mWaves->mobs, unit)) {
+                     run.StepSeconds(1.5f);
+                     if (Has(level->mWaves->mobs, unit)) {
                          EXPECT_LT(unit->mHealth, health - 12.0f) << "and the burning goes on";
                      }
                  }},
                 {2, "acid",
-                 [](GameHarness& h, TDMap* map, TDMob* unit, float health) {
-                     EXPECT_EQ(AreaCount<DotModifierArea>(map), 1) << "the cloud";
-                     h.StepSeconds(1.5f);
-                     if (Has(map->mWaves->mobs, unit)) {
+                 [](GameHarness& run, TDMap* level, TDMob* unit, float health) {
+                     EXPECT_EQ(AreaCount<DotModifierArea>(level), 1) << "the cloud";
+                     run.StepSeconds(1.5f);
+                     if (Has(level->mWaves->mobs, unit)) {
                          EXPECT_LT(unit->mHealth, health) << "eats the units in it";
                      }
                  }},
                 {1, "stun",
-                 [](GameHarness& h, TDMap* map, TDMob* unit, float) {
-                     EXPECT_TRUE(h.StepUntil([&] { return Carries<StunModifier>(unit); }, 30)) << "stunned";
+                 [](GameHarness& run, TDMap* level, TDMob* unit, float) {
+                     EXPECT_TRUE(run.StepUntil([&] { return Carries<StunModifier>(unit); }, 30)) << "stunned";
                      // Half its speed is taken: it walks, at about half its pace, over a
                      // quarter second (half a second of game time at speed 2).
-                     const float pace = unit->getPrototype(*map->mPrototypes)->speed * map->speed() * 0.25f;
+                     const float pace = unit->getPrototype(*level->mPrototypes)->speed * level->speed() * 0.25f;
                      const float x = unit->mX, y = unit->mY;
-                     h.StepSeconds(0.25f);
+                     run.StepSeconds(0.25f);
                      const float walked = std::hypot(unit->mX - x, unit->mY - y);
                      EXPECT_GT(walked, 0.3f * pace);
                      EXPECT_LT(walked, 0.7f * pace);
@@ -259,7 +259,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             for (size_t i = 0; i < buttons.size(); ++i) {
                 SCOPED_TRACE(i);
                 ASSERT_GT(readyAt[i], 0) << "never ready";
-                EXPECT_NEAR(readyAt[i] * GameHarness::kStep * 2.0f, left[i], 3 * 2.0f * GameHarness::kStep);
+                EXPECT_NEAR(static_cast<float>(readyAt[i]) * GameHarness::kStep * 2.0f, left[i], 3 * 2.0f * GameHarness::kStep);
                 EXPECT_EQ(buttons[i]->time, 0.0f);
             }
             ASSERT_GT(map->mWaves->mobs.size(), 0u) << "units still walk";

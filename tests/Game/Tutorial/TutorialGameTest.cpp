@@ -497,11 +497,11 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             HUDButtonOver* confirm = dialog->buttonAt(1);
             ASSERT_NE(confirm, nullptr);
             int cx = -1, cy = -1;
-            for (int y = 0; y < 768 && cx < 0; y += 4)
-                for (int x = 0; x < 1024 && cx < 0; x += 4)
-                    if (confirm->hitTest(x, y)) {
-                        cx = x + 8;
-                        cy = y + 8;
+            for (int sy = 0; sy < 768 && cx < 0; sy += 4)
+                for (int sx = 0; sx < 1024 && cx < 0; sx += 4)
+                    if (confirm->hitTest(sx, sy)) {
+                        cx = sx + 8;
+                        cy = sy + 8;
                     }
             ASSERT_GE(cx, 0);
             h.Click(static_cast<float>(cx), static_cast<float>(cy));

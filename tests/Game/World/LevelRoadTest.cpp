@@ -166,9 +166,10 @@ TEST_F(LevelRoad, EveryLevelHasItsRoadUnderItsRouteAndNothingOnIt)
             int far = 0;
             for (int y = 8; y < 768; y += 24)
                 for (int x = 8; x < 1024; x += 24)
-                    if (DistanceToRoute(route, x, y) > 80.0f) {
+                    if (DistanceToRoute(route, static_cast<float>(x), static_cast<float>(y)) > 80.0f) {
                         ++far;
-                        ASSERT_EQ(road.alphaAt(x, y), 0) << "no road at " << x << ", " << y;
+                        ASSERT_EQ(road.alphaAt(static_cast<float>(x), static_cast<float>(y)), 0)
+                            << "no road at " << x << ", " << y;
                     }
             EXPECT_GT(far, 400) << "most of the field is ground";
 

@@ -1,4 +1,4 @@
-#include "Core/Resource/ResourceTexture.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Base/Log.h"
 #include "Core/Base/Stream.h"
 #include "Core/File/FileManager.h"
