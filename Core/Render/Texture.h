@@ -44,7 +44,7 @@ public:
     bool IsOpaque()
     {
         if (pending)
-            Decode();
+            (void)Decode(); // a failure is logged and leaves a clear texture
         return opaque != 0;
     }
 
@@ -57,7 +57,7 @@ public:
     const std::vector<u8>& GetCoverage()
     {
         if (pending)
-            Decode();
+            (void)Decode(); // a failure is logged and leaves a clear texture
         return coverage;
     }
 

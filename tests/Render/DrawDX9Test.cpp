@@ -234,7 +234,7 @@ TEST_F(GraphicsDx9, LevelPicturesDrawTheSamePixelsAsOnePlainDraw)
             Begin(clearTo);
             {
                 render::Graphics g(renderer.get(), Shaders());
-                g.SetBlendMode(c.blend);
+                EXPECT_EQ(g.SetBlendMode(c.blend), GE_OK);
                 g.SetColor(1.0f, 1.0f, 1.0f, c.alpha);
                 g.SetTransform(&view);
                 if (cheaper) {

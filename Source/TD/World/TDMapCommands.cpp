@@ -104,8 +104,8 @@ TDMap::ScreenCommand TDMap::screenCommands(ScreenId screen)
     // screen take only the release tail; a level being played (0) has its own handler.
     static const std::array<ScreenCommand, 27> table = [] {
         std::array<ScreenCommand, 27> rows{};
-        auto row = [&rows](ScreenId screen, ScreenCommand commands) {
-            rows[static_cast<size_t>(ToInt(screen))] = commands;
+        auto row = [&rows](ScreenId id, ScreenCommand commands) {
+            rows[static_cast<size_t>(ToInt(id))] = commands;
         };
         row(ScreenId::LevelWon, &TDMap::onResultCommand);
         row(ScreenId::LevelLost, &TDMap::onResultCommand);
