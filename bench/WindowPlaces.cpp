@@ -13,6 +13,7 @@
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/WaveHint.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 
@@ -109,6 +110,13 @@ bool Measure(GameHarness& h, Notes& notes)
         if (item->kind == 1) {
             map->mContextMenu->itemCenter(*item, 1.0f, &ix, &iy);
             design(ix, iy, "ring.upgrade", notes);
+            // Then the hint of the coming wave, which calls it: units walk the route.
+            if (!click::MenuItem(h, item->command) ||
+                !h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30))
+                return Notes::Fail("the wave hint");
+            h.StepSeconds(0.5f);
+            const TDFrameEntry* hint = map->mWaveHint->entries.front();
+            design(hint->centerX(), hint->centerY(), "wave.hint", notes);
             return true;
         }
     return Notes::Fail("the tower's upgrade");

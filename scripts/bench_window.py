@@ -248,9 +248,9 @@ def at_window(binary, content, places, seconds, play, record, shots=None):
         display.click(places.points["levels.plate0"])
         wait_for(display, game, places, "unlock", 30)
         wait_for(display, game, places, "level", 60, "unlock.ok", 0.8)
-        # The tutorial's tower on its spot, upgraded once: then the level runs.
+        # The tutorial's tower on its spot, upgraded once, and the wave called: units walk.
         for place, pause in (("spot.tutorial", 1.0), ("ring.build", 2.5), ("spot.tutorial", 1.0),
-                             ("ring.upgrade", 1.0)):
+                             ("ring.upgrade", 2.0), ("wave.hint", 1.0)):
             display.click(places.points[place])
             time.sleep(pause)
         time.sleep(play)
