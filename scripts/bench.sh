@@ -5,38 +5,85 @@
 # ratio of medians taken separately. A benchmark that fails prints the error that
 # stopped it, and the others still run. Each benchmark runs in per-user and runtime
 # folders of its own, so a copy of the program running meanwhile does not disturb it.
+# The machine's load (/proc/loadavg) as each family starts is printed with its figures.
+# The "window" family is the game binary as a player runs it (scripts/bench_window.py):
+# idle CPU and resident memory headless and at an Xvfb window.
 # Usage: scripts/bench.sh [build folder]   (default: build-bench)
-# Extra Google Benchmark flags can be passed in BENCH_FLAGS; BENCH_REPETITIONS (5).
+# Extra Google Benchmark flags can be passed in BENCH_FLAGS; BENCH_REPETITIONS (5);
+# BENCH_FAMILIES (all) picks families by name. BENCH_BEFORE names the Release build
+# folder of another tree (an older commit): each family then runs that tree's programs
+# right before this tree's, and both are printed, before above after.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
+before="${BENCH_BEFORE:-}"
 bash scripts/setup.sh --tests || exit 1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_BENCH=ON > /dev/null || exit 1
 out="$build/bench_results"
 mkdir -p "$out"
-families="psd archive sprites startup menu_startup level"
-# A target that does not build is reported with its family; the others still run.
-for b in $families; do
-  rm -f "$out/$b.json" "$out/$b.err"
-  if ! cmake --build "$build" -j "$(nproc)" --target "bench_$b" > "$out/$b.build" 2>&1; then
-    { echo "build failed:"; grep -E "error|FAILED" "$out/$b.build" | head -3; } > "$out/$b.err"
-  fi
+families="${BENCH_FAMILIES:-psd archive sprites startup menu_startup level window}"
+# The targets a family needs; a target that does not build is reported with its family.
+targets() {
+  case "$1" in
+    window) echo "bench_window_places zavavedovari content" ;;
+    *) echo "bench_$1" ;;
+  esac
+}
+sides="after"
+if [ -n "$before" ]; then
+  sides="before after"
+  mkdir -p "$out/before"
+  [ -f "$before/build.ninja" ] || { echo "BENCH_BEFORE=$before is no configured build folder" >&2; exit 1; }
+fi
+folder() { [ "$1" = before ] && echo "$before" || echo "$build"; }
+results() { [ "$1" = before ] && echo "$out/before" || echo "$out"; }
+for side in $sides; do
+  for b in $families; do
+    r="$(results "$side")"
+    rm -f "$r/$b.json" "$r/$b.err" "$r/$b.load"
+    # The window family of an older tree runs this tree's script against its game.
+    [ "$side" = before ] && [ "$b" = window ] && t="zavavedovari content" || t="$(targets "$b")"
+    if ! cmake --build "$(folder "$side")" -j "$(nproc)" --target $t > "$r/$b.build" 2>&1; then
+      { echo "build failed:"; grep -E "error|FAILED" "$r/$b.build" | head -3; } > "$r/$b.err"
+    fi
+  done
+  cmake --build "$(folder "$side")" -j "$(nproc)" --target content > /dev/null 2>&1 || echo "content: build failed" >&2
 done
-cmake --build "$build" -j "$(nproc)" --target content > /dev/null 2>&1 || echo "content: build failed" >&2
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 for b in $families; do
-  [ -s "$out/$b.err" ] && continue
-  echo "== $b" >&2
-  "$build/bin/bench_$b" --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
-    --benchmark_out="$out/$b.json" --benchmark_out_format=json ${BENCH_FLAGS:-} > /dev/null 2> "$out/$b.stderr"
-  status=$?
-  if [ $status -ne 0 ]; then
-    { echo "exited with status $status:"; tail -n 3 "$out/$b.stderr"; } > "$out/$b.err"
-  fi
+  for side in $sides; do
+    r="$(results "$side")"
+    [ -s "$r/$b.err" ] && continue
+    # The window family runs once with both games, interleaved inside.
+    [ "$b" = window ] && [ "$side" = before ] && continue
+    echo "== $b ($side)" >&2
+    cut -d' ' -f1-3 /proc/loadavg > "$r/$b.load"
+    if [ "$b" = window ]; then
+      subjects=("after=$build/bin/zavavedovari:$PWD/$build/content")
+      [ -n "$before" ] && [ ! -s "$out/before/window.err" ] &&
+        subjects=("before=$before/bin/zavavedovari:$(cd "$before" && pwd)/content" "${subjects[@]}")
+      /usr/bin/python3 scripts/bench_window.py --places "$build/bin/bench_window_places" \
+        --out "$r/window.json" "${subjects[@]}" 2> "$r/window.stderr"
+      status=$?
+    else
+      program="$(folder "$side")/bin/bench_$b"
+      if [ ! -x "$program" ]; then
+        echo "$program does not exist in that tree" > "$r/$b.err"
+        continue
+      fi
+      "$program" --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
+        --benchmark_out="$r/$b.json" --benchmark_out_format=json ${BENCH_FLAGS:-} > /dev/null 2> "$r/$b.stderr"
+      status=$?
+    fi
+    if [ $status -ne 0 ]; then
+      { echo "exited with status $status:"; tail -n 3 "$r/$b.stderr"; } > "$r/$b.err"
+    fi
+  done
 done
-/usr/bin/python3 - "$out" $families <<'PY'
+/usr/bin/python3 - "$out" "$before" $families <<'PY'
 import json, os, statistics, sys
-out, families = sys.argv[1], sys.argv[2:]
+out, before, families = sys.argv[1], sys.argv[2], sys.argv[3:]
+sides = [("before", os.path.join(out, "before")), ("after", out)] if before else [("", out)]
 
 def median(values):
     return statistics.median(values) if values else float("nan")
@@ -49,29 +96,40 @@ goals = {
                 ("cpu_ratio", 1.1, "<=", "main-thread CPU per frame <= 1.1 x baseline"),
                 ("bytes_ratio", 1.5, "<=", "bytes uploaded per frame <= 1.5 x baseline")],
     "startup": [],
-    "menu_startup": [],
+    "menu_startup": [("slowdown", 3.0, "<=", "exec to menu <= 3 x the bare program")],
     "level": [],
+}
+# The window family's figures: (what the value must stay under, how the goal reads).
+window_goals = {
+    "CPU at the main menu, headless": (10.0, "< 10 % of a core"),
+    "CPU at the main menu, window": (10.0, "< 10 % of a core"),
+    "CPU in level 1 paused, window": (10.0, "< 10 % of a core"),
+    "VmRSS at the main menu, headless": (300.0, "< 300 MB"),
 }
 # Level play from 100 to 1,000 units stays close to linear: the per-unit cost (and
 # the cost of each added unit) at 1,000 at most this many times that at 100.
 level_growth_limit = 1.5
-level_figures = {}
-units = {"engine_ms": "ms", "engine_cpu_ms": "ms", "engine_bytes": "B"}
-print(f"{'benchmark':34} {'engine':>12} {'baseline':>12} {'ratio':>7}  goal")
-for name in families:
-    err = os.path.join(out, name + ".err")
+
+def load_of(folder, name):
+    path = os.path.join(folder, name + ".load")
+    return open(path).read().strip() if os.path.exists(path) else "?"
+
+def family(name, folder, side):
+    tag = f" [{side}]" if side else ""
+    err = os.path.join(folder, name + ".err")
     if os.path.exists(err) and os.path.getsize(err) > 0:
-        print(f"{name}: FAILED: " + " | ".join(l.strip() for l in open(err) if l.strip()))
-    path = os.path.join(out, name + ".json")
+        print(f"{name}{tag}: FAILED: " + " | ".join(l.strip() for l in open(err) if l.strip()))
+    path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         if not os.path.exists(err):
-            print(f"{name}: no results")
-        continue
+            print(f"{name}{tag}: no results")
+        return
     try:
         runs = json.load(open(path))["benchmarks"]
     except (ValueError, KeyError) as e:
-        print(f"{name}: unreadable results: {e}")
-        continue
+        print(f"{name}{tag}: unreadable results: {e}")
+        return
+    print(f"{name}{tag}  (load {load_of(folder, name)})")
     groups = {}
     for b in runs:
         if b.get("run_type", "iteration") != "iteration":
@@ -79,16 +137,22 @@ for name in families:
         label = b.get("run_name", b["name"]).replace("/manual_time", "").replace("/min_time:2.000", "")
         groups.setdefault(label, []).append(b)
     if not groups:
-        print(f"{name}: no runs in the results")
+        print(f"{name}{tag}: no runs in the results")
+    level_figures = {}
     for label, reps in groups.items():
         failed = [b for b in reps if b.get("error_occurred") or "engine_ms" not in b]
         if failed:
             print(f"{label:34} FAILED: {failed[0].get('error_message', 'no figures reported')}")
             continue
+        for b in reps:
+            if "ratio" in b and b["ratio"] > 0:
+                b["slowdown"] = 1 / b["ratio"]
         m = lambda key: median([b[key] for b in reps if key in b])
         print(f"{label:34} {m('engine_ms'):10.3f}ms {m('baseline_ms'):10.3f}ms {m('ratio'):7.2f}"
               f"  ({len(reps)} repetitions)")
         rows = [("time per iteration", "engine_ms", "baseline_ms", "ratio", "ms")]
+        if name == "menu_startup":
+            rows = [("exec to interactive menu", "engine_ms", "baseline_ms", "slowdown", "ms")]
         if name == "level":
             rows = [("level frame vs sprite baseline", "engine_ms", "baseline_ms", "ratio", "ms")]
             for key, what in (("update_ms", "update"), ("update_cpu_ms", "update (thread CPU)"), ("record_ms", "draw recording"), ("replay_ms", "replay"),
@@ -138,4 +202,50 @@ for name in families:
                 text += f" {added:7.2f}"
             met = per_unit <= level_growth_limit
             print(text + f"  {'met' if met else 'NOT met'}: per-unit cost <= {level_growth_limit} x at 100")
+
+def window():
+    err = os.path.join(out, "window.err")
+    if os.path.exists(err) and os.path.getsize(err) > 0:
+        print("window: FAILED: " + " | ".join(l.strip() for l in open(err) if l.strip()))
+    path = os.path.join(out, "window.json")
+    if not os.path.exists(path):
+        return
+    try:
+        results = json.load(open(path))
+    except ValueError as e:
+        print(f"window: unreadable results: {e}")
+        return
+    for e in results.get("errors", []):
+        print(f"window: FAILED: {e}")
+    names, values = [], {}
+    for f in results.get("figures", []):
+        if f["name"] not in names:
+            names.append(f["name"])
+        values[(f["name"], f["subject"])] = f
+    subjects = ["before", "after"] if before else ["after"]
+    print(f"{'window (the game binary itself)':44} " + " ".join(f"{s:>10}" for s in subjects) + "  goal  (load with each)")
+    for n in names:
+        cells, loads, text = [], [], ""
+        for s in subjects:
+            f = values.get((n, s))
+            cells.append(f"{f['value']:8.1f}{f['unit']:>2}" if f else f"{'-':>10}")
+            if f:
+                loads.append(f["load"])
+        last = values.get((n, subjects[-1]))
+        if n in window_goals and last:
+            limit, reads = window_goals[n]
+            text = f"{'met' if last['value'] < limit else 'NOT met'}: {reads}"
+        print(f"    {n:40} " + " ".join(cells) + f"  {text}  (load {'; '.join(loads)})")
+        for s in subjects:
+            f = values.get((n, s))
+            if f and f.get("detail"):
+                print(f"        {s}: " + ", ".join(f"{k} {v} MB" for k, v in f["detail"].items()))
+
+print(f"{'benchmark':34} {'engine':>12} {'baseline':>12} {'ratio':>7}  goal")
+for name in families:
+    if name == "window":
+        window()
+        continue
+    for side, folder in sides:
+        family(name, folder, side)
 PY

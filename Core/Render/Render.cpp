@@ -9,6 +9,8 @@
 #include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
 #include <algorithm>
+#include <chrono>
+#include <malloc.h>
 
 namespace render {
 
@@ -217,6 +219,11 @@ u64 VerticesOf(u32 type, u32 count)
     }
 }
 
+double IdleClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 void Render::SetRepeatCheck(bool on)
@@ -234,6 +241,34 @@ void Render::DecodePendingTextures()
     for (size_t i = 0; i < textures.size(); ++i)
         if (textures[i]->IsPending())
             (void)textures[i]->Decode();
+}
+
+void Render::SetIdleTextureRelease(u32 frames, double seconds)
+{
+    idleFrames = frames;
+    idleSeconds = seconds;
+    idleCheckFrame = framesBegun;
+    idleCheckTime = IdleClockSeconds();
+}
+
+size_t Render::ReleaseIdleTextures()
+{
+    if (idleFrames == 0 || framesBegun - idleCheckFrame < idleFrames)
+        return 0;
+    const double now = IdleClockSeconds();
+    if (now - idleCheckTime < idleSeconds)
+        return 0;
+    size_t released = 0;
+    for (Texture* texture : textures)
+        if (texture->LastUse() < idleCheckFrame && !texture->IsPending() && texture->ReleaseDecoded())
+            ++released;
+    idleCheckFrame = framesBegun;
+    idleCheckTime = now;
+    // The driver's copies were many small blocks among live ones: without a trim the heap
+    // keeps the pages they held.
+    if (released != 0)
+        malloc_trim(0);
+    return released;
 }
 
 void Render::GetBackBufferSize(int& width, int& height) const
@@ -427,6 +462,10 @@ GEResultEnum Render::Clear(const float* rgba, float z)
 GEResultEnum Render::BeginScene()
 {
     inScene = true;
+    // Before the frame's first draw: what it draws of a released texture decodes again,
+    // and the release makes the frame no repeat of the last.
+    ReleaseIdleTextures();
+    ++framesBegun;
     if (!commands.PutCode(Command::BeginScene))
         return GE_FAIL;
     // Every cache is begun even after a failure, so that none is left out of the frame.

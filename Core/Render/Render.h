@@ -161,6 +161,17 @@ public:
     bool DefersDecoding() const { return deferDecoding; }
     // Decodes every texture still waiting for it, as behind a loading screen.
     void DecodePendingTextures();
+    // Frames begun so far (those dropped as repeats too); textures keep the address to
+    // stamp their uses.
+    const u64& FramesBegun() const { return framesBegun; }
+    // A texture decoded from a deferred image that no frame has drawn (nor a hit test
+    // asked) over at least `frames` frames and `seconds` seconds lets its texels go,
+    // to be decoded again when next used: the menus' pictures while a level plays, and
+    // what a loading screen decoded that the level never shows. 0 frames: never.
+    void SetIdleTextureRelease(u32 frames, double seconds);
+    // Releases what has been idle that long, then hands the freed memory back to the
+    // system; the count released. Each frame calls it as it begins.
+    size_t ReleaseIdleTextures();
     // The cached texture of `name` (inside `container` when given, keyed by the
     // container's root path and the name), loaded on first use, as a new image owned
     // by the caller; `info` receives the texture's record.
@@ -321,6 +332,13 @@ protected:
 
     bool repeatCheck = false;
     bool deferDecoding = false;
+    u64 framesBegun = 0;
+    // Idle textures are looked for once both have passed since the last look; what no
+    // frame used since that look is released.
+    u32 idleFrames = 60;
+    double idleSeconds = 15.0;
+    u64 idleCheckFrame = 0;
+    double idleCheckTime = 0.0;
     bool frameRepeats = false;
     bool frameRecorded = false; // the stream holds one whole scene kept by `damage`
     u64 deviceEpoch = 0;

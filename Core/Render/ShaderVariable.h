@@ -4,6 +4,7 @@
 #include "Core/Base/Stream.h"
 #include "Core/Base/Types.h"
 #include "Core/Render/ShaderVariableImpl.h"
+#include "Core/Render/Texture.h"
 #include <cstring>
 #include <memory>
 
@@ -140,6 +141,9 @@ public:
 
     void SetValue(Texture* v)
     {
+        // A frame draws with it: it is in use, whether or not it is bound already.
+        if (v)
+            v->NoteUse();
         if (v != value) {
             value = v;
             MarkChanged();

@@ -9,8 +9,10 @@ namespace render {
 
 Texture::Texture(Render* renderer) : renderer(renderer)
 {
-    if (renderer)
+    if (renderer) {
         renderer->RegisterTexture(this);
+        useClock = &renderer->FramesBegun();
+    }
 }
 
 Texture::~Texture()
@@ -24,6 +26,7 @@ void Texture::Defer(u32 w, u32 h, std::unique_ptr<PendingImage> image)
     width = w;
     height = h;
     pending = std::move(image);
+    decodedFrom.reset();
 }
 
 namespace {
@@ -52,10 +55,13 @@ GEResultEnum Texture::Decode()
 {
     if (!pending)
         return GE_OK;
-    const std::unique_ptr<PendingImage> image = std::move(pending);
+    std::unique_ptr<PendingImage> image = std::move(pending);
     const GEResultEnum result = image->DecodeInto(*this);
-    if (result == GE_OK)
+    NoteUse();
+    if (result == GE_OK) {
+        decodedFrom = std::move(image);
         return GE_OK;
+    }
     // A stand-in so that nothing draws garbage; the decode's failure is what is told.
     ClearTexel clear;
     (void)CreateFromImage(clear);

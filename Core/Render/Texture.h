@@ -65,14 +65,32 @@ public:
     // transparent, so that it draws nothing and is hit nowhere (logged).
     GEResultEnum Decode();
 
+    // A texture decoded from a deferred image can let its texels go and wait for its
+    // next use again, which decodes the same file anew; true when it did. Others (made
+    // from an image in memory, render targets, dynamic textures) keep theirs.
+    virtual bool ReleaseDecoded() { return false; }
+    // The renderer's count of frames begun when the texture was last drawn, hit-tested
+    // or decoded.
+    u64 LastUse() const { return lastUse; }
+    // A draw asks for the texture (every draw, so it is kept cheap).
+    void NoteUse()
+    {
+        if (useClock)
+            lastUse = *useClock;
+    }
+
 protected:
     Render* renderer;
+    const u64* useClock = nullptr; // the renderer's count of frames begun
     u32 width = 0;
     u32 height = 0;
     u32 reserved = 0;
+    u64 lastUse = 0;
     std::unique_ptr<PendingImage> pending;
     u8 opaque = 0;
     std::vector<u8> coverage;
+    // The deferred image this texture's texels were decoded from, kept to decode again.
+    std::unique_ptr<PendingImage> decodedFrom;
 };
 
 } // namespace render

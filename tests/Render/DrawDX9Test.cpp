@@ -336,6 +336,58 @@ TEST_F(GraphicsDx9, DeferredPngsDecodeWhenFirstUsed)
     std::filesystem::current_path(previous);
 }
 
+// A texture decoded from a deferred PNG that no frame drew for a while lets its texels
+// go and decodes its file again when next drawn or hit-tested, to the same pixels; one
+// drawn in every frame and one made from an image in memory keep theirs.
+TEST_F(GraphicsDx9, IdleDeferredTexturesDecodeAgainWhenNextUsed)
+{
+    if (!imgtest::ConvertTool())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    imgtest::TempDir folder;
+    std::vector<u32> texels(6 * 4, 0xFF00FF00);
+    texels[0] = 0x00000000; // the top-left texel is clear
+    ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 6, 4, texels, "", folder.path / "green.png"));
+    ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 4, 4, std::vector<u32>(16, 0xFFFFFF00), "",
+                                              folder.path / "yellow.png"));
+    const auto previous = std::filesystem::current_path();
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.path.wstring().c_str()));
+    renderer->SetDeferredDecoding(true);
+    renderer->SetIdleTextureRelease(2, 0.0);
+    {
+        auto green = resource::ResourceManager::Get<resource::ResourceTexture>(L"green");
+        auto yellow = resource::ResourceManager::Get<resource::ResourceTexture>(L"yellow");
+        green->renderer = yellow->renderer = renderer.get();
+        ASSERT_EQ(green->Load(), GE_OK);
+        ASSERT_EQ(yellow->Load(), GE_OK);
+        render::Image greenImage(green), yellowImage(yellow);
+        auto red = SolidImage(4, 4, 0xFFFF0000);
+        const auto all = [&](render::Graphics& g) {
+            g.DrawImage(&greenImage).Translate(8, 8).Scale(4);
+            g.DrawImage(&yellowImage).Translate(40, 8).Scale(2);
+            g.DrawImage(red.get()).Translate(40, 40);
+        };
+        const auto first = Frame(all);
+        ASSERT_FALSE(green->GetTexture()->IsPending());
+        for (int frame = 0; frame < 6; ++frame)
+            Frame([&](render::Graphics& g) { g.DrawImage(&yellowImage).Translate(40, 8).Scale(2); });
+        EXPECT_TRUE(green->GetTexture()->IsPending()) << "idle over the frames";
+        EXPECT_FALSE(yellow->GetTexture()->IsPending()) << "drawn in every frame";
+        EXPECT_FALSE(red->GetTexture()->IsPending());
+        EXPECT_FALSE(red->GetTexture()->ReleaseDecoded()) << "an image in memory cannot be decoded again";
+
+        EXPECT_EQ(Frame(all), first);
+        EXPECT_FALSE(green->GetTexture()->IsPending());
+        for (int frame = 0; frame < 6; ++frame)
+            Frame([&](render::Graphics& g) { g.DrawImage(&yellowImage).Translate(40, 8).Scale(2); });
+        ASSERT_TRUE(green->GetTexture()->IsPending());
+        EXPECT_FALSE(green->GetTexture()->IsOpaqueAt(0, 0));
+        EXPECT_TRUE(green->GetTexture()->IsOpaqueAt(1, 0));
+    }
+    renderer->SetIdleTextureRelease(0, 0.0);
+    renderer->SetDeferredDecoding(false);
+    std::filesystem::current_path(previous);
+}
+
 // With the repeat check on, a frame that changed in places is replayed only there, over
 // the picture the back buffer kept: a mark put into the back buffer outside the change
 // survives, and every other pixel is what a whole replay of the frame draws. A frame

@@ -86,6 +86,9 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     if (!device || image.GetWidth() <= 0 || image.GetHeight() <= 0)
         return GE_FAIL;
     ReleaseTexture();
+    // Whatever this image is, it is no longer what a deferred one would decode again;
+    // Decode keeps its image after this returns.
+    decodedFrom.reset();
     width = static_cast<u32>(image.GetWidth());
     height = static_cast<u32>(image.GetHeight());
     renderTarget = 0;
@@ -124,6 +127,7 @@ GEResultEnum TextureDX9::CreateDefaultPool(u32 w, u32 h, DWORD usage)
     ReleaseTexture();
     opaque = 0;
     coverage.clear();
+    decodedFrom.reset();
     if (!device)
         return GE_FAIL;
     if (FAILED(device->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr))) {
@@ -156,10 +160,21 @@ bool TextureDX9::IsOpaqueAt(int x, int y)
 {
     if (pending)
         (void)Decode(); // a failure is logged and leaves a clear texel
+    NoteUse();
     if (x < 0 || y < 0 || static_cast<u32>(x) >= width || static_cast<u32>(y) >= height ||
         mask.GetCount() == 0)
         return false;
     return mask.Get(static_cast<u32>(y) * width + static_cast<u32>(x));
+}
+
+bool TextureDX9::ReleaseDecoded()
+{
+    if (!decodedFrom || pending || renderTarget || dynamic)
+        return false;
+    ReleaseTexture();
+    mask.Resize(0);
+    pending = std::move(decodedFrom);
+    return true;
 }
 
 GEResultEnum TextureDX9::Restore()

@@ -23,12 +23,14 @@ public:
     GEResultEnum ReleaseDeviceObjects() override;
     GEResultEnum Lock(u32* words, u32* pitch, void** bits) override;
     GEResultEnum Unlock() override;
+    bool ReleaseDecoded() override;
 
     // Decodes a deferred image first.
     IDirect3DTexture9* GetDeviceTexture()
     {
         if (pending)
             (void)Decode(); // a failure is logged and leaves a clear texel
+        NoteUse();
         return texture;
     }
     // The level-0 surface, fetched on first use and kept; null when there is none.
@@ -37,6 +39,7 @@ public:
     {
         if (pending)
             (void)Decode(); // a failure is logged and leaves a clear texel
+        NoteUse();
         return mask;
     }
     bool IsRenderTarget() const { return renderTarget != 0; }
