@@ -9,7 +9,7 @@
 #include "Source/TD/Hud/TDButtonFrame.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/LevelPlate.h"
-#include "Source/TD/Towers/TDContextMenu.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
@@ -75,7 +75,8 @@ bool Measure(GameHarness& h, Notes& notes)
     if (!notes.Shot(h, "levels") || !levels || levels->plates.empty())
         return Notes::Fail("the first level's plate");
     const LevelPlate* plate = levels->plates[0];
-    notes.Place("levels.plate0", plate->x + plate->w * 0.5f, plate->y + plate->h * 0.5f);
+    notes.Place("levels.plate0", static_cast<float>(plate->x) + static_cast<float>(plate->w) * 0.5f,
+                static_cast<float>(plate->y) + static_cast<float>(plate->h) * 0.5f);
     if (!click::LevelPlate(h, 0) || !h.StepUntil([&] { return h.Screen() == Unlock; }, 120))
         return Notes::Fail("the unlock message");
     if (!notes.Shot(h, "unlock") || !notes.Button(h, "unlock.ok", L"ok"))

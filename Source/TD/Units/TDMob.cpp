@@ -664,7 +664,8 @@ void TDMob::drawInfo(render::Graphics* graphics, const TDMap& map) const
     TDFrameEntry* bar = TDResources::Instance()->getFrame(L"td/ui", "", L"ui/health_bar");
     if (!bar || !bar->mImage)
         return;
-    const float health = std::max(0.0f, mHealth);
+    // Within the bar: a unit kept above its maximum (only a benchmark does) shows it full.
+    const float health = std::clamp(mHealth, 0.0f, maximum);
     const float alpha = mHealthBarTimer >= 0.5f ? 1.0f : mHealthBarTimer * 2.0f;
     const float x = mDrawX - bar->mWidth * 0.5f;
     const float y = mDrawY - mFrameH * 0.75f;
