@@ -6,7 +6,8 @@ namespace framework {
 
 void FramePacer::SetRefreshRate(int hz)
 {
-    period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / (hz > 1 ? hz : kDefaultHz);
+    period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / (hz > 1 ? hz : kDefaultHz);
 }
 
 void FramePacer::PassStarted(Clock::time_point now)

@@ -30,7 +30,8 @@ public:
     Wait NextWait(Clock::time_point now) const;
 
 private:
-    Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kDefaultHz;
+    Clock::duration period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kDefaultHz;
     Clock::time_point passStart{};
     Clock::time_point lastPresent{}; // the start of the last pass that presented
     bool presented = false;

@@ -574,7 +574,8 @@ input::point GameApplication::Rotate(const input::point& p, int orientation)
 GEResultEnum GameApplication::FollowClientSize()
 {
     RECT client{};
-    if (!window || !render || window->minimized || window->destroyIssued || !GetClientRect(window->hwnd, &client))
+    if (!window || !render || window->minimized || window->destroyIssued ||
+        !GetClientRect(window->hwnd, &client))
         return GE_OK;
     const u32 width = static_cast<u32>(std::max<LONG>(client.right - client.left, 0));
     const u32 height = static_cast<u32>(std::max<LONG>(client.bottom - client.top, 0));

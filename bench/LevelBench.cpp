@@ -31,8 +31,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -137,7 +137,8 @@ public:
         if (renderer->BeginScene() != GE_OK)
             return false;
         static const float kClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        render::Graphics g(renderer, {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
+        render::Graphics g(renderer,
+                           {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
         if (g.Clear(kClear, 0.0f) != GE_OK)
             return false;
         if (withLevel)
@@ -162,8 +163,8 @@ public:
             return 0.0;
         const D3D9TestCounters before = D3D9Test_Counters(renderer->GetDevice());
         {
-            render::Graphics g(renderer,
-                               {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
+            render::Graphics g(
+                renderer, {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
             for (int i = 0; i < kCount; ++i)
                 g.DrawImage(calibration.get()).Translate(float(i % 40) * 16.0f, float(i / 40) * 16.0f);
         }
@@ -321,8 +322,8 @@ void BM_Level(benchmark::State& state)
     Level& level = p->level;
     const size_t units = static_cast<size_t>(state.range(0));
     if (!level.Populate(units)) {
-        state.SkipWithError(("the level does not hold its units: " + std::to_string(level.Units()) + " units, " +
-                             level.State())
+        state.SkipWithError(("the level does not hold its units: " + std::to_string(level.Units()) +
+                             " units, " + level.State())
                                 .c_str());
         return;
     }
@@ -333,13 +334,14 @@ void BM_Level(benchmark::State& state)
         state.SkipWithError("the level frame fails");
         return;
     }
-    const int sprites =
-        std::max(1, static_cast<int>(double(level.Counters().bufferBytes - before.bufferBytes) / p->bytesPerSprite));
+    const int sprites = std::max(
+        1, static_cast<int>(double(level.Counters().bufferBytes - before.bufferBytes) / p->bytesPerSprite));
     const std::vector<Sprite> layout = Layout(sprites);
     p->baseline.Prepare(sprites);
 
     bench::RatioTimer timer;
-    double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0, updateCpu = 0.0, hurt = 0.0;
+    double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0,
+           updateCpu = 0.0, hurt = 0.0;
     bool ok = true;
     for (auto _ : state) {
         level.KeepUnits(units, units); // outside the timed pieces

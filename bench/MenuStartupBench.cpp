@@ -115,8 +115,9 @@ void BM_StartupToMenu(benchmark::State& state)
     for (auto _ : state) {
         Run game, least;
         // The one that goes first alternates, so that neither always meets warm caches.
-        const bool ok = gameFirst ? StartGame(game, error) && Start(kBin / "bench_startup_baseline", {}, least, error)
-                                  : Start(kBin / "bench_startup_baseline", {}, least, error) && StartGame(game, error);
+        const bool ok =
+            gameFirst ? StartGame(game, error) && Start(kBin / "bench_startup_baseline", {}, least, error)
+                      : Start(kBin / "bench_startup_baseline", {}, least, error) && StartGame(game, error);
         gameFirst = !gameFirst;
         if (!ok) {
             state.SkipWithError(error.c_str());

@@ -70,45 +70,46 @@ public:
     GEResultEnum CopyPixels(i32 pitch, i32, void* bits, render::AlphaMask*, i32) override
     {
         for (int y = 0; y < height; ++y)
-            std::memcpy(static_cast<u8*>(bits) + size_t(y) * pitch, &texels[size_t(y) * width], size_t(width) * 4);
+            std::memcpy(static_cast<u8*>(bits) + size_t(y) * pitch, &texels[size_t(y) * width],
+                        size_t(width) * 4);
         return GE_OK;
     }
     std::vector<u32> texels;
 };
 
-#define BENCH_GL_FUNCTIONS(X)                                                                                 \
-    X(PFNGLCREATESHADERPROC, CreateShader)                                                                     \
-    X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                     \
-    X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                   \
-    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                                   \
-    X(PFNGLATTACHSHADERPROC, AttachShader)                                                                     \
-    X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                                                         \
-    X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                       \
-    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                                     \
-    X(PFNGLUSEPROGRAMPROC, UseProgram)                                                                         \
-    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                                         \
-    X(PFNGLUNIFORM2FPROC, Uniform2f)                                                                           \
-    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                           \
-    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                               \
-    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                               \
-    X(PFNGLGENBUFFERSPROC, GenBuffers)                                                                         \
-    X(PFNGLBINDBUFFERPROC, BindBuffer)                                                                         \
-    X(PFNGLBUFFERDATAPROC, BufferData)                                                                         \
-    X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                                   \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                               \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                                       \
-    X(decltype(&glGenTextures), GenTextures)                                                                       \
-    X(decltype(&glBindTexture), BindTexture)                                                                       \
-    X(decltype(&glTexImage2D), TexImage2D)                                                                         \
-    X(decltype(&glTexParameteri), TexParameteri)                                                                   \
-    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                   \
-    X(decltype(&glEnable), Enable)                                                                                 \
-    X(decltype(&glBlendFunc), BlendFunc)                                                                           \
-    X(decltype(&glViewport), Viewport)                                                                             \
-    X(decltype(&glClearColor), ClearColor)                                                                         \
-    X(decltype(&glClear), Clear)                                                                                   \
-    X(decltype(&glReadPixels), ReadPixels)                                                                     \
-    X(decltype(&glDrawElements), DrawElements)                                                                 \
+#define BENCH_GL_FUNCTIONS(X)                                                                                \
+    X(PFNGLCREATESHADERPROC, CreateShader)                                                                   \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                   \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                 \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                                 \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                                                                   \
+    X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                                                       \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                     \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                                   \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                                                                       \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                                       \
+    X(PFNGLUNIFORM2FPROC, Uniform2f)                                                                         \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                         \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                             \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                             \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                                                                       \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                                                                       \
+    X(PFNGLBUFFERDATAPROC, BufferData)                                                                       \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                                 \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                             \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                                     \
+    X(decltype(&glGenTextures), GenTextures)                                                                 \
+    X(decltype(&glBindTexture), BindTexture)                                                                 \
+    X(decltype(&glTexImage2D), TexImage2D)                                                                   \
+    X(decltype(&glTexParameteri), TexParameteri)                                                             \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                 \
+    X(decltype(&glEnable), Enable)                                                                           \
+    X(decltype(&glBlendFunc), BlendFunc)                                                                     \
+    X(decltype(&glViewport), Viewport)                                                                       \
+    X(decltype(&glClearColor), ClearColor)                                                                   \
+    X(decltype(&glClear), Clear)                                                                             \
+    X(decltype(&glReadPixels), ReadPixels)                                                                   \
+    X(decltype(&glDrawElements), DrawElements)                                                               \
     X(decltype(&glFinish), Finish)
 
 struct Gl {
@@ -118,8 +119,8 @@ struct Gl {
     bool Load()
     {
         bool ok = true;
-#define BENCH_GL_LOAD(type, name)                                                                              \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                                          \
+#define BENCH_GL_LOAD(type, name)                                                                            \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                                        \
     ok = ok && name != nullptr;
         BENCH_GL_FUNCTIONS(BENCH_GL_LOAD)
 #undef BENCH_GL_LOAD
@@ -164,7 +165,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-        window = SDL_CreateWindow("sprite baseline", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window =
+            SDL_CreateWindow("sprite baseline", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window)
             return false;
         context = SDL_GL_CreateContext(window);
@@ -220,7 +222,8 @@ public:
             const u32 quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
             std::memcpy(&indices[q * 6], quad, sizeof quad);
         }
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(),
+                      GL_STATIC_DRAW);
         vertices.resize(size_t(count) * 4);
     }
 
@@ -247,7 +250,8 @@ public:
         for (int first = 0, run = 0; first < count; first += kRun, ++run) {
             const int n = std::min(kRun, count - first);
             gl.BindTexture(GL_TEXTURE_2D, textures[run & 1]);
-            gl.DrawElements(GL_TRIANGLES, n * 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(first) * 6 * 4));
+            gl.DrawElements(GL_TRIANGLES, n * 6, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(first) * 6 * 4));
             ++draws;
         }
         if (pixels) {

@@ -92,8 +92,8 @@ public:
             return false;
         bool cleared = false;
         {
-            render::Graphics g(renderer.get(),
-                               {renderer->GetGeomShader(), renderer->GetMultShader(), renderer->GetTintShader()});
+            render::Graphics g(renderer.get(), {renderer->GetGeomShader(), renderer->GetMultShader(),
+                                                renderer->GetTintShader()});
             cleared = g.Clear(kClear, 0.0f) == GE_OK;
             const int count = static_cast<int>(sprites.size());
             for (int i = 0; i < count; ++i)
@@ -106,7 +106,10 @@ public:
         return ok;
     }
 
-    bool ReadBack(std::vector<u32>& pixels) { return D3D9Test_ReadSurface(renderer->GetBackBuffer(), pixels); }
+    bool ReadBack(std::vector<u32>& pixels)
+    {
+        return D3D9Test_ReadSurface(renderer->GetBackBuffer(), pixels);
+    }
     D3D9TestCounters Counters() const { return D3D9Test_Counters(renderer->GetDevice()); }
 
     ~Engine()
@@ -184,7 +187,8 @@ void BM_Sprites(benchmark::State& state)
     const std::uint64_t baselineBytes = p->baseline.uploadedBytes, baselineUploads = p->baseline.uploads,
                         baselineDraws = p->baseline.draws;
     for (auto _ : state)
-        timer.Iteration(state, [&] { ok = p->engine.Frame(sprites) && ok; }, [&] { p->baseline.Frame(sprites); });
+        timer.Iteration(
+            state, [&] { ok = p->engine.Frame(sprites) && ok; }, [&] { p->baseline.Frame(sprites); });
     if (!ok) {
         state.SkipWithError("engine frame failed");
         return;

@@ -7,9 +7,9 @@
 #include "Core/Base/Singletone.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/LevelPlate.h"
-#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
@@ -68,8 +68,8 @@ bool Measure(GameHarness& h, Notes& notes)
     if (!notes.Shot(h, "entry") || !notes.Button(h, "entry.ok", L"ok") || !click::Button(h, L"ok") ||
         !h.StepUntil([&] { return h.Screen() == Episodes; }, 60))
         return Notes::Fail("the episodes");
-    if (!notes.Shot(h, "episodes") || !notes.Button(h, "episodes.play", L"play") || !click::Button(h, L"play") ||
-        !h.StepUntil([&] { return h.Screen() == Levels; }, 60))
+    if (!notes.Shot(h, "episodes") || !notes.Button(h, "episodes.play", L"play") ||
+        !click::Button(h, L"play") || !h.StepUntil([&] { return h.Screen() == Levels; }, 60))
         return Notes::Fail("the level select");
     const auto* levels = dynamic_cast<const HUDLevelSelect*>(click::TopWindow(h));
     if (!notes.Shot(h, "levels") || !levels || levels->plates.empty())

@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
     ID3DXConstantTable* table = nullptr;
-    const HRESULT hr = D3DXCompileShader(reinterpret_cast<const char*>(data + 1), static_cast<UINT>(size - 1), nullptr,
-                                         nullptr, pixel ? "pixel_shader" : "vertex_shader", pixel ? "ps_2_0" : "vs_1_1",
-                                         D3DXSHADER_DEBUG, &code, &messages, &table);
+    const HRESULT hr =
+        D3DXCompileShader(reinterpret_cast<const char*>(data + 1), static_cast<UINT>(size - 1), nullptr,
+                          nullptr, pixel ? "pixel_shader" : "vertex_shader", pixel ? "ps_2_0" : "vs_1_1",
+                          D3DXSHADER_DEBUG, &code, &messages, &table);
     if (messages) {
         // The renderer reads the messages as text up to their end.
         const char* text = static_cast<const char*>(messages->GetBufferPointer());

@@ -4,10 +4,10 @@
 // window. Whatever the document, the window holds what could be read and answers
 // every pointer question; nothing it lists points anywhere but into its own lists.
 #include "Core/File/PsdFolder.h"
-#include "fuzz/LayersXmlInput.h"
 #include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "fuzz/LayersXmlInput.h"
 
 #include <cstdlib>
 #include <string>

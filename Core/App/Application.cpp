@@ -38,7 +38,8 @@ Application::Application()
         sInstance = this;
     // Layered images follow the singleton's content scale, read when each is opened.
     if (sInstance == this)
-        file::SetContentScaleSource([] { return Application::Exists() ? GetApplication()->contentScale : 1.0f; });
+        file::SetContentScaleSource(
+            [] { return Application::Exists() ? GetApplication()->contentScale : 1.0f; });
 }
 
 Application::~Application() = default;

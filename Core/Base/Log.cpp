@@ -322,4 +322,3 @@ LogRecord& LogRecord::operator<<(double value)
     Feed(html, plain, [&](LineFormatter& f) { f.WriteDouble(value); });
     return *this;
 }
-

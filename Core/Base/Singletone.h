@@ -29,8 +29,7 @@ public:
 // made: one line on the standard error, and builds with assertions stop there.
 void ReportRevival(const char* typeName);
 
-template <class T>
-class Singletone : public SingletoneBase {
+template <class T> class Singletone : public SingletoneBase {
 public:
     static T* Instance()
     {

@@ -99,7 +99,8 @@ std::string EncodeUtf8(const std::wstring& text)
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
         return result;
     const int sourceLength = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), sourceLength, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), sourceLength, nullptr, 0, nullptr, nullptr);
     if (length <= 0)
         return result;
     result.resize(static_cast<std::size_t>(length));

@@ -13,7 +13,10 @@ using i64 = std::int64_t;
 
 // The result of engine operations: a caller that gets a non-zero result stops and
 // returns it unchanged; the failure is logged where it is detected.
+// Kept by hand: clang-format 14 takes the attribute for a braced initialiser.
+// clang-format off
 enum [[nodiscard]] GEResultEnum : int {
     GE_OK = 0,
     GE_FAIL = 1,
 };
+// clang-format on

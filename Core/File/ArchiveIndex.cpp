@@ -158,7 +158,8 @@ u32 ArchiveIndex::Read(base::Stream& stream, const std::wstring& source)
     const u32 fileSize = stream.GetSize();
     auto refuse = [&](const std::wstring& reason) {
         entries.clear();
-        GE_LOG(L"Archive '%s' refused: %s; it is not used, and its folder is read loose.\n") << source << reason;
+        GE_LOG(L"Archive '%s' refused: %s; it is not used, and its folder is read loose.\n")
+            << source << reason;
         return 1u;
     };
 

@@ -171,8 +171,9 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
         // Such a layer is still read as every layer is, into the range of a number.
         if (const char* bad = impossible(element)) {
             if (!refused++)
-                first = L"the " + ConvertToWide(bad) + L" '" + ConvertToWide(element->Attribute(bad), StringEncoding::Ansi) + L"' of '" +
-                        name + L"'";
+                first = L"the " + ConvertToWide(bad) + L" '" +
+                        ConvertToWide(element->Attribute(bad), StringEncoding::Ansi) + L"' of '" + name +
+                        L"'";
         }
         const int x = Scaled(IntAttribute(element, "x", 0), imageScale);
         const int y = Scaled(IntAttribute(element, "y", 0), imageScale);
@@ -206,8 +207,9 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
         layerList.push_back(it->second.get());
     }
     if (refused)
-        GE_LOG(L"Layered image folder '%s': %d layers have a place or size no picture can have (%s); they are "
-               L"read into the range of a number.\n")
+        GE_LOG(
+            L"Layered image folder '%s': %d layers have a place or size no picture can have (%s); they are "
+            L"read into the range of a number.\n")
             << containerName << refused << first;
 }
 

@@ -10,9 +10,9 @@
 #include "Core/Render/Image.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/RenderTarget.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Render/ShaderTextured.h"
 #include "Core/Render/Vertex.h"
-#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
 #include <tinyxml2.h>
 
@@ -133,7 +133,6 @@ template <class T> bool ReadList(const tinyxml2::XMLElement* element, const char
     }
     return read == count;
 }
-
 
 } // namespace
 
@@ -297,8 +296,8 @@ GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& 
         constexpr float kFar = 16384.0f;
         const bool onPage = read.x >= 0.0f && read.y >= 0.0f && read.width >= 0.0f && read.height >= 0.0f &&
                             read.x + read.width <= scaleW && read.y + read.height <= scaleH;
-        if (!onPage || read.page >= pageCount || std::fabs(read.xoffset) > kFar || std::fabs(read.yoffset) > kFar ||
-            std::fabs(read.xadvance) > kFar)
+        if (!onPage || read.page >= pageCount || std::fabs(read.xoffset) > kFar ||
+            std::fabs(read.yoffset) > kFar || std::fabs(read.xadvance) > kFar)
             return fail(L"a char lies outside its page or is moved beyond any picture");
         Glyph& glyph = glyphs[id];
         glyph.texX = read.x * textureScale;

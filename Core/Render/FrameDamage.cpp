@@ -164,7 +164,8 @@ void FrameDamage::ComputeDamage()
     while (prefix < shorter && now[prefix].hash == before[prefix].hash)
         ++prefix;
     size_t suffix = 0;
-    while (suffix < shorter - prefix && now[now.size() - 1 - suffix].hash == before[before.size() - 1 - suffix].hash)
+    while (suffix < shorter - prefix &&
+           now[now.size() - 1 - suffix].hash == before[before.size() - 1 - suffix].hash)
         ++suffix;
     std::vector<Box> boxes;
     Collect(last, prefix, before.size() - suffix, boxes);
@@ -173,7 +174,8 @@ void FrameDamage::ComputeDamage()
     const float w = static_cast<float>(current.width), h = static_cast<float>(current.height);
     std::vector<Rect> rects;
     for (const Box& b : boxes) {
-        const float x0 = std::max(0.0f, std::floor(b.x0 - kMargin)), y0 = std::max(0.0f, std::floor(b.y0 - kMargin));
+        const float x0 = std::max(0.0f, std::floor(b.x0 - kMargin)),
+                    y0 = std::max(0.0f, std::floor(b.y0 - kMargin));
         const float x1 = std::min(w, std::ceil(b.x1 + kMargin)), y1 = std::min(h, std::ceil(b.y1 + kMargin));
         // Not a number compares false both ways: such a box takes the whole screen.
         if (!(x1 > x0 && y1 > y0)) {

@@ -78,7 +78,7 @@ private:
     Frame current, last;
     bool lastKnown = false;
     bool repeats = false;
-    bool wholeDraw = false;  // the open draw covers its whole target
+    bool wholeDraw = false; // the open draw covers its whole target
     u32 drawFirstBox = 0;
     std::vector<Rect> damage;
 };

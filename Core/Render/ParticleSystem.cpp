@@ -12,7 +12,6 @@ namespace render {
 
 namespace {
 
-
 } // namespace
 
 ParticleSystem::ParticleSystem() = default;

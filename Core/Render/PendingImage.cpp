@@ -18,7 +18,8 @@ u32 BigEndian(const u8* p)
 
 } // namespace
 
-PendingImage::PendingImage(std::unique_ptr<base::StreamCreator> opener, std::wstring extension, std::wstring name)
+PendingImage::PendingImage(std::unique_ptr<base::StreamCreator> opener, std::wstring extension,
+                           std::wstring name)
     : opener(std::move(opener)), extension(std::move(extension)), name(std::move(name))
 {
 }
@@ -52,7 +53,8 @@ GEResultEnum PendingImage::DecodeInto(Texture& texture) const
         return GE_FAIL;
     }
     std::unique_ptr<base::Stream> stream(opened);
-    std::unique_ptr<ImageData> image(ImageLoader::Instance()->CreateImageData(stream.get(), extension.c_str(), nullptr));
+    std::unique_ptr<ImageData> image(
+        ImageLoader::Instance()->CreateImageData(stream.get(), extension.c_str(), nullptr));
     if (!image) {
         GE_LOG(L"Texture '%s' could not be decoded.\n") << name;
         return GE_FAIL;

@@ -4,9 +4,9 @@
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/MathHelpers.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Core/Render/ShaderImpl.h"
 #include "Core/Render/Texture.h"
-#include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
 #include <algorithm>
 #include <chrono>
@@ -800,7 +800,8 @@ GEResultEnum Render::ReplayCommands(const ReplayPass* pass)
     auto cutScissor = [this, pass]() -> GEResultEnum {
         int rect[4] = {pass->rect.x, pass->rect.y, pass->rect.w, pass->rect.h};
         if (replayScissorOn) {
-            const int x0 = std::max(rect[0], replayScissorRect[0]), y0 = std::max(rect[1], replayScissorRect[1]);
+            const int x0 = std::max(rect[0], replayScissorRect[0]),
+                      y0 = std::max(rect[1], replayScissorRect[1]);
             const int x1 = std::min(rect[0] + rect[2], replayScissorRect[0] + replayScissorRect[2]);
             const int y1 = std::min(rect[1] + rect[3], replayScissorRect[1] + replayScissorRect[3]);
             rect[0] = x0;

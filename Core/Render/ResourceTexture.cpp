@@ -148,7 +148,8 @@ GEResultEnum ResourceTexture::DoLoad()
     return GE_OK;
 }
 
-bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream, const std::wstring& extension)
+bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream,
+                                    const std::wstring& extension)
 {
     u32 w = 0, h = 0;
     if (!render::PendingImage::ProbeSize(stream, extension, w, h))

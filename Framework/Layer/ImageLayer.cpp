@@ -1,6 +1,6 @@
 #include "Framework/Layer/ImageLayer.h"
-#include "Core/Render/Graphics.h"
 #include "Core/Base/ImageInfo.h"
+#include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
@@ -21,7 +21,8 @@ ImageLayer::~ImageLayer()
 }
 
 GEResultEnum ImageLayer::CreateFromTexture(render::Render* renderer, const std::wstring& name,
-                                           file::ImageContainer* container, ImageLayer** out, base::ImageInfo* info)
+                                           file::ImageContainer* container, ImageLayer** out,
+                                           base::ImageInfo* info)
 {
     if (!renderer || !out)
         return GE_FAIL;

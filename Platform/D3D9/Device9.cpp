@@ -358,8 +358,8 @@ void Device9::QueryWindowFramebuffer()
     // (which the driver's debug messages would report).
     auto bits = [this](GLenum attachment, GLenum size, GLint* out) {
         GLint type = GL_NONE;
-        gl_.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                                &type);
+        gl_.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
         *out = 0;
         if (type != GL_NONE)
             gl_.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, size, out);
@@ -407,8 +407,8 @@ HRESULT Device9::GlWorkResult(const char* what)
 #ifndef NDEBUG
 namespace {
 
-void APIENTRY LogDriverMessage(GLenum, GLenum type, GLuint id, GLenum severity, GLsizei, const GLchar* message,
-                                 const void*)
+void APIENTRY LogDriverMessage(GLenum, GLenum type, GLuint id, GLenum severity, GLsizei,
+                               const GLchar* message, const void*)
 {
     if (severity != GL_DEBUG_SEVERITY_NOTIFICATION)
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "OpenGL (type 0x%04X, id %u): %s", type, id, message);
@@ -446,13 +446,15 @@ void Device9::FindWhetherWindowKeepsPicture()
     // costs more than the frame's own drawing; a GPU blits for nothing and keeps its
     // vertical sync.
     const auto* renderer = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
-    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
-                                       std::strstr(renderer, "Software"));
+    const bool software =
+        renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                     std::strstr(renderer, "Software"));
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!software || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
-    copySubBuffer_ = reinterpret_cast<decltype(copySubBuffer_)>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    copySubBuffer_ =
+        reinterpret_cast<decltype(copySubBuffer_)>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
     x11Display_ = info.info.x11.display;
     x11Window_ = info.info.x11.window;
     windowKeepsPicture_ = copySubBuffer_ && x11Display_ && x11Window_;
@@ -584,7 +586,8 @@ void Device9::MoveBackBufferOffscreen()
         return;
     }
     // The window stores its rows bottom first, the off-screen buffer top first.
-    const auto w = static_cast<GLint>(params_.BackBufferWidth), h = static_cast<GLint>(params_.BackBufferHeight);
+    const auto w = static_cast<GLint>(params_.BackBufferWidth),
+               h = static_cast<GLint>(params_.BackBufferHeight);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     BindDrawFramebuffer(backFramebuffer_);
     gl_.Disable(GL_SCISSOR_TEST);
@@ -934,7 +937,8 @@ HRESULT Device9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     }
     // A clear of all the depth or stencil waits for the buffer while there is none yet.
     const DWORD depthFlags = flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-    const bool whole = count == 0 && left <= 0 && top <= 0 && right >= static_cast<LONG>(renderTarget_->Width()) &&
+    const bool whole = count == 0 && left <= 0 && top <= 0 &&
+                       right >= static_cast<LONG>(renderTarget_->Width()) &&
                        bottom >= static_cast<LONG>(renderTarget_->Height());
     if (depthFlags && whole && renderTarget_->KeepDepthClear(depthFlags, z, stencil))
         flags &= ~depthFlags;
@@ -1102,7 +1106,8 @@ void Device9::UpdateSampler(DWORD s)
     gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSV])));
     gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSW])));
     const DWORD border = st[D3DSAMP_BORDERCOLOR];
-    const float colour[4] = {Channel(border, 16), Channel(border, 8), Channel(border, 0), Channel(border, 24)};
+    const float colour[4] = {Channel(border, 16), Channel(border, 8), Channel(border, 0),
+                             Channel(border, 24)};
     gl_.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, colour);
     float bias = 0.0f;
     std::memcpy(&bias, &st[D3DSAMP_MIPMAPLODBIAS], sizeof bias);
@@ -1525,8 +1530,8 @@ HRESULT Device9::BindVertexStream(UINT first, UINT count)
     const bool packable = layout->packable && streamStride_ == layout->vertexSize;
     const VertexPacking packing{streamOffset_, streamStride_};
     bool packed = false;
-    if (HRESULT hr = storage.Upload(static_cast<UINT>(begin), static_cast<UINT>(end), packable ? &packing : nullptr,
-                                    &packed);
+    if (HRESULT hr = storage.Upload(static_cast<UINT>(begin), static_cast<UINT>(end),
+                                    packable ? &packing : nullptr, &packed);
         FAILED(hr))
         return hr;
     if (!streamArray_)
@@ -1611,11 +1616,10 @@ HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex
     }
     if (HRESULT hr = ib.Upload(static_cast<UINT>(indexBegin), static_cast<UINT>(indexEnd)); FAILED(hr))
         return hr;
-    gl_.DrawRangeElementsBaseVertex(mode, minVertexIndex, minVertexIndex + numVertices - 1,
-                                    static_cast<GLsizei>(count),
-                                    size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                    reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBegin)),
-                                    baseVertexIndex);
+    gl_.DrawRangeElementsBaseVertex(
+        mode, minVertexIndex, minVertexIndex + numVertices - 1, static_cast<GLsizei>(count),
+        size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBegin)), baseVertexIndex);
     ++counters_.draws;
     return D3D_OK;
 }

@@ -241,11 +241,11 @@ private:
     std::unique_ptr<Surface9> backBuffer_;
     // The off-screen back buffer: its colour texture and the framebuffer without depth.
     GLuint backFramebuffer_ = 0, backColour_ = 0;
-    DepthStencil backDepth_; // beside the off-screen back buffer or a window without one
+    DepthStencil backDepth_;   // beside the off-screen back buffer or a window without one
     bool depthTested_ = false; // since then the window holds the back buffer only with depth
-    bool inWindow_ = false;  // the back buffer's pixels are the window's framebuffer
-    bool frameOpen_ = false; // the storage is chosen for the frame under way
-    bool presented_ = false; // nothing touched the back buffer since Present
+    bool inWindow_ = false;    // the back buffer's pixels are the window's framebuffer
+    bool frameOpen_ = false;   // the storage is chosen for the frame under way
+    bool presented_ = false;   // nothing touched the back buffer since Present
     // The window's default framebuffer, as its context was made.
     GLint windowColourBits_ = 0, windowAlphaBits_ = 0, windowDepthBits_ = 0, windowStencilBits_ = 0;
     bool windowDoubleBuffered_ = false;
@@ -253,7 +253,8 @@ private:
     // The window's size when the driver last laid out its buffers (at a swap).
     int windowBufferWidth_ = 0, windowBufferHeight_ = 0;
     // GLX's copy of a region of the back buffer to the screen, with its display and window.
-    void (*copySubBuffer_)(void* display, unsigned long drawable, int x, int y, int width, int height) = nullptr;
+    void (*copySubBuffer_)(void* display, unsigned long drawable, int x, int y, int width,
+                           int height) = nullptr;
     void* x11Display_ = nullptr;
     unsigned long x11Window_ = 0;
     GLint windowReadBuffer_ = 0;

@@ -678,8 +678,8 @@ const char* RefusalReason(std::string& target)
     for (char& c : target)
         if (c == '\\')
             c = '/';
-    for (const char* extension : {".exe", ".com", ".bat", ".cmd", ".msi", ".scr", ".pif", ".lnk", ".sh", ".desktop",
-                                  ".appimage", ".run", ".bin", ".jar", ".py", ".pl"})
+    for (const char* extension : {".exe", ".com", ".bat", ".cmd", ".msi", ".scr", ".pif", ".lnk", ".sh",
+                                  ".desktop", ".appimage", ".run", ".bin", ".jar", ".py", ".pl"})
         if (EndsWith(target, extension))
             return "a program";
     struct stat info {};
@@ -690,8 +690,12 @@ const char* RefusalReason(std::string& target)
         if (std::FILE* file = std::fopen(target.c_str(), "rb")) {
             const size_t got = std::fread(head, 1, sizeof head, file);
             std::fclose(file);
-            if ((got >= 2 && head[0] == '#' && head[1] == '!') || (got >= 2 && head[0] == 'M' && head[1] == 'Z') ||
-                (got == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0))
+            if ((got >= 2 && head[0] == '#' && head[1] == '!') ||
+                (got >= 2 && head[0] == 'M' && head[1] == 'Z') ||
+                (got == 4 && std::memcmp(head,
+                                         "\x7f"
+                                         "ELF",
+                                         4) == 0))
                 return "a program";
         }
     }
@@ -728,7 +732,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR parameters, LPCSTR, in
     if (child < 0)
         return reinterpret_cast<HINSTANCE>(kFileNotFound);
     if (child == 0) {
-        const char* argv[] = {"/bin/sh", "-c", "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &",
+        const char* argv[] = {"/bin/sh", "-c",           "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &",
                               "sh",      target.c_str(), nullptr};
         execve("/bin/sh", const_cast<char**>(argv), environ);
         _exit(127);

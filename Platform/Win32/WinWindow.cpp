@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 // Xlib's hook for a lost display connection (libX11); Xlib.h itself would bring
 // macros that clash with the Win32 names.
@@ -85,7 +85,7 @@ struct LayerState {
     HCURSOR currentCursor = &gArrowCursor;
     SDL_Cursor* sdlArrow = nullptr;
     HWND capture = nullptr;
-    std::vector<SDL_Window*> closing; // destroyed windows that a device still renders into
+    std::vector<SDL_Window*> closing;    // destroyed windows that a device still renders into
     std::map<SDL_Window*, int> retained; // devices rendering into each SDL window
     Clock::time_point start = Clock::now();
 };
@@ -290,8 +290,7 @@ SDL_Window* AnySdlWindow()
 // Asks about the window manager through `window`, or through a hidden probe window of
 // its own when there is none (a plain one: the manager frames it as it would ours);
 // `ask` gets the SDL window.
-template <class Ask>
-auto AskX11(SDL_Window* window, Ask ask)
+template <class Ask> auto AskX11(SDL_Window* window, Ask ask)
 {
     if (window)
         return ask(window);
@@ -304,7 +303,8 @@ auto AskX11(SDL_Window* window, Ask ask)
 
 bool WindowManagerRuns(SDL_Window* window)
 {
-    return OnX11() && AskX11(window ? window : AnySdlWindow(), [](SDL_Window* w) { return X11WindowManagerRuns(w); });
+    return OnX11() &&
+           AskX11(window ? window : AnySdlWindow(), [](SDL_Window* w) { return X11WindowManagerRuns(w); });
 }
 
 // The last frame the window manager was seen to put around a captioned window.
@@ -913,8 +913,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
 {
     if (count != 0)
         return WAIT_FAILED;
-    const Clock::time_point until = milliseconds == INFINITE ? Clock::time_point::max()
-                                                               : Clock::now() + std::chrono::milliseconds(milliseconds);
+    const Clock::time_point until = milliseconds == INFINITE
+                                        ? Clock::time_point::max()
+                                        : Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         Pump();
         LayerState& s = State();
@@ -1146,8 +1147,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
     const FrameExtents frame = FrameOf(hwnd);
-    placement->rcNormalPosition = RECT{hwnd->x - frame.left, hwnd->y - frame.top,
-                                       hwnd->x + hwnd->width + frame.right, hwnd->y + hwnd->height + frame.bottom};
+    placement->rcNormalPosition =
+        RECT{hwnd->x - frame.left, hwnd->y - frame.top, hwnd->x + hwnd->width + frame.right,
+             hwnd->y + hwnd->height + frame.bottom};
     return TRUE;
 }
 

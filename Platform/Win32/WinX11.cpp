@@ -29,9 +29,10 @@ bool WindowProperty(Display* display, Window window, Atom property, Atom type, l
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, count, False, type, &actualType, &format,
-                                          &items, &after, &data);
-    const bool ok = status == Success && actualType == type && format == 32 && items >= static_cast<unsigned long>(count);
+    const int status = XGetWindowProperty(display, window, property, 0, count, False, type, &actualType,
+                                          &format, &items, &after, &data);
+    const bool ok =
+        status == Success && actualType == type && format == 32 && items >= static_cast<unsigned long>(count);
     if (ok) {
         const long* values = reinterpret_cast<const long*>(data);
         for (long i = 0; i < count; ++i)
@@ -85,8 +86,8 @@ bool X11RequestFrameExtents(SDL_Window* window, int waitMs, FrameExtents& out)
         request.xclient.window = xwindow;
         request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
         request.xclient.format = 32;
-        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &request);
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &request);
         XFlush(display);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         bool answered = false;

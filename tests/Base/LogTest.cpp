@@ -143,7 +143,8 @@ TEST_F(LogTest, ALineRepeatedMoreThanAFewTimesIsWrittenThenCounted)
     plain.push_back(L"log terminated\n");
     EXPECT_EQ(plainLines, plain);
     const std::string html = ReadBytes(folder / "log.html");
-    EXPECT_NE(html.find("<div class=\"\">... the line above repeated 7 more times\r\n</div>"), std::string::npos)
+    EXPECT_NE(html.find("<div class=\"\">... the line above repeated 7 more times\r\n</div>"),
+              std::string::npos)
         << html;
 }
 

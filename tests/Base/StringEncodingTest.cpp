@@ -129,7 +129,9 @@ TEST(StringEncoding, EncodeUtf8ReplacesWhatIsNoCharacterAndKeepsEverythingElse)
         {"empty", L"", ""},
         {"embedded NUL kept", Wide({'a', 0, 'b'}), std::string("a\0b", 3)},
         {"one to four bytes", Wide({'a', 0xE9, 0x4E2D, 0x1F600}), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},
-        {"lone surrogates", Wide({0xD800, 'a', 0xDFFF}), "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},
+        {"lone surrogates", Wide({0xD800, 'a', 0xDFFF}),
+         "\xEF\xBF\xBD"
+         "a\xEF\xBF\xBD"},
         {"beyond Unicode", Wide({0x110000, 0xFFFFFFFFu}), "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {

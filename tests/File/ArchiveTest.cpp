@@ -271,11 +271,13 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithOneLine)
     };
     // Archives whose every record passes but that make no sense together.
     const u32 two = 14 + 2 * (4 + 2 + 13);
-    damages.push_back({"every entry empty", HeaderBytes(2) + EntryBytes("a", 0, two) + EntryBytes("b", 0, two)});
+    damages.push_back(
+        {"every entry empty", HeaderBytes(2) + EntryBytes("a", 0, two) + EntryBytes("b", 0, two)});
     damages.push_back({"entries that share bytes",
                        HeaderBytes(2) + EntryBytes("a", 4, two) + EntryBytes("b", 4, two + 2) + "123456"});
     damages.push_back({"an entry inside the index", HeaderBytes(1) + EntryBytes("a", 8, 0) + "xy"});
-    damages.push_back({"a name twice", HeaderBytes(2) + EntryBytes("a", 1, two) + EntryBytes("a", 1, two + 1) + "12"});
+    damages.push_back(
+        {"a name twice", HeaderBytes(2) + EntryBytes("a", 1, two) + EntryBytes("a", 1, two + 1) + "12"});
     // Every cut through the index, and through the data.
     for (u32 cut = 0; cut < indexSize; ++cut)
         damages.push_back({"cut in the index", good.substr(0, cut)});
@@ -288,7 +290,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithOneLine)
         FileManager::Instance()->Mount(L"td/", L"data.dat");
         LogCapture log;
         // The refused archive is not mounted: the loose folder serves.
-        EXPECT_EQ(ReadThroughManager(L"td/a"), "loose") << damage.what << " (" << damage.bytes.size() << " bytes)";
+        EXPECT_EQ(ReadThroughManager(L"td/a"), "loose")
+            << damage.what << " (" << damage.bytes.size() << " bytes)";
         EXPECT_FALSE(ReadThroughManager(L"td/a.xml"))
             << damage.what << " (" << damage.bytes.size() << " bytes)";
         EXPECT_EQ(log.Count(L"refused"), 1) << damage.what << " (" << damage.bytes.size() << " bytes)";

@@ -5,9 +5,9 @@
 #include "Core/Render/ResourceTexture.h"
 #include "Core/Resource/ResourceManager.h"
 #include "tests/File/FileTestSupport.h"
-#include "tests/Support/LogCapture.h"
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
+#include "tests/Support/LogCapture.h"
 #include "tools/animwrite/AnimWriter.h"
 #include <string>
 #include <vector>

@@ -327,7 +327,7 @@ TEST(FrameManagerLifetime, ChildTasksFlaggedForDeletionGoWithTheManager)
     {
         widget::FrameManager manager;
         manager.AddChild(new Counted(true, deleted));
-        EXPECT_EQ(manager.Update(0.01f), GE_OK);                        // joins the child list
+        EXPECT_EQ(manager.Update(0.01f), GE_OK);      // joins the child list
         manager.AddChild(new Counted(true, deleted)); // still pending
         manager.AddChild(&kept);
     }

@@ -18,7 +18,8 @@ TEST(FramePacer, RefreshRateSetsThePeriodAndUnknownRatesCountAsSixtyHertz)
     const struct {
         int hz;
         Clock::duration period;
-    } cases[] = {{0, kSecond / 60}, {1, kSecond / 60}, {-5, kSecond / 60}, {75, kSecond / 75}, {144, kSecond / 144}};
+    } cases[] = {
+        {0, kSecond / 60}, {1, kSecond / 60}, {-5, kSecond / 60}, {75, kSecond / 75}, {144, kSecond / 144}};
     for (const auto& c : cases) {
         FramePacer pacer;
         pacer.SetRefreshRate(c.hz);
@@ -37,11 +38,12 @@ TEST(FramePacer, NextPassWaitsForThePeriodAndInputOnlyWhenNothingWasPresented)
         milliseconds until, notBefore;
         bool wakesForInput;
     } cases[] = {
-        {"a present, early", true, milliseconds(5), milliseconds(0), milliseconds(20), milliseconds(20), false},
+        {"a present, early", true, milliseconds(5), milliseconds(0), milliseconds(20), milliseconds(20),
+         false},
         {"a present, late: no catching up", true, milliseconds(33), milliseconds(0), milliseconds(33),
          milliseconds(20), false},
-        {"nothing new, the last present long ago", false, milliseconds(2), milliseconds(-100), milliseconds(20),
-         milliseconds(-80), true},
+        {"nothing new, the last present long ago", false, milliseconds(2), milliseconds(-100),
+         milliseconds(20), milliseconds(-80), true},
         {"nothing new, the last present one pass before", false, milliseconds(2), milliseconds(-10),
          milliseconds(20), milliseconds(10), true},
     };

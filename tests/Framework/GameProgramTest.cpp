@@ -166,7 +166,8 @@ TEST_F(ProgramRun, ASecondCopyStepsAsideForTheFirst)
     // why on stderr, and leaves the first copy's log as it was.
     EXPECT_EQ(second.WaitExit(60s), 0);
     EXPECT_EQ(Stderr().find("Max texture Width"), std::string::npos) << Stderr();
-    EXPECT_NE(Stderr().find("is already running: its window was brought forward"), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find("is already running: its window was brought forward"), std::string::npos)
+        << Stderr();
     EXPECT_EQ(Log().substr(0, firstLog.size()), firstLog);
 
     EXPECT_EQ(WaitExit(500ms), -1);
@@ -186,15 +187,28 @@ TEST_F(ProgramRun, StartUpThatCannotGoOnSaysWhy)
         bool logWritten;
     } cases[] = {
         {"--data_path alone", {"--data_path"}, {}, "\"--data_path\" takes exactly one folder", false},
-        {"--data_path with two", {"--data_path", "a", "b"}, {}, "\"--data_path\" takes exactly one folder", false},
-        {"a content folder that is not there", {"--data_path", "/nonexistent/content"}, {},
-         "the content folder /nonexistent/content given with \"--data_path\" does not exist", false},
+        {"--data_path with two",
+         {"--data_path", "a", "b"},
+         {},
+         "\"--data_path\" takes exactly one folder",
+         false},
+        {"a content folder that is not there",
+         {"--data_path", "/nonexistent/content"},
+         {},
+         "the content folder /nonexistent/content given with \"--data_path\" does not exist",
+         false},
         {"no content beside the program nor installed", {}, {}, "the game's content is in none of", false},
         // SDL would fall back to its offscreen driver and run where no one sees it.
-        {"no display at all", {"--data_path", "."}, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
-         "cannot open a display", true},
-        {"a display that does not answer", {"--data_path", "."},
-         {"SDL_VIDEODRIVER", "DISPLAY=:4093", "WAYLAND_DISPLAY"}, "cannot open a display", true},
+        {"no display at all",
+         {"--data_path", "."},
+         {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
+         "cannot open a display",
+         true},
+        {"a display that does not answer",
+         {"--data_path", "."},
+         {"SDL_VIDEODRIVER", "DISPLAY=:4093", "WAYLAND_DISPLAY"},
+         "cannot open a display",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,13 +229,15 @@ TEST_F(ProgramRun, WithoutASoundDeviceItSaysOnceThatSoundIsOff)
         SCOPED_TRACE(driver);
         Start(WithContent(), "offscreen", {std::string("SDL_AUDIODRIVER=") + driver});
         const auto end = std::chrono::steady_clock::now() + 60s;
-        while (Stderr().find("Main menu opened") == std::string::npos && std::chrono::steady_clock::now() < end)
+        while (Stderr().find("Main menu opened") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(game.Signal(SIGTERM)) << Stderr();
         EXPECT_EQ(WaitExit(60s), 0) << Stderr();
         const std::string text = Stderr();
         int found = 0;
-        for (size_t at = text.find("Sound is off"); at != std::string::npos; at = text.find("Sound is off", at + 1))
+        for (size_t at = text.find("Sound is off"); at != std::string::npos;
+             at = text.find("Sound is off", at + 1))
             ++found;
         EXPECT_EQ(found, lines) << text;
         EXPECT_NE(text.find("Main menu opened"), std::string::npos) << text;

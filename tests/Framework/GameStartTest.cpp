@@ -24,8 +24,8 @@
 #include "Framework/Widget/FrameManager.h"
 #include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/WinTest.h"
-#include "tests/Support/LogCapture.h"
 #include "tests/Platform/MagicFixture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

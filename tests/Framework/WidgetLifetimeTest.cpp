@@ -223,7 +223,8 @@ TEST_F(WidgetLifetime, ClickHandlersMayDeleteTheirButtonAndItsParent)
             demolisher.victims.push_back(panel);
         if (!c.parentToo || c.deferred)
             demolisher.victims.push_back(button);
-        button->clickDelegate = demolisher.Bind(c.deferred ? &Demolisher::DeleteLater : &Demolisher::DeleteNow);
+        button->clickDelegate =
+            demolisher.Bind(c.deferred ? &Demolisher::DeleteLater : &Demolisher::DeleteNow);
 
         Click(5, 5);
         EXPECT_EQ(counter.clicks, c.listenerClicks);
@@ -246,7 +247,8 @@ TEST_F(WidgetLifetime, ADelegateFailureStillStopsBeforeTheListener)
     ASSERT_EQ(screen->AddChild(button), GE_OK);
     ClickCounter counter;
     button->buttonListener = &counter;
-    button->clickDelegate = std::make_shared<base::MemberDelegate0<Failing, GEResultEnum>>(&failing, &Failing::Fail);
+    button->clickDelegate =
+        std::make_shared<base::MemberDelegate0<Failing, GEResultEnum>>(&failing, &Failing::Fail);
     EXPECT_EQ(button->Click(), GE_FAIL);
     EXPECT_EQ(counter.clicks, 0);
     button->clickDelegate.reset();
@@ -288,10 +290,10 @@ TEST_F(WidgetLifetime, AChildIsAddedOnceAndUnderOneParent)
     ASSERT_EQ(screen->AddChild(other), GE_OK);
     ASSERT_EQ(panel->AddChild(knob), GE_OK);
 
-    EXPECT_EQ(panel->AddChild(knob), GE_FAIL);   // already there
-    EXPECT_EQ(other->AddChild(knob), GE_FAIL);   // has another parent
-    EXPECT_EQ(knob->AddChild(panel), GE_FAIL);   // an ancestor: a loop
-    EXPECT_EQ(knob->AddChild(screen), GE_FAIL);  // the frame itself
+    EXPECT_EQ(panel->AddChild(knob), GE_FAIL);  // already there
+    EXPECT_EQ(other->AddChild(knob), GE_FAIL);  // has another parent
+    EXPECT_EQ(knob->AddChild(panel), GE_FAIL);  // an ancestor: a loop
+    EXPECT_EQ(knob->AddChild(screen), GE_FAIL); // the frame itself
     EXPECT_EQ(panel->children.size(), 1u);
     EXPECT_TRUE(other->children.empty());
     EXPECT_EQ(knob->parent, panel);

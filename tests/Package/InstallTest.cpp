@@ -100,8 +100,8 @@ protected:
         root = fs::temp_directory_path() / ("gameapp-install-" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
-        installStatus = RunShell("'" GE_CMAKE_COMMAND "' --install '" GE_BINARY_DIR "' --prefix '" + Prefix().string() +
-                            "' > '" + (root / "install.txt").string() + "' 2>&1");
+        installStatus = RunShell("'" GE_CMAKE_COMMAND "' --install '" GE_BINARY_DIR "' --prefix '" +
+                                 Prefix().string() + "' > '" + (root / "install.txt").string() + "' 2>&1");
     }
     static void TearDownTestSuite()
     {
@@ -109,10 +109,7 @@ protected:
             SetWritable(Content(), true);
         fs::remove_all(root);
     }
-    void SetUp() override
-    {
-        ASSERT_EQ(installStatus, 0) << ReadTextFile(root / "install.txt");
-    }
+    void SetUp() override { ASSERT_EQ(installStatus, 0) << ReadTextFile(root / "install.txt"); }
 
     static fs::path Prefix() { return root / "prefix"; }
     static fs::path Content() { return Prefix() / "share" / "zavavedovari"; }
@@ -123,20 +120,21 @@ protected:
 
 TEST_F(InstalledGame, PutsEveryFileWhereItBelongs)
 {
-    for (const char* file : {"bin/zavavedovari", "share/zavavedovari/td/config.xml", kDesktopEntry,
-                             "share/metainfo/com.brenwick.zavavedovari.metainfo.xml",
-                             "share/icons/hicolor/16x16/apps/com.brenwick.zavavedovari.png",
-                             "share/icons/hicolor/48x48/apps/com.brenwick.zavavedovari.png",
-                             "share/icons/hicolor/256x256/apps/com.brenwick.zavavedovari.png",
-                             "share/man/man6/zavavedovari.6", "share/doc/zavavedovari/LICENSE",
-                             "share/doc/zavavedovari/LICENSE.content"}) {
+    for (const char* file :
+         {"bin/zavavedovari", "share/zavavedovari/td/config.xml", kDesktopEntry,
+          "share/metainfo/com.brenwick.zavavedovari.metainfo.xml",
+          "share/icons/hicolor/16x16/apps/com.brenwick.zavavedovari.png",
+          "share/icons/hicolor/48x48/apps/com.brenwick.zavavedovari.png",
+          "share/icons/hicolor/256x256/apps/com.brenwick.zavavedovari.png", "share/man/man6/zavavedovari.6",
+          "share/doc/zavavedovari/LICENSE", "share/doc/zavavedovari/LICENSE.content"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(Prefix() / file));
     }
     // The desktop's own checkers accept the entry and the metainfo.
     EXPECT_EQ(RunShell("desktop-file-validate '" + (Prefix() / kDesktopEntry).string() + "'"), 0);
     EXPECT_EQ(RunShell("appstreamcli validate --no-net '" +
-                  (Prefix() / "share/metainfo/com.brenwick.zavavedovari.metainfo.xml").string() + "' > /dev/null"),
+                       (Prefix() / "share/metainfo/com.brenwick.zavavedovari.metainfo.xml").string() +
+                       "' > /dev/null"),
               0);
     // The entry starts the installed program with the icon that is installed.
     EXPECT_EQ(DesktopValue(Prefix() / kDesktopEntry, "Exec"), "zavavedovari");
@@ -144,8 +142,8 @@ TEST_F(InstalledGame, PutsEveryFileWhereItBelongs)
     EXPECT_TRUE(fs::exists(Prefix() / "share/icons/hicolor/64x64/apps" / (icon + ".png"))) << icon;
     // The manual page formats without a warning.
     const fs::path warnings = root / "groff.txt";
-    EXPECT_EQ(RunShell("groff -man -ww -z -Tutf8 '" + (Prefix() / "share/man/man6/zavavedovari.6").string() + "' 2> '" +
-                       warnings.string() + "'"),
+    EXPECT_EQ(RunShell("groff -man -ww -z -Tutf8 '" + (Prefix() / "share/man/man6/zavavedovari.6").string() +
+                       "' 2> '" + warnings.string() + "'"),
               0);
     EXPECT_EQ(ReadTextFile(warnings), "");
 }
@@ -173,7 +171,8 @@ TEST_F(InstalledGame, ReadmeSaysHowToInstallAndWhereEveryFileGoes)
             continue;
         const std::string file = fs::relative(entry.path(), Prefix()).string();
         bool named = where.find(file) != std::string::npos;
-        for (size_t slash = file.find('/'); !named && slash != std::string::npos; slash = file.find('/', slash + 1))
+        for (size_t slash = file.find('/'); !named && slash != std::string::npos;
+             slash = file.find('/', slash + 1))
             named = file.find('/') != slash && where.find(file.substr(0, slash + 1)) != std::string::npos;
         EXPECT_TRUE(named) << file << " is not in the README's \"Where things go\"";
     }
@@ -213,8 +212,11 @@ TEST_F(InstalledGame, RunsFromAnotherFolderOnItsReadOnlyContent)
         XServer server;
         ASSERT_TRUE(server.Start("1024x768x24")) << "Xvfb (scripts/setup.sh installs it) did not start";
         // The disk audio driver writes its file into the working folder: never the content.
-        const std::vector<std::string> env{"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display, "WAYLAND_DISPLAY",
-                                           "SDL_AUDIODRIVER=disk", "XDG_DATA_HOME=" + (own / "data").string(),
+        const std::vector<std::string> env{"SDL_VIDEODRIVER=x11",
+                                           "DISPLAY=" + server.display,
+                                           "WAYLAND_DISPLAY",
+                                           "SDL_AUDIODRIVER=disk",
+                                           "XDG_DATA_HOME=" + (own / "data").string(),
                                            "XDG_RUNTIME_DIR=" + (own / "run").string(),
                                            "HOME=" + (own / "home").string()};
         const fs::path firstErr = own / "first.txt";
@@ -224,13 +226,15 @@ TEST_F(InstalledGame, RunsFromAnotherFolderOnItsReadOnlyContent)
         while (ReadTextFile(firstErr).find("Main menu opened") == std::string::npos &&
                std::chrono::steady_clock::now() < end && game.WaitExit(0ms) == -1)
             std::this_thread::sleep_for(50ms);
-        ASSERT_NE(ReadTextFile(firstErr).find("Main menu opened"), std::string::npos) << ReadTextFile(firstErr);
+        ASSERT_NE(ReadTextFile(firstErr).find("Main menu opened"), std::string::npos)
+            << ReadTextFile(firstErr);
 
         // The desktop finds the window by its entry's class, and it shows the icon.
         const std::string windowClass = DesktopValue(Prefix() / kDesktopEntry, "StartupWMClass");
         ASSERT_FALSE(windowClass.empty());
-        EXPECT_NE(WindowProperty(server.display, "WM_CLASS", own / "xprop.txt").find("\"" + windowClass + "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            WindowProperty(server.display, "WM_CLASS", own / "xprop.txt").find("\"" + windowClass + "\""),
+            std::string::npos)
             << ReadTextFile(own / "xprop.txt");
         EXPECT_NE(WindowProperty(server.display, "_NET_WM_ICON", own / "xprop.txt").find("Icon (64 x 64):"),
                   std::string::npos)
@@ -241,8 +245,9 @@ TEST_F(InstalledGame, RunsFromAnotherFolderOnItsReadOnlyContent)
         const fs::path secondErr = own / "second.txt";
         ASSERT_TRUE(second.Start(launcher, args, env, secondErr, own / "elsewhere"));
         EXPECT_EQ(second.WaitExit(60s), 0) << ReadTextFile(secondErr);
-        EXPECT_NE(ReadTextFile(secondErr).find("Zavav Edovari is already running: its window was brought forward"),
-                  std::string::npos)
+        EXPECT_NE(
+            ReadTextFile(secondErr).find("Zavav Edovari is already running: its window was brought forward"),
+            std::string::npos)
             << ReadTextFile(secondErr);
 
         ASSERT_TRUE(game.Signal(SIGTERM));

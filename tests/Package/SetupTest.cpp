@@ -45,8 +45,9 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "bin");
         // A package counts as installed when it is listed in installed.txt.
-        WriteScript(root / "bin" / "dpkg-query",
-                    "grep -qx -- \"${@: -1}\" \"$FAKE_ROOT/installed.txt\" && printf 'install ok installed'\n");
+        WriteScript(
+            root / "bin" / "dpkg-query",
+            "grep -qx -- \"${@: -1}\" \"$FAKE_ROOT/installed.txt\" && printf 'install ok installed'\n");
         WriteScript(root / "bin" / "id", "echo \"$FAKE_UID\"\n");
         WriteScript(root / "bin" / "apt-get", "echo \"apt-get $*\" >> \"$FAKE_ROOT/calls.txt\"\n");
         fs::create_symlink("/bin/grep", root / "bin" / "grep");

@@ -112,7 +112,8 @@ TEST_F(BassTest, UndecodableSampleGivesNoHandleAndSaysWhy)
     EXPECT_EQ(BASS_SampleLoad(TRUE, junk, 0, sizeof junk, 65535, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
     const std::vector<uint8_t> wav = MakeTestWav(0.1);
-    EXPECT_EQ(BASS_SampleLoad(TRUE, wav.data(), wav.size() + 1, static_cast<DWORD>(wav.size()), 65535, 0), 0u);
+    EXPECT_EQ(BASS_SampleLoad(TRUE, wav.data(), wav.size() + 1, static_cast<DWORD>(wav.size()), 65535, 0),
+              0u);
     EXPECT_EQ(BASS_SampleLoad(TRUE, wav.data(), 0, 40, 65535, 0), 0u); // cut inside the header
 }
 
@@ -186,7 +187,8 @@ TEST_F(BassTest, SlideToSilenceEndsWithTheSlideSyncOnceAndNotTheEndSync)
     ASSERT_NE(stream, 0u);
     SyncLog ends, slides;
     BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, recordSync, &ends);
-    BASS_ChannelSetSync(stream, BASS_SYNC_SLIDE | BASS_SYNC_MIXTIME | BASS_SYNC_ONETIME, 0, recordSync, &slides);
+    BASS_ChannelSetSync(stream, BASS_SYNC_SLIDE | BASS_SYNC_MIXTIME | BASS_SYNC_ONETIME, 0, recordSync,
+                        &slides);
     BASS_ChannelPlay(stream, TRUE);
     const Uint32 start = SDL_GetTicks();
     ASSERT_TRUE(BASS_ChannelSlideAttribute(stream, BASS_ATTRIB_VOL, 0.0f, 300));

@@ -188,8 +188,8 @@ TEST_F(D3D9Device, CreationsAndUploadsTheDriverRefusesFail)
     IDirect3DTexture9* managed = MakeTexture(4, 4, texels);
     IDirect3DVertexBuffer9* managedVb = nullptr;
     IDirect3DVertexBuffer9* dynamicVb = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kFvfGeom, D3DPOOL_MANAGED, &managedVb,
-                                          nullptr),
+    ASSERT_EQ(device_->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kFvfGeom, D3DPOOL_MANAGED,
+                                          &managedVb, nullptr),
               D3D_OK);
     ASSERT_EQ(device_->CreateVertexBuffer(sizeof quad, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kFvfGeom,
                                           D3DPOOL_DEFAULT, &dynamicVb, nullptr),
@@ -234,16 +234,16 @@ TEST_F(D3D9Device, CreationsAndUploadsTheDriverRefusesFail)
         {"CreateVertexBuffer",
          [&](IUnknown** made) {
              IDirect3DVertexBuffer9* vb = nullptr;
-             const HRESULT hr = device_->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kFvfGeom,
-                                                            D3DPOOL_DEFAULT, &vb, nullptr);
+             const HRESULT hr = device_->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                                            kFvfGeom, D3DPOOL_DEFAULT, &vb, nullptr);
              *made = vb;
              return hr;
          }},
         {"CreateIndexBuffer",
          [&](IUnknown** made) {
              IDirect3DIndexBuffer9* ib = nullptr;
-             const HRESULT hr =
-                 device_->CreateIndexBuffer(64, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr);
+             const HRESULT hr = device_->CreateIndexBuffer(64, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                           D3DPOOL_MANAGED, &ib, nullptr);
              *made = ib;
              return hr;
          }},
@@ -489,7 +489,8 @@ TEST_F(D3D9Device, ManagedTexturesKeepNoCopyOnceUploaded)
         for (UINT row = 0; row < rows; ++row)
             for (UINT unit = 0; unit < unitsPerRow; ++unit)
                 for (UINT byte = 0; byte < c.unitBytes; ++byte)
-                    static_cast<unsigned char*>(locked.pBits)[row * locked.Pitch + unit * c.unitBytes + byte] =
+                    static_cast<unsigned char*>(
+                        locked.pBits)[row * locked.Pitch + unit * c.unitBytes + byte] =
                         value(row, unit, byte, 0);
         ASSERT_EQ(t->UnlockRect(0), D3D_OK);
         const bool kept = blocks && D3D9Test_DecodesDxtOnCpu(device_);
@@ -502,7 +503,8 @@ TEST_F(D3D9Device, ManagedTexturesKeepNoCopyOnceUploaded)
         for (UINT row = 0; row < partRows; ++row)
             for (UINT unit = 0; unit < partUnits; ++unit)
                 for (UINT byte = 0; byte < c.unitBytes; ++byte)
-                    static_cast<unsigned char*>(locked.pBits)[row * locked.Pitch + unit * c.unitBytes + byte] =
+                    static_cast<unsigned char*>(
+                        locked.pBits)[row * locked.Pitch + unit * c.unitBytes + byte] =
                         value(row + UINT(c.part.top) / scale, unit + UINT(c.part.left) / scale, byte, 1);
         ASSERT_EQ(t->UnlockRect(0), D3D_OK);
         EXPECT_EQ(D3D9Test_TextureCpuBytes(t) > 0, kept);
@@ -513,7 +515,8 @@ TEST_F(D3D9Device, ManagedTexturesKeepNoCopyOnceUploaded)
                 const bool inPart = row >= UINT(c.part.top) / scale && row < UINT(c.part.bottom) / scale &&
                                     unit >= UINT(c.part.left) / scale && unit < UINT(c.part.right) / scale;
                 for (UINT byte = 0; byte < c.unitBytes; ++byte)
-                    ASSERT_EQ(static_cast<const unsigned char*>(locked.pBits)[row * locked.Pitch + unit * c.unitBytes + byte],
+                    ASSERT_EQ(static_cast<const unsigned char*>(
+                                  locked.pBits)[row * locked.Pitch + unit * c.unitBytes + byte],
                               value(row, unit, byte, inPart ? 1 : 0))
                         << "row " << row << ", unit " << unit << ", byte " << byte;
             }

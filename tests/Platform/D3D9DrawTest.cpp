@@ -622,8 +622,8 @@ TEST_P(D3D9DrawOn, DynamicBuffersSendOnlyWhatTheDrawsReach)
     constexpr UINT kVertices = 1024, kStride = sizeof(VertexGeom);
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(kVertices * kStride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kFvfGeom,
-                                          D3DPOOL_DEFAULT, &vb, nullptr),
+    ASSERT_EQ(device_->CreateVertexBuffer(kVertices * kStride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                          kFvfGeom, D3DPOOL_DEFAULT, &vb, nullptr),
               D3D_OK);
     ASSERT_EQ(device_->CreateIndexBuffer(1024 * 2, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
                                          D3DPOOL_DEFAULT, &ib, nullptr),
@@ -713,7 +713,8 @@ TEST_P(D3D9DrawOn, DynamicBuffersSendOnlyWhatTheDrawsReach)
     ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 8, 2), D3D_OK);
     EXPECT_EQ(sent().bufferBytes - fourth.bufferBytes, 8 * kStride);
     End();
-    ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 2, 2, 4, 4, std::vector<uint32_t>(16, green)), kWidth);
+    ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 2, 2, 4, 4, std::vector<uint32_t>(16, green)),
+               kWidth);
 
     device_->SetStreamSource(0, nullptr, 0, 0);
     device_->SetIndices(nullptr);
@@ -749,9 +750,12 @@ TEST_P(D3D9DrawOn, DynamicTwoDimensionalVerticesTravelWithoutTheirZAndWWhileThey
     // second quad of some leaves z at 0.5, and from it on the store holds that
     // frame's vertices as they are.
     const Frame frames[] = {
-        {red, blue, 0.0f, 8 * kPacked},          {green, yellow, 0.5f, 4 * kPacked + 4 * kStride},
-        {blue, red, 0.0f, 8 * kPacked},          {yellow, green, 0.0f, 8 * kPacked},
-        {red, green, 0.5f, 4 * kPacked + 4 * kStride}, {green, blue, 0.0f, 8 * kPacked},
+        {red, blue, 0.0f, 8 * kPacked},
+        {green, yellow, 0.5f, 4 * kPacked + 4 * kStride},
+        {blue, red, 0.0f, 8 * kPacked},
+        {yellow, green, 0.0f, 8 * kPacked},
+        {red, green, 0.5f, 4 * kPacked + 4 * kStride},
+        {green, blue, 0.0f, 8 * kPacked},
     };
     int n = 0;
     for (const Frame& f : frames) {
@@ -803,7 +807,8 @@ TEST_P(D3D9DrawOn, DynamicTwoDimensionalVerticesTravelWithoutTheirZAndWWhileThey
     // Unpacked, and (the first draw after a discard) as far as the draws before reached:
     // eight vertices of the stride they had.
     EXPECT_EQ(D3D9Test_Counters(device_).bufferBytes - before.bufferBytes, 8 * kStride);
-    ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 2, 2, 4, 4, std::vector<uint32_t>(16, blue)), kWidth);
+    ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 2, 2, 4, 4, std::vector<uint32_t>(16, blue)),
+               kWidth);
 
     device_->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
@@ -815,9 +820,10 @@ TEST_P(D3D9DrawOn, DynamicIndicesAreSentAgainOnlyWhenTheyChange)
     const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
     const float s = -0.5f;
     // A red strip quad at (2, 2) and a blue one at (10, 2), 4 x 4 pixels each.
-    const VertexGeom vertices[8] = {
-        {2 + s, 2 + s, 0, red},  {6 + s, 2 + s, 0, red},  {2 + s, 6 + s, 0, red},  {6 + s, 6 + s, 0, red},
-        {10 + s, 2 + s, 0, blue}, {14 + s, 2 + s, 0, blue}, {10 + s, 6 + s, 0, blue}, {14 + s, 6 + s, 0, blue}};
+    const VertexGeom vertices[8] = {{2 + s, 2 + s, 0, red},   {6 + s, 2 + s, 0, red},
+                                    {2 + s, 6 + s, 0, red},   {6 + s, 6 + s, 0, red},
+                                    {10 + s, 2 + s, 0, blue}, {14 + s, 2 + s, 0, blue},
+                                    {10 + s, 6 + s, 0, blue}, {14 + s, 6 + s, 0, blue}};
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(sizeof vertices, D3DUSAGE_WRITEONLY, kFvfGeom, D3DPOOL_MANAGED, &vb,
@@ -838,7 +844,8 @@ TEST_P(D3D9DrawOn, DynamicIndicesAreSentAgainOnlyWhenTheyChange)
         UINT bytes;
     };
     // Each frame writes its indices again after a discard lock; only new ones travel.
-    const Frame frames[] = {{left, false, 12}, {left, false, 0}, {right, true, 12}, {right, true, 0}, {left, false, 12}};
+    const Frame frames[] = {
+        {left, false, 12}, {left, false, 0}, {right, true, 12}, {right, true, 0}, {left, false, 12}};
     int n = 0;
     for (const Frame& f : frames) {
         SCOPED_TRACE("frame " + std::to_string(n++));
@@ -855,7 +862,8 @@ TEST_P(D3D9DrawOn, DynamicIndicesAreSentAgainOnlyWhenTheyChange)
         End();
         EXPECT_EQ(D3D9Test_Counters(device_).bufferBytes - before.bufferBytes, f.bytes);
         ExpectSame(ReadBackBuffer(),
-                   Expected(kWidth, kHeight, f.blue ? 10 : 2, 2, 4, 4, std::vector<uint32_t>(16, f.blue ? blue : red)),
+                   Expected(kWidth, kHeight, f.blue ? 10 : 2, 2, 4, 4,
+                            std::vector<uint32_t>(16, f.blue ? blue : red)),
                    kWidth);
     }
     // A partial lock sends what it changes at once, and the draw then finds it sent.
@@ -867,7 +875,8 @@ TEST_P(D3D9DrawOn, DynamicIndicesAreSentAgainOnlyWhenTheyChange)
     ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 2), D3D_OK);
     End();
     EXPECT_EQ(D3D9Test_Counters(device_).bufferBytes - before.bufferBytes, 0u);
-    ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 10, 2, 4, 4, std::vector<uint32_t>(16, blue)), kWidth);
+    ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 10, 2, 4, 4, std::vector<uint32_t>(16, blue)),
+               kWidth);
 
     device_->SetStreamSource(0, nullptr, 0, 0);
     device_->SetIndices(nullptr);
@@ -1000,7 +1009,8 @@ TEST_P(D3D9DrawOn, FramesReadBackAfterPresentAsTheWindowShowsThem)
 TEST_P(D3D9DrawOn, PresentWaitsForTheFrameTwoPresentsBack)
 {
     const auto fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
-    const auto clientWaitSync = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    const auto clientWaitSync =
+        reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
     const auto deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
     ASSERT_TRUE(fenceSync && clientWaitSync && deleteSync);
     Program& geom = MakeProgram(render::gVertexShaderGeomText, render::gPixelShaderGeomText);
@@ -1235,9 +1245,9 @@ TEST_P(D3D9DepthOn, ClearsIgnoreTheWriteMasksAndDrawsKeepThem)
     Square(0, 0, 8, 8, 0.5f, white);
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, black, 0.5f, 0), D3D_OK);
     ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, TRUE), D3D_OK);
-    Square(0, 0, 32, 32, 0.75f, white);   // behind the cleared depth
-    Square(8, 8, 24, 24, 0.25f, white);   // red only, and its depth is not written...
-    Square(16, 16, 32, 32, 0.4f, green);  // ...so this one clears the red where they overlap
+    Square(0, 0, 32, 32, 0.75f, white);  // behind the cleared depth
+    Square(8, 8, 24, 24, 0.25f, white);  // red only, and its depth is not written...
+    Square(16, 16, 32, 32, 0.4f, green); // ...so this one clears the red where they overlap
     ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, FALSE), D3D_OK);
     End();
     want.assign(kWidth * kHeight, black);
@@ -1252,8 +1262,8 @@ TEST_F(D3D9DrawInWindow, WithoutDepthTestsTheBackBufferStaysInAWindowWithoutDept
 {
     Program& geom = MakeProgram(render::gVertexShaderGeomText, render::gPixelShaderGeomText);
     for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kClear, 1.0f,
-                                 0),
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kClear,
+                                 1.0f, 0),
                   D3D_OK);
         int w = 0, h = 0;
         std::vector<uint32_t> window = PresentCorners(kWidth, kHeight, geom, w, h);
@@ -1281,7 +1291,7 @@ TEST_F(D3D9Draw, RenderTargetsTestDepth)
     std::vector<uint32_t> pixels;
     ASSERT_TRUE(D3D9Test_ReadSurface(surface, pixels));
     ASSERT_EQ(pixels.size(), 256u);
-    EXPECT_EQ(pixels[6 * 16 + 6], red);    // both squares: the nearer
+    EXPECT_EQ(pixels[6 * 16 + 6], red);     // both squares: the nearer
     EXPECT_EQ(pixels[10 * 16 + 10], green); // the far one alone
     EXPECT_EQ(pixels[14 * 16 + 14], 0xFF000000u);
     ASSERT_EQ(device_->SetRenderTarget(0, backBuffer), D3D_OK);

@@ -37,14 +37,13 @@ TEST(BufferLeaseFirstFit, SmallerLeasesReturnToTheEarliestExtraWithRoom)
         u32 count;
         int buffer;
     } steps[] = {
-        {8, -1}, // fills main
+        {8, -1},                 // fills main
         {3, 0},  {3, 1}, {3, 2}, // each extra keeps 1 free
         {1, 0},                  // smaller than the leases before it: the first extra again
         {3, 3},                  // nothing before has 3: a new extra
         {1, 1},  {1, 2}, {1, 3}, // the single free elements, in order
         {2, 4},  {2, 4},         // the next extra fills up
-        {4, 5},
-        {1, 6},                  // every earlier extra is full
+        {4, 5},  {1, 6},         // every earlier extra is full
     };
     for (size_t i = 0; i < std::size(steps); ++i)
         EXPECT_EQ(steps[i].buffer, LeaseInto(*cache, steps[i].count)) << "step " << i;

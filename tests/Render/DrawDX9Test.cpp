@@ -14,8 +14,8 @@
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 using namespace dx9test;
 
@@ -242,7 +242,8 @@ TEST_F(GraphicsDx9, LevelPicturesDrawTheSamePixelsAsOnePlainDraw)
                 } else {
                     auto request = g.DrawImage(entry.mImage.get());
                     request.SetAlign(2, 2);
-                    render::DrawTransform2DParam<render::DrawImageParam> placed(std::move(request), entry.mTransform);
+                    render::DrawTransform2DParam<render::DrawImageParam> placed(std::move(request),
+                                                                                entry.mTransform);
                 }
                 g.SetTransform(nullptr);
                 // As in the level, more is drawn after it: the clip is off again by then.
@@ -317,7 +318,8 @@ TEST_F(GraphicsDx9, DeferredPngsDecodeWhenFirstUsed)
         EXPECT_GE(told, 1);
         EXPECT_FALSE(cut->GetTexture()->IsPending());
         render::Image damaged(cut);
-        const auto after = Frame([&](render::Graphics& g) { g.DrawImage(&damaged).Translate(8, 8).Scale(4); });
+        const auto after =
+            Frame([&](render::Graphics& g) { g.DrawImage(&damaged).Translate(8, 8).Scale(4); });
         EXPECT_EQ(log.Lines(), told) << "the failure is told once";
         for (u32 y = 0; y < kSize; y += 3)
             for (u32 x = 0; x < kSize; x += 3)

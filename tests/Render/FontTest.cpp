@@ -9,9 +9,9 @@
 #include "Core/Render/Vertex.h"
 #include "Core/Resource/ResourceManager.h"
 #include "tests/File/FileTestSupport.h"
-#include "tests/Support/LogCapture.h"
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -175,8 +175,8 @@ TEST_F(FontTest, LoadingChecksEveryPartOfTheFile)
         {"another root element", Replace(Replace(good, "<font>", "<fnt>"), "</font>", "</fnt>"), false},
         {"a glyph width of -2^31", Replace(good, "width=\"8\"", "width=\"-2147483648\""), false},
         {"a glyph offset of -2^31", Replace(good, "xoffset=\"1\"", "xoffset=\"-2147483648\""), false},
-        {"a glyph beyond its page", Replace(good, "x=\"0\" y=\"0\" width=\"8\"", "x=\"60\" y=\"0\" width=\"8\""),
-         false},
+        {"a glyph beyond its page",
+         Replace(good, "x=\"0\" y=\"0\" width=\"8\"", "x=\"60\" y=\"0\" width=\"8\""), false},
         {"a glyph on a page the font lacks", Replace(good, "page=\"1\"", "page=\"7\""), false},
         {"a kerning of 1e30", Replace(good, "amount=\"-4\"", "amount=\"1e30\""), false},
         {"a page size of 0", Replace(good, "scaleW=\"64\"", "scaleW=\"0\""), false},

@@ -4,8 +4,8 @@
 // recording back end that makes such textures.
 #include "Core/Render/AlphaMask.h"
 #include "Core/Render/ImageData.h"
-#include "Core/Render/Texture.h"
 #include "Core/Render/ResourceTexture.h"
+#include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceManager.h"
 #include "tests/Render/RecordingRender.h"
 #include <cstring>

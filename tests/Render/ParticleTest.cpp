@@ -9,10 +9,10 @@
 #include "Core/Render/ShaderTextured.h"
 #include "Core/Render/Vertex.h"
 #include "tests/File/FileTestSupport.h"
-#include "tests/Support/LogCapture.h"
 #include "tests/Platform/MagicFixture.h"
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>

@@ -5,10 +5,10 @@
 #include "Core/File/ImageContainer.h"
 #include "Core/Resource/ResourceManager.h"
 #include "tests/File/FileTestSupport.h"
-#include "tests/Support/LogCapture.h"
 #include "tests/Render/FakeImageContainer.h"
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <map>
 

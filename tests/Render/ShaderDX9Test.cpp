@@ -6,8 +6,8 @@
 #include "Core/Render/Shaders/DX9/BuiltinShaders.h"
 #include "Core/Resource/ResourceManager.h"
 #include "Source/TD/TMobShader.h"
-#include "tests/Support/LogCapture.h"
 #include "tests/Render/Dx9TestSupport.h"
+#include "tests/Support/LogCapture.h"
 
 #include <algorithm>
 #include <filesystem>

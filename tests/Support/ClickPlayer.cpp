@@ -155,7 +155,8 @@ bool OpenTower(GameHarness& h, TDTower* tower)
     TDMap* map = Level(h);
     if (!map || !tower)
         return false;
-    AtLevelPoint(h, map, tower->spot ? tower->spot->centerX() : tower->x, tower->spot ? tower->spot->centerY() : tower->y);
+    AtLevelPoint(h, map, tower->spot ? tower->spot->centerX() : tower->x,
+                 tower->spot ? tower->spot->centerY() : tower->y);
     return h.StepUntil([map] { return MenuOpen(map); }, kMenuFrames);
 }
 
@@ -241,7 +242,8 @@ bool CollectDrop(GameHarness& h)
     if (!map)
         return false;
     for (const TDTowerSpecial* drop : map->mSpecials)
-        if (const auto* lying = dynamic_cast<const TDGoldSpecial*>(drop); lying && lying->state == TDGoldSpecial::Lying) {
+        if (const auto* lying = dynamic_cast<const TDGoldSpecial*>(drop);
+            lying && lying->state == TDGoldSpecial::Lying) {
             AtLevelPoint(h, map, lying->to.x, lying->to.y);
             return true;
         }

@@ -94,7 +94,6 @@ void Override(const fs::path& data, const std::string& relative, const std::stri
     std::ofstream(file, std::ios::binary) << text;
 }
 
-
 } // namespace
 
 class GameHarness::Recorder : public SoundObserver {
@@ -391,8 +390,9 @@ void RunGame(const std::string& test, const GameSetup& setup, const std::functio
     gRoot.clear();
 }
 
-void RunGameAndKill(const std::string& test, const GameSetup& setup, const std::function<void(GameHarness&)>& script,
-                    std::chrono::microseconds killAfter, const std::function<void(const fs::path& userFolder)>& afterKill)
+void RunGameAndKill(const std::string& test, const GameSetup& setup,
+                    const std::function<void(GameHarness&)>& script, std::chrono::microseconds killAfter,
+                    const std::function<void(const fs::path& userFolder)>& afterKill)
 {
     gRoot.clear();
     gRoot = RootFor(test);

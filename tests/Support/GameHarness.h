@@ -150,6 +150,6 @@ void RunGame(const std::string& test, const GameSetup& setup, const std::functio
 // MarkReady, lets it run `killAfter` longer and ends it with SIGKILL: no exit handler,
 // no last save. `afterKill` then runs in the test's own process with the game's
 // per-user folder, as the next start of the program would find it.
-void RunGameAndKill(const std::string& test, const GameSetup& setup, const std::function<void(GameHarness&)>& script,
-                    std::chrono::microseconds killAfter,
+void RunGameAndKill(const std::string& test, const GameSetup& setup,
+                    const std::function<void(GameHarness&)>& script, std::chrono::microseconds killAfter,
                     const std::function<void(const std::filesystem::path& userFolder)>& afterKill);

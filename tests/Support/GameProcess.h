@@ -31,8 +31,8 @@ inline void MakeContent(const std::filesystem::path& folder,
         strings = strings || path == "td/strings_en.csv";
     if (!strings) {
         std::ifstream in(generated / "td" / "strings_en.csv", std::ios::binary);
-        files.emplace_back("td/strings_en.csv",
-                           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        files.emplace_back("td/strings_en.csv", std::string((std::istreambuf_iterator<char>(in)),
+                                                            std::istreambuf_iterator<char>()));
     }
     // Every folder on the way to an own file is a real folder; the rest are links.
     const auto link = [&](const fs::path& relative) {
@@ -121,8 +121,7 @@ public:
         return ended;
     }
     // Waits until `done` is true or the program ended or `seconds` passed.
-    template <typename Done>
-    bool WaitFor(Done done, double seconds)
+    template <typename Done> bool WaitFor(Done done, double seconds)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {

@@ -20,7 +20,8 @@ bool WritePng(const std::string& path, const std::vector<std::uint32_t>& argb, i
         png_write_info(png, info);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t p = argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+                const std::uint32_t p =
+                    argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
                 row[static_cast<size_t>(x) * 4 + 0] = static_cast<png_byte>(p >> 16);
                 row[static_cast<size_t>(x) * 4 + 1] = static_cast<png_byte>(p >> 8);
                 row[static_cast<size_t>(x) * 4 + 2] = static_cast<png_byte>(p);

@@ -61,7 +61,8 @@ private:
             const std::vector<TDSpot*> spots = click::FreeSpots(map);
             if (!spots.empty()) {
                 static const int kTowers[] = {10000, 20000, 30000, 40000};
-                click::Build(h, spots[Between(0, std::min<int>(3, int(spots.size()) - 1))], kTowers[Between(0, 3)]);
+                click::Build(h, spots[Between(0, std::min<int>(3, int(spots.size()) - 1))],
+                             kTowers[Between(0, 3)]);
                 return;
             }
         }

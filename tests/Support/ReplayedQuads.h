@@ -20,7 +20,8 @@ struct ReplayedQuad {
     u32 alpha = 0;
 };
 
-inline std::vector<ReplayedQuad> ReplayQuads(TextureRender& render, std::vector<std::string>* otherLines = nullptr)
+inline std::vector<ReplayedQuad> ReplayQuads(TextureRender& render,
+                                             std::vector<std::string>* otherLines = nullptr)
 {
     EXPECT_EQ(render.EndScene(), GE_OK);
     render.log.clear();

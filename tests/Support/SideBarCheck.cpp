@@ -16,7 +16,8 @@ constexpr int kTolerance = 3;
 bool Near(std::uint32_t a, std::uint32_t b)
 {
     for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kTolerance)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+            kTolerance)
             return false;
     return true;
 }
@@ -24,7 +25,8 @@ bool Near(std::uint32_t a, std::uint32_t b)
 // The pixels of a bar that differ from what one reading of it expects, and where.
 struct Finding {
     long count = 0;
-    int left = std::numeric_limits<int>::max(), right = -1, top = std::numeric_limits<int>::max(), bottom = -1;
+    int left = std::numeric_limits<int>::max(), right = -1, top = std::numeric_limits<int>::max(),
+        bottom = -1;
     void Add(int x, int y)
     {
         ++count;
@@ -86,14 +88,16 @@ std::string SideBarCheck::Check(const std::vector<std::uint32_t>& argb, int widt
                     const bool onPanel = side.panelWidth > 0 && side.panelHeight == height && column >= 0 &&
                                          column < side.panelWidth;
                     const std::uint32_t expected =
-                        onPanel ? (*side.panel)[static_cast<size_t>(y) * side.panelWidth + column] & 0xFFFFFFu : 0u;
+                        onPanel ? (*side.panel)[static_cast<size_t>(y) * side.panelWidth + column] & 0xFFFFFFu
+                                : 0u;
                     if (!Near(p, expected))
                         readings[1 + place].Add(x, y);
                 }
             }
         }
-        const Finding& best = *std::min_element(std::begin(readings), std::end(readings),
-                                                [](const Finding& a, const Finding& b) { return a.count < b.count; });
+        const Finding& best =
+            *std::min_element(std::begin(readings), std::end(readings),
+                              [](const Finding& a, const Finding& b) { return a.count < b.count; });
         if (best.count == 0)
             continue;
         const bool panel = &best != &readings[0];

@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     }
     std::string text;
     tinyxml2::XMLDocument document;
-    if (!tools::ReadAll(argv[1], text) || document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS ||
+    if (!tools::ReadAll(argv[1], text) ||
+        document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS ||
         !document.FirstChildElement("map")) {
         std::fprintf(stderr, "pathcache: %s is no level file\n", argv[1]);
         return 1;

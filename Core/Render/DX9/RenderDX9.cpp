@@ -578,9 +578,10 @@ GEResultEnum RenderDX9::DoPresent()
         for (size_t i = 0; i < places->size(); ++i) {
             const FrameDamage::Rect& r = (*places)[i];
             rects[i] = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
-            bound = i == 0 ? rects[i]
-                           : RECT{std::min(bound.left, rects[i].left), std::min(bound.top, rects[i].top),
-                                  std::max(bound.right, rects[i].right), std::max(bound.bottom, rects[i].bottom)};
+            bound =
+                i == 0 ? rects[i]
+                       : RECT{std::min(bound.left, rects[i].left), std::min(bound.top, rects[i].top),
+                              std::max(bound.right, rects[i].right), std::max(bound.bottom, rects[i].bottom)};
         }
         data->rdh.rcBound = bound;
         region = data;

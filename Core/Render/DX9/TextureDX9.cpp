@@ -98,8 +98,7 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     const D3DFORMAT format = FormatOf(image.GetCompression());
     // The image hands over its top level only: a texture with further levels would
     // sample undefined pixels when minified, so it gets exactly one.
-    if (FAILED(device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED,
-                                     &texture, nullptr))) {
+    if (FAILED(device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr))) {
         texture = nullptr;
         return GE_FAIL;
     }
@@ -112,8 +111,8 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     renderer->NoteDeviceChange();
     const GEResultEnum copied = image.CopyPixels(locked.Pitch, 0, locked.pBits, &mask, 0);
     if (copied == GE_OK && format == D3DFMT_A8R8G8B8)
-        MeasureAlpha(static_cast<const u8*>(locked.pBits), static_cast<u32>(locked.Pitch), width, height, opaque,
-                     coverage);
+        MeasureAlpha(static_cast<const u8*>(locked.pBits), static_cast<u32>(locked.Pitch), width, height,
+                     opaque, coverage);
     if (FAILED(texture->UnlockRect(0))) {
         ReleaseTexture();
         return GE_FAIL;

@@ -37,21 +37,23 @@ GEResultEnum ResourceSound::DoLoad()
     // A sample that does not decode would play nothing: it counts as not loaded.
     sample = BASS_SampleLoad(TRUE, bytes.data(), 0, static_cast<DWORD>(bytes.size()), 65535, 0);
     if (!sample) {
-        GE_LOG(L"Sound '%s': '%s' could not be decoded (error %d).\n") << name << found->path
-                                                                         << BASS_ErrorGetCode();
+        GE_LOG(L"Sound '%s': '%s' could not be decoded (error %d).\n")
+            << name << found->path << BASS_ErrorGetCode();
         return GE_FAIL;
     }
     // The decoder goes by the bytes: a file whose name says another kind still plays,
     // but is not what the content meant to ship.
     const auto endsWith = [&](const wchar_t* end) {
         const std::wstring tail = end;
-        return found->path.size() >= tail.size() && found->path.compare(found->path.size() - tail.size(), tail.size(), tail) == 0;
+        return found->path.size() >= tail.size() &&
+               found->path.compare(found->path.size() - tail.size(), tail.size(), tail) == 0;
     };
     const auto startsWith = [&](const char* magic) {
         return bytes.size() >= 4 && std::equal(magic, magic + 4, bytes.begin());
     };
     if ((endsWith(L".ogg") && !startsWith("OggS")) || (endsWith(L".wav") && !startsWith("RIFF")))
-        GE_LOG(L"Sound '%s': '%s' holds another kind of sound than its name says; it plays as what it holds.\n")
+        GE_LOG(
+            L"Sound '%s': '%s' holds another kind of sound than its name says; it plays as what it holds.\n")
             << name << found->path;
     return GE_OK;
 }

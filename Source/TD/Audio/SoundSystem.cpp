@@ -135,7 +135,8 @@ void SoundSystem::playMusic(const std::string& name)
             BASS_ChannelRemoveSync(mMusicChannel, mEndSync);
         mEndSync = 0;
         BASS_ChannelSlideAttribute(mMusicChannel, BASS_ATTRIB_VOL, 0.0f, kFadeMilliseconds);
-        mSlideSync = BASS_ChannelSetSync(mMusicChannel, kSlideEndSync | BASS_SYNC_ONETIME, 0, onMusicEnd, nullptr);
+        mSlideSync =
+            BASS_ChannelSetSync(mMusicChannel, kSlideEndSync | BASS_SYNC_ONETIME, 0, onMusicEnd, nullptr);
         return;
     }
     stopMusic();

@@ -1,6 +1,6 @@
 #include "Source/TD/Audio/SoundTags.h"
-#include "Core/Base/Log.h"
 #include "Core/Base/CsvLineTokenizer.h"
+#include "Core/Base/Log.h"
 #include "Core/Base/StringEncoding.h"
 #include "Core/File/FileUtils.h"
 #include "Source/TD/Audio/Sound.h"
@@ -94,11 +94,13 @@ void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
         entry->tag = line.tag;
         entry->number = line.number;
         if (!entry->file.empty())
-            entry->sound.reset(SoundSystem::Instance()->createSound("td/data/sound/" + ConvertToNarrow(entry->file)));
+            entry->sound.reset(
+                SoundSystem::Instance()->createSound("td/data/sound/" + ConvertToNarrow(entry->file)));
         entries.push_back(std::move(entry));
     }
     if (shortRows)
-        GE_LOG(L"Sound sheet '%s': %d rows lack some of their four cells; the missing ones read 0 or empty.\n")
+        GE_LOG(
+            L"Sound sheet '%s': %d rows lack some of their four cells; the missing ones read 0 or empty.\n")
             << sheetPath << shortRows;
     if (nameless)
         GE_LOG(L"Sound sheet '%s': %d rows have no name and are skipped.\n") << sheetPath << nameless;

@@ -31,7 +31,10 @@ public:
     // Pointer kept, plain frames moved, listed buttons hovered.
     void moveFramesAndButtons(int x, int y);
     // The listed button at `index`; null when the list is shorter.
-    HUDButtonOver* buttonAt(size_t index) const { return index < overButtons.size() ? overButtons[index] : nullptr; }
+    HUDButtonOver* buttonAt(size_t index) const
+    {
+        return index < overButtons.size() ? overButtons[index] : nullptr;
+    }
 
     std::vector<HUDButtonOver*> overButtons; // owned, in document order
 };

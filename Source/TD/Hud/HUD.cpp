@@ -334,7 +334,7 @@ void HUD::setWavesText()
     WideFormatBase shown;
     shown.WriteFloat(static_cast<float>(std::min(map->mWaves->finishedBatches + 1, total)));
     setText(L"waves", LocalStrings::Instance()->get(L"game_wave") + L" " + shown.Output() + L"/" +
-                               std::to_wstring(total));
+                          std::to_wstring(total));
 }
 
 void HUD::setCoinsText()

@@ -57,7 +57,7 @@ void HUDButtonOver::draw(render::Graphics* graphics)
         auto draw = graphics->DrawImage(frame->mImage.get());
         draw.SetAlign(2, 2);
         MakeTransformedImageDraw(std::move(draw), ScaledAt(scale, frame->mX + frame->mWidth * 0.5f + xOffset,
-                                                          frame->mY + frame->mHeight * 0.5f));
+                                                           frame->mY + frame->mHeight * 0.5f));
     }
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (font)

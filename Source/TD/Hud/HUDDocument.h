@@ -17,7 +17,7 @@ class ImageContainer;
 namespace layer {
 class ImageLayer;
 class Layer;
-}
+} // namespace layer
 namespace math {
 struct Point3;
 }

@@ -23,11 +23,13 @@ layer::ImageLayer* CentredPicture(const ImageHandle& image, const TDFrameEntry* 
 
 HUDLayerButton::HUDLayerButton(const TDFrameEntry* normalFrame, const TDFrameEntry* overFrame,
                                const std::wstring& label)
-    : normalImage(normalFrame ? normalFrame->mImage : nullptr), overImage(overFrame ? overFrame->mImage : nullptr)
+    : normalImage(normalFrame ? normalFrame->mImage : nullptr),
+      overImage(overFrame ? overFrame->mImage : nullptr)
 {
     normalLayer = CentredPicture(normalImage, normalFrame);
     overLayer = CentredPicture(overImage, overFrame);
-    labelLayer = new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_42_3")), label);
+    labelLayer =
+        new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_42_3")), label);
     labelLayer->SetAlign(2, 2);
     AddChild(normalLayer);
     AddChild(overLayer);
@@ -36,8 +38,9 @@ HUDLayerButton::HUDLayerButton(const TDFrameEntry* normalFrame, const TDFrameEnt
 
 HUDLayerButton::~HUDLayerButton()
 {
-    for (layer::Layer* child : {static_cast<layer::Layer*>(normalLayer), static_cast<layer::Layer*>(overLayer),
-                                static_cast<layer::Layer*>(labelLayer)})
+    for (layer::Layer* child :
+         {static_cast<layer::Layer*>(normalLayer), static_cast<layer::Layer*>(overLayer),
+          static_cast<layer::Layer*>(labelLayer)})
         DeleteLayer(child);
 }
 

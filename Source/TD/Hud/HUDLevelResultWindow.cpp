@@ -57,7 +57,8 @@ int HUDLevelResultWindow::starGems(int stars, int storedStars)
 
 int HUDLevelResultWindow::episodeEventId(int episode)
 {
-    return episode >= 0 && episode < static_cast<int>(std::size(kEpisodeEvents)) ? kEpisodeEvents[episode] : -1;
+    return episode >= 0 && episode < static_cast<int>(std::size(kEpisodeEvents)) ? kEpisodeEvents[episode]
+                                                                                 : -1;
 }
 
 HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")

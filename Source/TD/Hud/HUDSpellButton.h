@@ -43,7 +43,7 @@ public:
 
     const SpellDefinition* definition() const;
 
-    float x = 0.0f, y = 0.0f; // centre of the place
+    float x = 0.0f, y = 0.0f;                  // centre of the place
     render::ParticleEmitter* effect = nullptr; // owned: the ready flash
     int spellId;
 };

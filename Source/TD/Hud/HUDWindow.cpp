@@ -47,8 +47,8 @@ Frame* HUDWindow::frameOf(file::ImageContainer* document, const std::wstring& la
 {
     const base::ImageInfo* info = document->FindLayer(layer);
     if (!info) {
-        GE_LOG(L"Screen document '%s': the listed layer '%s' cannot be found.\n") << document->containerName
-                                                                                   << layer;
+        GE_LOG(L"Screen document '%s': the listed layer '%s' cannot be found.\n")
+            << document->containerName << layer;
         return nullptr;
     }
     auto* frame = new Frame;
@@ -117,7 +117,7 @@ void HUDWindow::build(file::ImageContainer* document)
 void HUDWindow::sortImages()
 {
     std::stable_sort(images.begin(), images.end(),
-              [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
+                     [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
 }
 
 math::Transform2D HUDWindow::placement(float x, float y) const

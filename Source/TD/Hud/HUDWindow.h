@@ -82,12 +82,13 @@ public:
         float wrap = 0.0f;
         float scale = 1.0f;
     };
-    TextPlacement placeText(const std::wstring& name, const std::wstring& text, const TDFrameEntry& anchor) const;
+    TextPlacement placeText(const std::wstring& name, const std::wstring& text,
+                            const TDFrameEntry& anchor) const;
 
-    int drawLayer = 0; // 0 screens, 1 modal messages and dialogs (drawn above)
-    std::vector<TDButtonFrame*> buttons;                // owned
+    int drawLayer = 0;                   // 0 screens, 1 modal messages and dialogs (drawn above)
+    std::vector<TDButtonFrame*> buttons; // owned
     std::map<std::wstring, TDFrameEntry*> textAnchors; // owned
-    std::vector<TDFrameEntry*> images;                  // owned
+    std::vector<TDFrameEntry*> images;                 // owned
     std::vector<std::pair<std::wstring, std::wstring>> texts;
     FontHandle font;
     float time = 0.0f;
@@ -105,7 +106,8 @@ public:
 protected:
     // The frame of one listed layer (visible, owning its picture); null with one log
     // line when the document cannot give it.
-    template <class Frame> Frame* frameOf(file::ImageContainer* document, const std::wstring& layer, bool picture);
+    template <class Frame>
+    Frame* frameOf(file::ImageContainer* document, const std::wstring& layer, bool picture);
     void addTextAnchor(file::ImageContainer* document, const std::wstring& layer);
     void drawImageFrame(render::Graphics* graphics, TDFrameEntry* frame) const;
 };

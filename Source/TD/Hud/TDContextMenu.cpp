@@ -80,10 +80,18 @@ void SpotCentre(TDSpot* spot, float* x, float* y)
 const char* AbilityKey(const std::string& addon)
 {
     static const std::pair<const char*, const char*> kKeys[] = {
-        {"dot", "dot"},           {"aim", "aimed"},       {"splash", "splash"},
-        {"fsplash", "firesplash"}, {"stun", "stun"},       {"boost", "towerBoost"},
-        {"show_invisible", "showInvisible"}, {"gold", "goldIncome"}, {"tele", "teleportEnemy"},
-        {"air", "air"},           {"star1", "stars1"},    {"star2", "stars2"},
+        {"dot", "dot"},
+        {"aim", "aimed"},
+        {"splash", "splash"},
+        {"fsplash", "firesplash"},
+        {"stun", "stun"},
+        {"boost", "towerBoost"},
+        {"show_invisible", "showInvisible"},
+        {"gold", "goldIncome"},
+        {"tele", "teleportEnemy"},
+        {"air", "air"},
+        {"star1", "stars1"},
+        {"star2", "stars2"},
     };
     for (const auto& [name, key] : kKeys)
         if (addon == name)

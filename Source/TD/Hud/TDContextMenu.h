@@ -27,14 +27,14 @@ public:
     TDContextMenuItem(const TDContextMenuItem&) = delete;
     TDContextMenuItem& operator=(const TDContextMenuItem&) = delete;
 
-    int prototypeRef = 0; // id of the offered prototype (build menu)
+    int prototypeRef = 0;              // id of the offered prototype (build menu)
     TDFrameEntry* coinImage = nullptr; // "ui/context_money"; not owned
     TDFrameEntry* gemImage = nullptr;  // "ui/context_gem"; not owned
     AttributedString* label = nullptr; // owned; '$' shows the coin, '#' the gem
-    std::string text; // UTF-8 price text of a spot menu
-    float angle = 0.0f; // degrees on the ring
-    int command = 0;    // what hitTest answers for this item
-    int kind = 0;       // 0 sell, 1 upgrade, 2.. further items
+    std::string text;                  // UTF-8 price text of a spot menu
+    float angle = 0.0f;                // degrees on the ring
+    int command = 0;                   // what hitTest answers for this item
+    int kind = 0;                      // 0 sell, 1 upgrade, 2.. further items
     float price = 0.0f;
     UnitPrototype* prototype = nullptr; // the offered prototype, or null
     bool ownsPrototype = false;         // the upgrade item shows the store's record
@@ -95,7 +95,7 @@ public:
     // The localised text saying why the item cannot be paid (empty when it can).
     std::wstring refusal(const TDContextMenuItem& item) const;
 
-    TDMap* map; // not owned
+    TDMap* map;                            // not owned
     std::vector<TDContextMenuItem*> items; // owned
     int state = Opening;
     float elapsed = 0.0f;

@@ -31,10 +31,7 @@ HUDOfferPlate::Kind BoostPlates()
 
 } // namespace
 
-HUDBoostShop::HUDBoostShop()
-    : HUDOfferWindow(kDocument, L"Boost shop", BoostPlates(), L"boostShopTitle")
-{
-}
+HUDBoostShop::HUDBoostShop() : HUDOfferWindow(kDocument, L"Boost shop", BoostPlates(), L"boostShopTitle") {}
 
 std::wstring HUDBoostShop::click(int x, int y)
 {

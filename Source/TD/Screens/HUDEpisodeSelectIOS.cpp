@@ -49,7 +49,8 @@ bool HUDEpisodeSelectIOS::isEpisodeUnlocked(TDMap* map, int episode)
 
 HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
 {
-    std::unique_ptr<file::ImageContainer> document = OpenScreenDocument(L"td/episode_select", L"Episode select");
+    std::unique_ptr<file::ImageContainer> document =
+        OpenScreenDocument(L"td/episode_select", L"Episode select");
     if (document)
         build(document.get());
     TDMap* map = CurrentLevel();
@@ -72,7 +73,8 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
         if (document)
             page.image = LoadLayerImage(document.get(), L"plates/chapter_0" + Decimal(n));
         if (!page.image)
-            GE_LOG(L"Episode select: the plate 'plates/chapter_0%d' is missing; the episode shows no picture.\n")
+            GE_LOG(
+                L"Episode select: the plate 'plates/chapter_0%d' is missing; the episode shows no picture.\n")
                 << n;
         if (!open) {
             page.overlay = lockImage;
@@ -90,10 +92,10 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
 
     pager->onPageChanged = std::make_shared<base::MemberDelegate1<HUDEpisodeSelectIOS, int>>(
         this, &HUDEpisodeSelectIOS::onPageChanged);
-    pager->onMotionStarted =
-        std::make_shared<base::MemberDelegate0<HUDEpisodeSelectIOS>>(this, &HUDEpisodeSelectIOS::onMotionStarted);
-    pager->onMotionEnded =
-        std::make_shared<base::MemberDelegate0<HUDEpisodeSelectIOS>>(this, &HUDEpisodeSelectIOS::onMotionEnded);
+    pager->onMotionStarted = std::make_shared<base::MemberDelegate0<HUDEpisodeSelectIOS>>(
+        this, &HUDEpisodeSelectIOS::onMotionStarted);
+    pager->onMotionEnded = std::make_shared<base::MemberDelegate0<HUDEpisodeSelectIOS>>(
+        this, &HUDEpisodeSelectIOS::onMotionEnded);
 
     font = GameFont(L"td/data/fonts/main_42_3");
     setText(L"levelName", Text(L"episode" + Decimal(pager->current)));

@@ -93,15 +93,17 @@ HUDItemPlate::HUDItemPlate(file::ImageContainer* document, const UpgradeDef& upg
     const float px = origin ? static_cast<float>(origin->x) : 0.0f;
     const float py = origin ? static_cast<float>(origin->y) : 0.0f;
     const std::wstring id = std::to_wstring(upgrade.id);
-    const int level = CurrentLevel() && CurrentLevel()->progress() ? CurrentLevel()->progress()->getUpgradeLevel(upgrade.id)
-                                                                   : -1;
+    const int level = CurrentLevel() && CurrentLevel()->progress()
+                          ? CurrentLevel()->progress()->getUpgradeLevel(upgrade.id)
+                          : -1;
 
     plateImage = PictureAt(document, L"item_plate/Layer_1", 0.0f, 0.0f);
 
     upgradeIcon = new layer::ImageLayer;
     if (document)
         SetImageLayerFromDocument(upgradeIcon, document, kZero, L"icons/" + upgrade.icon);
-    upgradeIcon->SetPosition(-62.0f - ImageWidth(upgradeIcon) * 0.5f, 47.0f - ImageHeight(upgradeIcon) * 0.5f, 0.0f);
+    upgradeIcon->SetPosition(-62.0f - ImageWidth(upgradeIcon) * 0.5f, 47.0f - ImageHeight(upgradeIcon) * 0.5f,
+                             0.0f);
     plateImage->AddChild(upgradeIcon);
 
     nameText = MakeText(L"td/data/fonts/main_42_3", 320.0f, 0, 2, 0.0f, 30.0f, 16.0f);
@@ -120,8 +122,8 @@ HUDItemPlate::HUDItemPlate(file::ImageContainer* document, const UpgradeDef& upg
     plateImage->AddChild(emptyStars);
 
     if (steps > kMaxStars)
-        GE_LOG(L"Upgrade shop: upgrade %d has %d steps; its plate shows %d stars.\n") << upgrade.id << steps
-                                                                                      << kMaxStars;
+        GE_LOG(L"Upgrade shop: upgrade %d has %d steps; its plate shows %d stars.\n")
+            << upgrade.id << steps << kMaxStars;
     for (int n = 1; n <= starCount(steps); ++n) {
         layer::ImageLayer* star =
             PictureAt(document, L"item_plate/stars/star_0" + std::to_wstring(n), px, py);
@@ -139,7 +141,8 @@ HUDItemPlate::HUDItemPlate(file::ImageContainer* document, const UpgradeDef& upg
     }
     const base::ImageInfo* buyInfo = document ? document->FindLayer(L"item_plate/buy_ac") : nullptr;
     if (buyInfo)
-        buyButton->SetPosition(buyInfo->x - px + buyInfo->width * 0.5f, buyInfo->y - py + buyInfo->height * 0.5f, 0.0f);
+        buyButton->SetPosition(buyInfo->x - px + buyInfo->width * 0.5f,
+                               buyInfo->y - py + buyInfo->height * 0.5f, 0.0f);
     buyInactive->SetPosition(-ImageWidth(buyInactive) * 0.5f, -ImageHeight(buyInactive) * 0.5f, 0.0f);
     buyActive->SetPosition(-ImageWidth(buyActive) * 0.5f, -ImageHeight(buyActive) * 0.5f, 0.0f);
     buyButton->AddChild(buyInactive);
@@ -167,8 +170,8 @@ HUDItemPlate::~HUDItemPlate()
     for (layer::ImageLayer* star : stars)
         DeleteLayer(star);
     stars.clear();
-    layer::Layer* nodes[] = {buyActive, buyInactive, buyButton, gemIcon,  costText,
-                             descriptionText, nameText, upgradeIcon, emptyStars, plateImage};
+    layer::Layer* nodes[] = {buyActive,       buyInactive, buyButton,   gemIcon,    costText,
+                             descriptionText, nameText,    upgradeIcon, emptyStars, plateImage};
     for (layer::Layer* node : nodes)
         DeleteLayer(node);
 }
@@ -215,7 +218,8 @@ bool HUDItemPlate::overBuyButton(int x, int y) const
     const float left = buyActive->position.x + buyButton->position.x + plateImage->position.x + listX;
     const float top = buyActive->position.y + buyButton->position.y + plateImage->position.y + listY;
     const float px = static_cast<float>(x), py = static_cast<float>(y);
-    return left <= px && px <= left + ImageWidth(buyActive) && top <= py && py <= top + ImageHeight(buyActive);
+    return left <= px && px <= left + ImageWidth(buyActive) && top <= py &&
+           py <= top + ImageHeight(buyActive);
 }
 
 void HUDItemPlate::onMouseMove(int x, int y)
@@ -250,7 +254,7 @@ void HUDItemPlate::buy()
                 const bool offerGemShop = features.inAppPurchases && features.lowPremiumPointsDialog;
                 if (offerGemShop && map->hud()) {
                     map->hud()->showModalDialog(ScreenId::None, Text(L"gemShopDialogTitle"),
-                                               Text(L"gemShopDialogText"));
+                                                Text(L"gemShopDialogText"));
                     map->setScreen(ScreenId::ShopGemsShort);
                     map->setReturnName(returnMode == 0 ? L"shop0" : L"shop1");
                 }

@@ -44,7 +44,8 @@ HUDLevelSelect::HUDLevelSelect()
     if (const TDFrameEntry* place = textAnchors.count(L"episode") ? textAnchors.at(L"episode") : nullptr)
         episodeTitle->SetPosition(place->centerX(), place->centerY(), 0.0f);
     else
-        GE_LOG(L"Level select: the document has no place 'text/episode'; the title stands at the top left.\n");
+        GE_LOG(
+            L"Level select: the document has no place 'text/episode'; the title stands at the top left.\n");
 
     for (const wchar_t* hidden : {L"locked_d", L"unlocked_d"})
         if (TDButtonFrame* button = findButton(hidden))

@@ -102,7 +102,8 @@ float HUDModalInput::fieldScale() const
     if (!inputFrame)
         return 1.0f;
     const FontHandle typing = GameFont(L"td/data/fonts/main_42_3");
-    return OneLineScale(typing.Get(), fieldText(), inputFrame->mWidth - 2.0f * kFieldInset, inputFrame->mHeight);
+    return OneLineScale(typing.Get(), fieldText(), inputFrame->mWidth - 2.0f * kFieldInset,
+                        inputFrame->mHeight);
 }
 
 std::wstring HUDModalInput::click(int x, int y)

@@ -23,13 +23,14 @@ const wchar_t* const GemProductIds[HUDOfferPlate::kGemPlates] = {L"buy_100_cr", 
                                                                  L"buy_1000_cr", L"buy_2500_cr"};
 const wchar_t* const BoostProductIds[HUDOfferPlate::kBoostPlates] = {L"extra_energy", L"energy_speed",
                                                                      L"energy_refill"};
-const char* const BoostCounterNames[HUDOfferPlate::kBoostPlates] = {"+5Lives", "\xD1\x85\x32Refill", "Refill"};
+const char* const BoostCounterNames[HUDOfferPlate::kBoostPlates] = {"+5Lives", "\xD1\x85\x32Refill",
+                                                                    "Refill"};
 bool BoostShopPremiumMode = false;
 
 namespace {
 
-const wchar_t* const kGemBadges[HUDOfferPlate::kGemPlates] = {nullptr, L"1/most_popular", nullptr, L"1/best_buy",
-                                                              L"1/all_inclusive"};
+const wchar_t* const kGemBadges[HUDOfferPlate::kGemPlates] = {nullptr, L"1/most_popular", nullptr,
+                                                              L"1/best_buy", L"1/all_inclusive"};
 const wchar_t* const kBoostBadges[HUDOfferPlate::kBoostPlates] = {nullptr, nullptr, L"1/most_popular"};
 
 std::wstring Text(const wchar_t* key)
@@ -115,7 +116,8 @@ bool HUDOfferPlate::activeAt(float px, float py) const
     if (!plateLayer)
         return false;
     const base::ImageInfo& r = *plateLayer;
-    return r.x + kInset <= px && px < r.x + r.width - kInset && r.y + kInset <= py && py < r.y + r.height - kInset;
+    return r.x + kInset <= px && px < r.x + r.width - kInset && r.y + kInset <= py &&
+           py < r.y + r.height - kInset;
 }
 
 std::wstring HUDOfferPlate::priceText() const

@@ -30,7 +30,7 @@ public:
     // stack; the HUD deletes it at its next update. The HUD, null outside a game.
     static HUD* LeaveStack();
 
-    std::vector<HUDOfferPlate*> plates; // owned, in index order
+    std::vector<HUDOfferPlate*> plates;             // owned, in index order
     std::unique_ptr<file::ImageContainer> document; // the plates' layers live in it
 
 protected:
@@ -38,5 +38,6 @@ protected:
     // missing document): the plates of `kind` with their button frames hidden (the
     // plates draw those layers themselves), the caption from `captionKey`, the balance,
     // and the offers wall shown only when the configuration switches it on.
-    HUDOfferWindow(const wchar_t* path, const wchar_t* user, HUDOfferPlate::Kind kind, const wchar_t* captionKey);
+    HUDOfferWindow(const wchar_t* path, const wchar_t* user, HUDOfferPlate::Kind kind,
+                   const wchar_t* captionKey);
 };

@@ -232,7 +232,8 @@ void HUDShopWindow::onMouseMove(int x, int y)
         if (scrollBar->held == 0) {
             const float fy = std::clamp(static_cast<float>(y), HUDShopScrollBar::kTrackTop, kTrackBottom);
             scrollBar->position = (fy - HUDShopScrollBar::kTrackTop) / HUDShopScrollBar::kTrackLength;
-            scrollBar->slider->SetPosition(scrollBar->slider->position.x, fy - HUDShopScrollBar::kSliderOffset, 0.0f);
+            scrollBar->slider->SetPosition(scrollBar->slider->position.x,
+                                           fy - HUDShopScrollBar::kSliderOffset, 0.0f);
             scrollListTo(scrollBar->position);
         }
     }
@@ -277,7 +278,8 @@ void HUDShopWindow::onWheel(int delta)
 {
     if (static_cast<int>(plates.size()) <= kVisiblePlates)
         return;
-    scrollBar->position = std::clamp(scrollBar->position - static_cast<float>(delta) * kWheelStep, 0.0f, 1.0f);
+    scrollBar->position =
+        std::clamp(scrollBar->position - static_cast<float>(delta) * kWheelStep, 0.0f, 1.0f);
     scrollListTo(scrollBar->position);
     scrollBar->placeSlider();
 }
@@ -305,7 +307,8 @@ std::wstring HUDShopWindow::click(int x, int y)
                                  Text(L"reset_upgrades_message"));
             map->setScreen(ScreenId::ResetUpgrades);
         } else if (hud) {
-            const purchase::Product* product = purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades");
+            const purchase::Product* product =
+                purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades");
             if (product && !product->pending) {
                 WideFormat text(Text(L"reset_upgrades_message_inapp"));
                 text % product->price;

@@ -1,9 +1,9 @@
 #include "Source/TD/Screens/HUDTabBar.h"
 
-#include "Core/File/ImageContainer.h"
 #include "Core/Base/ImageInfo.h"
-#include "Core/Render/Math/Point4.h"
+#include "Core/File/ImageContainer.h"
 #include "Core/Render/Image.h"
+#include "Core/Render/Math/Point4.h"
 #include "Framework/Layer/ImageLayer.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Source/TD/Hud/HUDDocument.h"
@@ -34,7 +34,8 @@ HUDTabButton::HUDTabButton(file::ImageContainer* document, const std::wstring& k
     }
     activeImage->SetPosition(0.0f, 0.0f, 0.0f);
     inactiveImage->SetPosition(0.0f, 0.0f, 0.0f);
-    const int w = static_cast<int>(ImageWidth(inactiveImage)), h = static_cast<int>(ImageHeight(inactiveImage));
+    const int w = static_cast<int>(ImageWidth(inactiveImage)),
+              h = static_cast<int>(ImageHeight(inactiveImage));
     body->SetPosition(static_cast<float>(-(w / 2)), static_cast<float>(-h), 0.0f);
     label = new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_42_2")),
                                  LocalStrings::Instance()->get(key), 0.0f, 1, true, 211.0f);

@@ -117,7 +117,8 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
     }
 
     if (starsPlate) {
-        starsPlate->SetPosition((fw - WidthOf(starsPlateImage)) * 0.5f, (fh - HeightOf(starsPlateImage)) + 16.0f, 0.0f);
+        starsPlate->SetPosition((fw - WidthOf(starsPlateImage)) * 0.5f,
+                                (fh - HeightOf(starsPlateImage)) + 16.0f, 0.0f);
         plateLayer->AddChild(starsPlate);
     }
 

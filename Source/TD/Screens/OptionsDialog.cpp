@@ -67,8 +67,9 @@ GEResultEnum OptionsDialog::AddSlider(SorvanSlider** out, const wchar_t* bar, co
     return AdoptControl(slider, built, out);
 }
 
-GEResultEnum OptionsDialog::AddSwitch(SorvanSwitchButton** out, const wchar_t* unselected, const wchar_t* highlight,
-                                      const wchar_t* selected, const wchar_t* underlay)
+GEResultEnum OptionsDialog::AddSwitch(SorvanSwitchButton** out, const wchar_t* unselected,
+                                      const wchar_t* highlight, const wchar_t* selected,
+                                      const wchar_t* underlay)
 {
     SorvanSwitchButton* button = MakeControl<SorvanSwitchButton>();
     const GEResultEnum built = button->Init(GetContainer(), unselected, highlight, selected, underlay);
@@ -101,27 +102,32 @@ GEResultEnum OptionsDialog::Init()
         SorvanButton** out;
         const wchar_t* normal;
         const wchar_t* highlight;
-    } closing[] = {
-        {&menuButton, L"buttons/menu/menu_in", L"buttons/menu/menu_ac"},
-        {&okButton, L"buttons/close/ok_in", L"buttons/close/ok_ac"},
-        {&cheatButton, L"buttons/cheat/cheat_in", L"buttons/cheat/cheat_ac"},
-    }, steps[] = {
-        {&musicDecrease, L"buttons/music_dec/b_in", L"buttons/music_dec/b_ac"},
-        {&musicIncrease, L"buttons/music_inc/b_in", L"buttons/music_inc/b_ac"},
-        {&soundDecrease, L"buttons/sound_dec/b_in", L"buttons/sound_dec/b_ac"},
-        {&soundIncrease, L"buttons/sound_inc/b_in", L"buttons/sound_inc/b_ac"},
-    };
+    } closing[] =
+        {
+            {&menuButton, L"buttons/menu/menu_in", L"buttons/menu/menu_ac"},
+            {&okButton, L"buttons/close/ok_in", L"buttons/close/ok_ac"},
+            {&cheatButton, L"buttons/cheat/cheat_in", L"buttons/cheat/cheat_ac"},
+        },
+      steps[] = {
+          {&musicDecrease, L"buttons/music_dec/b_in", L"buttons/music_dec/b_ac"},
+          {&musicIncrease, L"buttons/music_inc/b_in", L"buttons/music_inc/b_ac"},
+          {&soundDecrease, L"buttons/sound_dec/b_in", L"buttons/sound_dec/b_ac"},
+          {&soundIncrease, L"buttons/sound_inc/b_in", L"buttons/sound_inc/b_ac"},
+      };
     for (const auto& button : closing) {
         if (GEResultEnum result = AddSkinButton(button.out, button.normal, button.highlight, kUnderlay, this))
             return result;
     }
-    if (GEResultEnum result = AddText(L"buttons/close/close_caption", L"options_OptionsOk", SkinFont(kFont80)))
+    if (GEResultEnum result =
+            AddText(L"buttons/close/close_caption", L"options_OptionsOk", SkinFont(kFont80)))
         return result;
-    if (GEResultEnum result = AddSlider(&soundSlider, L"main_options/sound/sound_bar",
-                                        L"main_options/sound/sound_begunok", L"main_options/sound/sound_back"))
+    if (GEResultEnum result =
+            AddSlider(&soundSlider, L"main_options/sound/sound_bar", L"main_options/sound/sound_begunok",
+                      L"main_options/sound/sound_back"))
         return result;
-    if (GEResultEnum result = AddSlider(&musicSlider, L"main_options/music/music_bar",
-                                        L"main_options/music/music_begunok", L"main_options/music/music_back"))
+    if (GEResultEnum result =
+            AddSlider(&musicSlider, L"main_options/music/music_bar", L"main_options/music/music_begunok",
+                      L"main_options/music/music_back"))
         return result;
     for (const auto& step : steps) {
         if (GEResultEnum result = AddSkinButton(step.out, step.normal, step.highlight, kUnderlay, this))
@@ -136,9 +142,11 @@ GEResultEnum OptionsDialog::Init()
     const FontHandle switchFont = SkinFont(kFont42b);
     layer::TextLayer* first = nullptr;
     layer::TextLayer* second = nullptr;
-    if (GEResultEnum result = AddSkinTextLayer(windowSwitch, switchFont, strings->get(L"options_caption"), &first))
+    if (GEResultEnum result =
+            AddSkinTextLayer(windowSwitch, switchFont, strings->get(L"options_caption"), &first))
         return result;
-    if (GEResultEnum result = AddSkinTextLayer(windowSwitch, switchFont, strings->get(L"options_window_add"), &second))
+    if (GEResultEnum result =
+            AddSkinTextLayer(windowSwitch, switchFont, strings->get(L"options_window_add"), &second))
         return result;
     // The first line, top-aligned half a line (less a unit) above the switch's origin,
     // stands centred on the switch; the second starts at the origin.
@@ -149,9 +157,10 @@ GEResultEnum OptionsDialog::Init()
         line->SnapToPixels();
     }
 
-    if (GEResultEnum result = AddSwitch(&fullScreenSwitch, L"main_options/fullscreen/fullscreen_nonselected",
-                                        L"main_options/fullscreen/fullscreen_ac",
-                                        L"main_options/fullscreen/main_menu_in", L"main_options/fullscreen/main_menu_sh"))
+    if (GEResultEnum result =
+            AddSwitch(&fullScreenSwitch, L"main_options/fullscreen/fullscreen_nonselected",
+                      L"main_options/fullscreen/fullscreen_ac", L"main_options/fullscreen/main_menu_in",
+                      L"main_options/fullscreen/main_menu_sh"))
         return result;
     if (GEResultEnum result = AddSkinTextLayer(fullScreenSwitch, switchFont, strings->get(L"options_fs")))
         return result;

@@ -24,8 +24,8 @@ public:
 
     // Builds the look from entries of `skin` (the owner's image, not taken over). An
     // empty state name or a missing entry fails; a button that failed must not be used.
-    GEResultEnum Init(file::ImageContainer* skin, const std::wstring& normalName, const std::wstring& highlightName,
-                      const std::wstring& underlayName);
+    GEResultEnum Init(file::ImageContainer* skin, const std::wstring& normalName,
+                      const std::wstring& highlightName, const std::wstring& underlayName);
 
     GEResultEnum SetVisualState(int state) override;
     GEResultEnum OnUpdate(float dt) override;

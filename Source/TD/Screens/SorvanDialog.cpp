@@ -94,8 +94,8 @@ GEResultEnum SorvanDialog::AddText(const std::wstring& anchorName, const std::ws
 }
 
 GEResultEnum SorvanDialog::AddSkinButton(SorvanButton** out, const std::wstring& normal,
-                                        const std::wstring& highlight, const std::wstring& underlay,
-                                        widget::ButtonListener* listener)
+                                         const std::wstring& highlight, const std::wstring& underlay,
+                                         widget::ButtonListener* listener)
 {
     SorvanButton* button = MakeControl<SorvanButton>();
     const GEResultEnum built = button->Init(GetContainer(), normal, highlight, underlay);

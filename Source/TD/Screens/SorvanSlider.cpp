@@ -52,8 +52,8 @@ void SorvanSlider::Grow(float x, float y, float w, float h)
     hasRect = true;
 }
 
-GEResultEnum SorvanSlider::Init(file::ImageContainer* skin, const std::wstring& barName, const std::wstring& knobName,
-                                const std::wstring&)
+GEResultEnum SorvanSlider::Init(file::ImageContainer* skin, const std::wstring& barName,
+                                const std::wstring& knobName, const std::wstring&)
 {
     if (barName.empty() || knobName.empty() || !skin) {
         GE_LOG(L"Skinned slider refused: it needs a layered image, a bar and a knob (bar '%s', knob '%s').\n")
@@ -217,7 +217,8 @@ GEResultEnum SorvanSlider::OnCapturedMouseDrag(const widget::CaptureInfo& captur
     return Report(ValueAt(x), false);
 }
 
-GEResultEnum SorvanSlider::OnCapturedMouseUp(const widget::CaptureInfo& capture, const math::Point3& point, int button)
+GEResultEnum SorvanSlider::OnCapturedMouseUp(const widget::CaptureInfo& capture, const math::Point3& point,
+                                             int button)
 {
     GEResultEnum result = widget::WidgetListener::OnCapturedMouseUp(capture, point, button);
     if (!result && dragging && glideDuration == 0.0f) {
@@ -245,7 +246,8 @@ GEResultEnum SorvanSlider::OnUpdate(float dt)
                 emitter->Stop();
         }
     }
-    pressAmount = skin::StepToward(pressAmount, dragging && glideDuration == 0.0f ? 1.0f : 0.0f, kPressRate * dt);
+    pressAmount =
+        skin::StepToward(pressAmount, dragging && glideDuration == 0.0f ? 1.0f : 0.0f, kPressRate * dt);
     skin::SetUniformScale(*knobHolder, 1.0f - 0.05f * pressAmount);
 
     if (glideDuration == 0.0f)
@@ -262,7 +264,8 @@ GEResultEnum SorvanSlider::OnUpdate(float dt)
         return Report(ValueAt(target), !dragging);
     }
     const float t = glideElapsed / glideDuration;
-    const float x = glideStart + (glideTarget - glideStart) * (0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * t));
+    const float x =
+        glideStart + (glideTarget - glideStart) * (0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * t));
     SetKnobX(x);
     return Report(ValueAt(x), false);
 }

@@ -57,9 +57,9 @@ public:
     // WidgetHitTestListener
     GEResultEnum GetCaptureInfo(const math::Point3& point, widget::CaptureInfo* out) override;
 
-    SliderLayer* bar = nullptr;           // state 0
-    layer::Layer* knobHolder = nullptr;   // state 1
-    layer::ImageLayer* knob = nullptr;    // the holder's only child
+    SliderLayer* bar = nullptr;         // state 0
+    layer::Layer* knobHolder = nullptr; // state 1
+    layer::ImageLayer* knob = nullptr;  // the holder's only child
     layer::ParticlesLayer* particles = nullptr;
     render::ParticleEmitter* emitter = nullptr; // owned by the particles layer
     float trackStart = 0.0f;

@@ -32,8 +32,9 @@ GEResultEnum SorvanSwitchButton::Init(file::ImageContainer* skin, const std::wst
                                       const std::wstring& underlayName)
 {
     if (unselectedName.empty() || highlightName.empty() || selectedName.empty() || !skin) {
-        GE_LOG(L"Skinned switch refused: it needs a layered image and all three state names (unselected '%s', "
-               L"highlight '%s', selected '%s').\n")
+        GE_LOG(
+            L"Skinned switch refused: it needs a layered image and all three state names (unselected '%s', "
+            L"highlight '%s', selected '%s').\n")
             << unselectedName << highlightName << selectedName;
         return GE_FAIL;
     }

@@ -13,7 +13,8 @@ TMessageBox::TMessageBox(const std::wstring& textKey, const std::wstring& comman
 GEResultEnum TMessageBox::MakeButton(SorvanButton** out, float x, const std::wstring& labelAnchor,
                                      const std::wstring& labelKey)
 {
-    if (GEResultEnum result = AddSkinButton(out, L"button/b1_normal", L"button/b1_over", L"button/b1_ok/label", this))
+    if (GEResultEnum result =
+            AddSkinButton(out, L"button/b1_normal", L"button/b1_over", L"button/b1_ok/label", this))
         return result;
     (*out)->gui::GameControl::SetPosition(x, 500.0f, 0.0f);
     layer::TextLayer* label = nullptr;

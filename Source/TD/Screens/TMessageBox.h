@@ -17,12 +17,13 @@ public:
     GEResultEnum OnButtonClick(widget::Button* button) override;
 
     std::wstring textKey;
-    std::wstring command; // empty: an information message
+    std::wstring command;                 // empty: an information message
     SorvanButton* firstButton = nullptr;  // OK of a message, Cancel of a confirmation
     SorvanButton* secondButton = nullptr; // OK of a confirmation
     // Where a confirmed command goes; the level object's menu command by default.
     std::function<void(const std::wstring&)> runCommand;
 
 private:
-    GEResultEnum MakeButton(SorvanButton** out, float x, const std::wstring& labelAnchor, const std::wstring& labelKey);
+    GEResultEnum MakeButton(SorvanButton** out, float x, const std::wstring& labelAnchor,
+                            const std::wstring& labelKey);
 };

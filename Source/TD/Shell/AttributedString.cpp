@@ -2,7 +2,6 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 
-
 AttributedStringChunk::AttributedStringChunk(const std::wstring& runText, render::Font* font) : text(runText)
 {
     if (!font || text.empty())

@@ -159,7 +159,8 @@ bool FeatureConfig::getBool(const std::string& feature, const std::string& attri
     bool value = false;
     if (element && element->Attribute(attribute.c_str()) &&
         element->QueryBoolAttribute(attribute.c_str(), &value) != tinyxml2::XML_SUCCESS)
-        tellUnreadable(feature, attribute, element->Attribute(attribute.c_str()), L"yes or no: it reads as no");
+        tellUnreadable(feature, attribute, element->Attribute(attribute.c_str()),
+                       L"yes or no: it reads as no");
     return value;
 }
 
@@ -197,8 +198,8 @@ void FeatureConfig::applyFlags()
         // that names no value reads 0 as every feature does.
         const tinyxml2::XMLElement* difficulty = findFeature("difficulty");
         if (difficulty->Attribute("value") && !(gDifficulty >= 0.1f && gDifficulty <= 10.0f)) {
-            GE_LOG(L"%s: the difficulty %f lies outside 0.1 to 10; it is 1\n") << kConfigPath
-                                                                               << static_cast<double>(gDifficulty);
+            GE_LOG(L"%s: the difficulty %f lies outside 0.1 to 10; it is 1\n")
+                << kConfigPath << static_cast<double>(gDifficulty);
             gDifficulty = 1.0f;
         }
     }

@@ -14,27 +14,27 @@ class XMLElement;
 } // namespace tinyxml2
 
 // Program-wide settings filled by FeatureConfig::applyFlags (start values before it runs).
-extern bool gCopyrightsActive;          // "copyrights"
-extern float gDifficulty;               // "difficulty" / "value"
-extern std::string gGameName;           // "game_name" / "value", UTF-8; names the per-user folder
-extern bool gEditionHd;                 // "edition_hd"
-extern bool gEffectImmunityActive;      // "effect_immunity"
-extern float gEffectImmunityDelay;      // "effect_immunity" / "delay"
-extern bool gInAppPurchases;            // "in_app_purchases"
-extern bool gPremiumPointsTowerBuy;     // "premium_points_tower_buy"
-extern bool gPremiumPointsTowerUpgrade; // "premium_points_tower_upgrade"
-extern bool gPublisherExeActive;        // "publisher_exe_on_close"
-extern bool gPublisherExeCheck;         // "publisher_exe_on_close" / "check"
+extern bool gCopyrightsActive;            // "copyrights"
+extern float gDifficulty;                 // "difficulty" / "value"
+extern std::string gGameName;             // "game_name" / "value", UTF-8; names the per-user folder
+extern bool gEditionHd;                   // "edition_hd"
+extern bool gEffectImmunityActive;        // "effect_immunity"
+extern float gEffectImmunityDelay;        // "effect_immunity" / "delay"
+extern bool gInAppPurchases;              // "in_app_purchases"
+extern bool gPremiumPointsTowerBuy;       // "premium_points_tower_buy"
+extern bool gPremiumPointsTowerUpgrade;   // "premium_points_tower_upgrade"
+extern bool gPublisherExeActive;          // "publisher_exe_on_close"
+extern bool gPublisherExeCheck;           // "publisher_exe_on_close" / "check"
 extern std::string gPublisherExeFileName; // "publisher_exe_on_close" / "file_name", UTF-8
-extern bool gPublisherUrlActive;        // "publisher_url"
-extern bool gPublisherUrlCheck;         // "publisher_url" / "check"
-extern bool gPublisherUrlOpenOnStart;   // "publisher_url" / "open_on_start"
-extern bool gPublisherUrlOpenOnClose;   // "publisher_url" / "open_on_close"
-extern bool gResetUpgradesActive;       // "reset_upgrades"
-extern bool gResetUpgradesFree;         // "reset_upgrades" / "is_free"
-extern bool gSingleProfile;             // "single_profile"
-extern bool gSpellReload;               // "spell_reload"
-extern bool gWideScreenMode;            // "wide_screen_mode"
+extern bool gPublisherUrlActive;          // "publisher_url"
+extern bool gPublisherUrlCheck;           // "publisher_url" / "check"
+extern bool gPublisherUrlOpenOnStart;     // "publisher_url" / "open_on_start"
+extern bool gPublisherUrlOpenOnClose;     // "publisher_url" / "open_on_close"
+extern bool gResetUpgradesActive;         // "reset_upgrades"
+extern bool gResetUpgradesFree;           // "reset_upgrades" / "is_free"
+extern bool gSingleProfile;               // "single_profile"
+extern bool gSpellReload;                 // "spell_reload"
+extern bool gWideScreenMode;              // "wide_screen_mode"
 
 // Puts every setting above back to its start value (tests, and a second start-up).
 void ResetFeatureFlags();

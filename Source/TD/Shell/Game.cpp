@@ -18,11 +18,11 @@
 #include "Source/TD/Audio/SoundSystem.h"
 #include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Source/TD/Purchase/TestStore.h"
-#include "Source/TD/World/TDMap.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/Profiles.h"
+#include "Source/TD/World/TDMap.h"
 
 #include <tinyxml2.h>
 
@@ -48,11 +48,11 @@ std::wstring FolderName(const std::string& configured)
 // Asks the shell to open a document or page; the shell refuses programs.
 void OpenWithShell(const std::string& path)
 {
-    const auto result = reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr,
-                                                                      nullptr, SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<std::intptr_t>(
+        ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
-        GE_LOG(L"The shell did not open %s (result %d)\n") << ConvertToWide(path, StringEncoding::Ansi)
-                                                          << static_cast<int>(result);
+        GE_LOG(L"The shell did not open %s (result %d)\n")
+            << ConvertToWide(path, StringEncoding::Ansi) << static_cast<int>(result);
 }
 
 } // namespace
@@ -233,7 +233,8 @@ std::wstring Game::missingContent() const
             anyFont = anyFont || (font.Get() && !font->pages.empty());
     if (!anyFont)
         add(L"no font could be read (td/data/fonts)");
-    std::unique_ptr<file::ImageContainer> menu(file::FileManager::Instance()->OpenImageContainer(L"td/main_menu"));
+    std::unique_ptr<file::ImageContainer> menu(
+        file::FileManager::Instance()->OpenImageContainer(L"td/main_menu"));
     if (!menu || menu->GetLayerCount() <= 0)
         add(L"the main menu (td/main_menu) could not be read");
     return missing;
@@ -317,8 +318,9 @@ void Game::drawLoadingScreen()
         return;
     GEResultEnum result = render->BeginScene();
     if (result == GE_OK) {
-        render::Graphics g(render.get(), render::GraphicsShaders{render->GetGeomShader(), render->GetMultShader(),
-                                                                 render->GetTintShader()});
+        render::Graphics g(render.get(),
+                           render::GraphicsShaders{render->GetGeomShader(), render->GetMultShader(),
+                                                   render->GetTintShader()});
         result = g.Clear(kClearColor, 0.0f);
         if (result == GE_OK && mLoadingImage) {
             math::Transform2D placement;

@@ -69,7 +69,7 @@ public:
     // The side panels' layered image: their textures were loaded from it and keep a
     // pointer to it, so it lives as long as they do.
     std::unique_ptr<file::ImageContainer> mSides;
-    GameWindow* mGameWindow = nullptr;      // the root frame; the frame manager owns it
+    GameWindow* mGameWindow = nullptr; // the root frame; the frame manager owns it
 
 private:
     // Creates the root board and makes it the root frame.

@@ -12,8 +12,8 @@
 #include "Source/TD/World/TDPlayerStats.h"
 
 const wchar_t* const GameWindow::kFontPaths[GameWindow::kFontCount] = {
-    L"td/data/fonts/main_32_1", L"td/data/fonts/main_32_2", L"td/data/fonts/main_42_2", L"td/data/fonts/main_80",
-    L"td/data/fonts/main_42_3",
+    L"td/data/fonts/main_32_1", L"td/data/fonts/main_32_2", L"td/data/fonts/main_42_2",
+    L"td/data/fonts/main_80",   L"td/data/fonts/main_42_3",
 };
 
 namespace {

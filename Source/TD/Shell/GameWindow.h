@@ -28,7 +28,10 @@ public:
     GEResultEnum OnKeyDown(int key) override;
     GEResultEnum OnKeyUp(int) override { return GE_OK; }
     GEResultEnum OnChar(wchar_t character) override;
-    GEResultEnum OnCapturedMouseDown(const widget::CaptureInfo&, const math::Point3&, int) override { return GE_OK; }
+    GEResultEnum OnCapturedMouseDown(const widget::CaptureInfo&, const math::Point3&, int) override
+    {
+        return GE_OK;
+    }
     GEResultEnum OnCapturedMouseDoubleClick(const widget::CaptureInfo&, const math::Point3&, int) override
     {
         return GE_OK;

@@ -53,8 +53,8 @@ struct Handle {
 // read whole, or empty.
 std::wstring ReadLooseFile(const std::wstring& path, std::string& text)
 {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Open())
         return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND
                    ? L"there is no such file"
@@ -131,8 +131,8 @@ void LocalStrings::appendMissing(const std::wstring& key)
     }
     // The loose file is the content folder's, as the table read through the file manager.
     const std::wstring onDisk = file::FileManager::Instance()->OnDisk(appendPath);
-    Handle file(CreateFileW(onDisk.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(onDisk.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Open())
         return notAdded(L"it cannot be written");
     std::string line = ConvertToNarrow(key) + ";???\r\n";

@@ -107,7 +107,8 @@ void KeepInt(tinyxml2::XMLElement* e, const char* name, int low, int high, Mende
     if (std::isnan(value))
         wanted = std::clamp(0, low, high);
     else
-        wanted = static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(low), static_cast<double>(high)));
+        wanted = static_cast<int>(
+            std::clamp(std::trunc(value), static_cast<double>(low), static_cast<double>(high)));
     int exact = 0;
     if (e->QueryIntAttribute(name, &exact) == tinyxml2::XML_SUCCESS && exact == wanted)
         return;
@@ -124,7 +125,8 @@ void KeepVolume(tinyxml2::XMLElement* profile, const char* section, Mended& mend
     if (value >= 0.0 && value <= 1.0)
         return;
     mended.note(section, e->Attribute("v"));
-    e->SetAttribute("v", FloatText(std::isnan(value) ? 1.0f : static_cast<float>(std::clamp(value, 0.0, 1.0))).c_str());
+    e->SetAttribute(
+        "v", FloatText(std::isnan(value) ? 1.0f : static_cast<float>(std::clamp(value, 0.0, 1.0))).c_str());
 }
 
 } // namespace
@@ -139,7 +141,9 @@ void PlayerProgress::checkProfile()
     KeepInt(profile, "lastEpisode", 0, kMaxIndex, mended);
     // Only indices no level file can have are dropped: a table that failed to load
     // must not cost the player the results of its levels.
-    const auto index = [](double value) { return value >= 0 && value <= kMaxIndex && value == std::trunc(value); };
+    const auto index = [](double value) {
+        return value >= 0 && value <= kMaxIndex && value == std::trunc(value);
+    };
     if (tinyxml2::XMLElement* levels = profile->FirstChildElement("levels")) {
         for (tinyxml2::XMLElement* e = levels->FirstChildElement("level"); e;) {
             tinyxml2::XMLElement* next = e->NextSiblingElement("level");
@@ -157,7 +161,8 @@ void PlayerProgress::checkProfile()
         }
     }
     if (tinyxml2::XMLElement* upgrades = profile->FirstChildElement("upgrades")) {
-        for (tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e; e = e->NextSiblingElement("upgrade")) {
+        for (tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e;
+             e = e->NextSiblingElement("upgrade")) {
             const int top = upgradeTopLevel ? upgradeTopLevel(ReadIntAttribute(e, "id")) : kMaxIndex;
             KeepInt(e, "level", -1, std::max(-1, top), mended);
         }
@@ -451,7 +456,8 @@ bool PlayerProgress::isSpotOwned(const std::wstring& name, int episode, int leve
     for (const tinyxml2::XMLElement* s = owned ? owned->FirstChildElement("spot") : nullptr; s;
          s = s->NextSiblingElement("spot")) {
         const char* own = s->Attribute("name");
-        if (own && narrow == own && ReadIntAttribute(s, "episode") == episode && ReadIntAttribute(s, "level") == level)
+        if (own && narrow == own && ReadIntAttribute(s, "episode") == episode &&
+            ReadIntAttribute(s, "level") == level)
             return true;
     }
     return false;
@@ -508,7 +514,8 @@ void PlayerProgress::setTutorialStepState(int id, int state)
 int PlayerProgress::getTutorialParam(const std::wstring& name)
 {
     bool created = false;
-    const tinyxml2::XMLElement* param = tutorialChild("param", "name", ConvertToNarrow(name).c_str(), created);
+    const tinyxml2::XMLElement* param =
+        tutorialChild("param", "name", ConvertToNarrow(name).c_str(), created);
     if (created)
         save();
     return ReadIntAttribute(param, "v");
@@ -520,7 +527,8 @@ void PlayerProgress::setTutorialParam(int value, const std::wstring& name)
     bool created = false;
     tutorialChild("param", "name", narrow.c_str(), created);
     tinyxml2::XMLElement* tutorial = section("tutorial", true);
-    for (tinyxml2::XMLElement* e = tutorial->FirstChildElement("param"); e; e = e->NextSiblingElement("param")) {
+    for (tinyxml2::XMLElement* e = tutorial->FirstChildElement("param"); e;
+         e = e->NextSiblingElement("param")) {
         const char* own = e->Attribute("name");
         if (own && narrow == own)
             e->SetAttribute("v", value);

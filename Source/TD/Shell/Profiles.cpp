@@ -65,10 +65,17 @@ Found ReadUserFile(const std::wstring& path, std::string& text, std::wstring& wh
         return Found::Refused;
     }
     switch (GetFileType(file.handle)) {
-    case FILE_TYPE_DISK: break;
-    case FILE_TYPE_CHAR: why = L"it is a device, not a plain file"; return Found::Refused;
-    case FILE_TYPE_PIPE: why = L"it is a FIFO or a socket, not a plain file"; return Found::Refused;
-    default: why = L"it is not a plain file"; return Found::Refused;
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_CHAR:
+        why = L"it is a device, not a plain file";
+        return Found::Refused;
+    case FILE_TYPE_PIPE:
+        why = L"it is a FIFO or a socket, not a plain file";
+        return Found::Refused;
+    default:
+        why = L"it is not a plain file";
+        return Found::Refused;
     }
     const DWORD size = GetFileSize(file.handle, nullptr);
     if (size == INVALID_FILE_SIZE || size > kMaxFileSize) {
@@ -90,8 +97,8 @@ Found ReadUserFile(const std::wstring& path, std::string& text, std::wstring& wh
 bool XmlCanKeep(wchar_t c)
 {
     const auto u = static_cast<std::uint32_t>(c);
-    return u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && !(u >= 0xD800 && u <= 0xDFFF) && u != 0xFFFE && u != 0xFFFF &&
-           u <= 0x10FFFF;
+    return u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && !(u >= 0xD800 && u <= 0xDFFF) && u != 0xFFFE &&
+           u != 0xFFFF && u <= 0x10FFFF;
 }
 
 } // namespace
@@ -145,11 +152,13 @@ void Profiles::cleanNames()
         return true;
     };
     int mended = clean(root, "currentProfile") ? 1 : 0;
-    for (tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e; e = e->NextSiblingElement("Profile"))
+    for (tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e;
+         e = e->NextSiblingElement("Profile"))
         mended += clean(e, "name") ? 1 : 0;
     if (mended)
-        GE_LOG(L"%d profile names held control characters or others that a profile file cannot keep; they were "
-               L"left out\n")
+        GE_LOG(
+            L"%d profile names held control characters or others that a profile file cannot keep; they were "
+            L"left out\n")
             << mended;
 }
 
@@ -164,7 +173,8 @@ bool Profiles::parse(const char* text, size_t length)
     if (!found || !found->Attribute("currentProfile"))
         return false;
     // Every profile must carry its name: nothing else tells them apart.
-    for (tinyxml2::XMLElement* e = found->FirstChildElement("Profile"); e; e = e->NextSiblingElement("Profile"))
+    for (tinyxml2::XMLElement* e = found->FirstChildElement("Profile"); e;
+         e = e->NextSiblingElement("Profile"))
         if (!e->Attribute("name"))
             return false;
     root = found;
@@ -207,7 +217,8 @@ void Profiles::load()
     if (found != Found::Missing) {
         damagedInPlace = true;
         if (!moveDamagedAside(why)) {
-            GE_LOG(L"%s could not be read as profiles and cannot be moved aside; it is not saved over\n") << path;
+            GE_LOG(L"%s could not be read as profiles and cannot be moved aside; it is not saved over\n")
+                << path;
             standIn = true;
             startEmpty();
             loadError = true;
@@ -313,7 +324,8 @@ bool Profiles::write()
     const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
     if (damagedInPlace && !moveDamagedAside(std::wstring())) {
         if (!failureTold)
-            GE_LOG(L"Cannot save %s: the damaged file there could not be moved aside; progress will not be kept\n")
+            GE_LOG(L"Cannot save %s: the damaged file there could not be moved aside; progress will not be "
+                   L"kept\n")
                 << path;
         failureTold = true;
         return false;
@@ -326,15 +338,16 @@ bool Profiles::write()
         DeleteFileW(temporary.c_str());
         // Told once: a folder that cannot be written fails every save alike.
         if (!failureTold)
-            GE_LOG(L"Cannot save %s: %s failed (error %u); the previous file is kept and progress will not be kept "
+            GE_LOG(L"Cannot save %s: %s failed (error %u); the previous file is kept and progress will not "
+                   L"be kept "
                    L"while saves fail\n")
                 << path << step << error;
         failureTold = true;
         return false;
     };
     FileHandle file;
-    file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.handle == INVALID_HANDLE_VALUE)
         return fail(L"creating the temporary file");
     DWORD written = 0;
@@ -357,7 +370,8 @@ bool Profiles::write()
         if (!CreateHardLinkW(backup.c_str(), path.c_str(), nullptr)) {
             static bool told = false;
             if (!told)
-                GE_LOG(L"No backup of %s is kept (error %u)\n") << path << static_cast<unsigned>(GetLastError());
+                GE_LOG(L"No backup of %s is kept (error %u)\n")
+                    << path << static_cast<unsigned>(GetLastError());
             told = true;
         }
     }
@@ -412,7 +426,8 @@ std::vector<std::wstring> Profiles::getProfileNames() const
     std::vector<std::wstring> names;
     if (!root)
         return names;
-    for (const tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e; e = e->NextSiblingElement("Profile"))
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e;
+         e = e->NextSiblingElement("Profile"))
         names.push_back(Wide(e->Attribute("name")));
     return names;
 }

@@ -51,13 +51,13 @@ public:
     BulletPoint arcStart, arcControl, arcEnd;
     const UnitPrototype* prototype = nullptr; // the firing tier; not owned; null for spells
     BulletPoint aimPoint;
-    TDAnimationSet* animation = nullptr;       // owned; the lobbed shell's
-    render::ParticleEmitter* trail = nullptr;  // owned; the ammunition's "onAmmo"
+    TDAnimationSet* animation = nullptr;      // owned; the lobbed shell's
+    render::ParticleEmitter* trail = nullptr; // owned; the ammunition's "onAmmo"
     int alive = 1;
     TDTower* tower = nullptr; // not owned; null for spells
     SlotHandle<TDMob> target; // null once the unit has left the world
     float lifeClock = 0.0f;
-    float angle = 0.0f; // drawing angle, degrees
+    float angle = 0.0f;                    // drawing angle, degrees
     std::vector<SlotHandle<TDMob>> struck; // units already damaged (spells)
     BulletPoint direction;
     BulletPoint position;

@@ -114,7 +114,9 @@ void TDBulletList::dropStaleReferences(const EffectWorld& current)
         std::erase_if(bullet->struck, [](const SlotHandle<TDMob>& unit) { return unit.expired(); });
     if (current.towers) {
         const std::unordered_set<const TDTower*> standing(current.towers->begin(), current.towers->end());
-        DeleteWhere(bullets, [&standing](TDBullet* bullet) { return bullet->tower && !standing.count(bullet->tower); });
+        DeleteWhere(bullets, [&standing](TDBullet* bullet) {
+            return bullet->tower && !standing.count(bullet->tower);
+        });
     }
 }
 
@@ -139,8 +141,9 @@ void TDBulletList::draw(render::Graphics* graphics)
         }
         const std::vector<TDFrameEntry*>& frames = sprite->frames("");
         if (!frames.empty() && frames.front()->mImage)
-            graphics->DrawImage(frames.front()->mImage.get()).SetAlign(2, 2).Translate(bullet->position.x,
-                                                                                     bullet->position.y);
+            graphics->DrawImage(frames.front()->mImage.get())
+                .SetAlign(2, 2)
+                .Translate(bullet->position.x, bullet->position.y);
     }
 }
 

@@ -20,7 +20,8 @@
 #include <algorithm>
 #include <memory>
 
-TDSpell::TDSpell(int spellId, int prototypeId) : TDBullet(nullptr, nullptr), spellId(spellId), prototypeId(prototypeId)
+TDSpell::TDSpell(int spellId, int prototypeId)
+    : TDBullet(nullptr, nullptr), spellId(spellId), prototypeId(prototypeId)
 {
     alive = 1;
 }
@@ -29,11 +30,13 @@ bool TDSpell::cast()
 {
     const UnitPrototype* base = world.prototypes ? world.prototypes->find(prototypeId) : nullptr;
     if (!base) {
-        GE_LOG(L"Spell %d is not cast: its prototype %d is not in the prototype store.\n") << spellId << prototypeId;
+        GE_LOG(L"Spell %d is not cast: its prototype %d is not in the prototype store.\n")
+            << spellId << prototypeId;
         alive = 0;
         return false;
     }
-    const std::unique_ptr<UnitPrototype> upgraded(MakeUpgradedPrototype(*world.prototypes, world.upgrades, prototypeId));
+    const std::unique_ptr<UnitPrototype> upgraded(
+        MakeUpgradedPrototype(*world.prototypes, world.upgrades, prototypeId));
     const UnitPrototype& q = *upgraded;
     const float x = position.x;
     const float y = position.y;

@@ -26,9 +26,9 @@ public:
     // are not spots.
     static void loadAll(const tinyxml2::XMLElement* spots, std::vector<TDSpot*>& out);
 
-    int mCostGold = 0; // "cost_gold"
-    int mCostReal = 0; // "cost_real", in gems
-    int mType = 0;     // "type"
+    int mCostGold = 0;           // "cost_gold"
+    int mCostReal = 0;           // "cost_real", in gems
+    int mType = 0;               // "type"
     ParamSet* mParams = nullptr; // owned
     float mX = 0.0f;
     float mY = 0.0f;

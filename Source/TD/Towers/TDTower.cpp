@@ -13,16 +13,16 @@
 #include "Source/TD/Towers/TDBullet.h"
 #include "Source/TD/Towers/TDBulletList.h"
 #include "Source/TD/Towers/TDSpot.h"
-#include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
+#include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/World/ParamSet.h"
 #include "Source/TD/World/PrototypeStore.h"
+#include "Source/TD/World/TDAnimationSet.h"
+#include "Source/TD/World/TDBeamParticle.h"
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
-#include "Source/TD/World/TDAnimationSet.h"
-#include "Source/TD/World/TDBeamParticle.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDResources.h"
 #include "Source/TD/World/TDSprite.h"
@@ -153,12 +153,14 @@ void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
         return;
     const float reach = effectiveRadius() + margin;
     for (TDMob* unit : map->mWaves->mobs) {
-        if (!unit || unit->mHideTimer > 0.0f || unit->mState == TDMob::Dying || unit->mState == TDMob::FadingOut)
+        if (!unit || unit->mHideTimer > 0.0f || unit->mState == TDMob::Dying ||
+            unit->mState == TDMob::FadingOut)
             continue;
         if (!(Distance(x, y, unit->mX, unit->mY) < reach))
             continue;
         if (!tier->air) {
-            const UnitPrototype* kind = map->mPrototypes ? map->mPrototypes->find(unit->mPrototypeId) : nullptr;
+            const UnitPrototype* kind =
+                map->mPrototypes ? map->mPrototypes->find(unit->mPrototypeId) : nullptr;
             if (kind && kind->air)
                 continue;
         }
@@ -203,7 +205,8 @@ TDMob* TDTower::chooseTarget(const std::vector<TDMob*>& list, TDMob* current, bo
     }
     if (pool.empty())
         pool = list;
-    std::stable_sort(pool.begin(), pool.end(), [](const TDMob* a, const TDMob* b) { return a->mHealth < b->mHealth; });
+    std::stable_sort(pool.begin(), pool.end(),
+                     [](const TDMob* a, const TDMob* b) { return a->mHealth < b->mHealth; });
     while (!pool.empty() && pool.back()->mHealth != pool.front()->mHealth)
         pool.pop_back();
     return findNearest(pool, x, y);
@@ -478,7 +481,8 @@ bool TDTower::fire()
     if (!ammo) {
         // A sheet error: the shot would carry no ammunition. Said once per tower.
         if (!warnedAmmo)
-            GE_LOG(L"Tower %d does not fire: its ammoid %d names no prototype.\n") << tier->id << tier->ammoid;
+            GE_LOG(L"Tower %d does not fire: its ammoid %d names no prototype.\n")
+                << tier->id << tier->ammoid;
         warnedAmmo = true;
         return false;
     }
@@ -638,7 +642,8 @@ void TDTower::drawMarks(render::Graphics* graphics)
         if (mark && mark->mImage) {
             const float w = static_cast<float>(mark->mImage->GetWidth());
             const float h = static_cast<float>(mark->mImage->GetHeight());
-            graphics->DrawImage(mark->mImage.get()).Translate((x - w / 2.0f) * s + ox, (y - h / 2.0f - 50.0f) * s + oy);
+            graphics->DrawImage(mark->mImage.get())
+                .Translate((x - w / 2.0f) * s + ox, (y - h / 2.0f - 50.0f) * s + oy);
         }
     }
     // The tier steps bought: one pip each under the tower, as the stars show tiers.
@@ -646,14 +651,18 @@ void TDTower::drawMarks(render::Graphics* graphics)
         const TDFrameEntry* mark =
             resources->getFrame(L"td/ui", "", L"ui/l" + std::to_wstring(std::min(tierSteps, 3)));
         if (mark && mark->mImage)
-            graphics->DrawImage(mark->mImage.get()).SetAlign(2, 2).Translate(x * s + ox, (y + 22.0f) * s + oy);
+            graphics->DrawImage(mark->mImage.get())
+                .SetAlign(2, 2)
+                .Translate(x * s + ox, (y + 22.0f) * s + oy);
     }
     for (TowerAttachment* attachment : attachments)
         attachment->draw(graphics);
     if (boosted) {
         const TDFrameEntry* mark = resources->getFrame(L"td/ui", "", L"ui/power_buff");
         if (mark && mark->mImage)
-            graphics->DrawImage(mark->mImage.get()).SetAlign(2, 2).Translate(x * s + ox, (y - 50.0f) * s + oy);
+            graphics->DrawImage(mark->mImage.get())
+                .SetAlign(2, 2)
+                .Translate(x * s + ox, (y - 50.0f) * s + oy);
     }
 }
 
@@ -677,7 +686,8 @@ std::wstring TDTower::upgradeInfo(const UnitPrototype& from, const UnitPrototype
     if (from.cooldown != to.cooldown && from.cooldown != 0.0f && to.cooldown != 0.0f)
         line(L"towerUpgradeInfoRof", from.cooldown / to.cooldown);
     if (from.goldIncome != to.goldIncome && from.goldIncome != 0)
-        line(L"towerUpgradeInfoIncome", static_cast<float>(to.goldIncome) / static_cast<float>(from.goldIncome));
+        line(L"towerUpgradeInfoIncome",
+             static_cast<float>(to.goldIncome) / static_cast<float>(from.goldIncome));
     return info;
 }
 

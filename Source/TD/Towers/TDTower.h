@@ -42,7 +42,15 @@ public:
 
 class TDTower {
 public:
-    enum State { Idle = 0, Turning = 1, Blast = 3, Tracking = 4, AfterTeleport = 5, AwaitShell = 7, Pause = 9 };
+    enum State {
+        Idle = 0,
+        Turning = 1,
+        Blast = 3,
+        Tracking = 4,
+        AfterTeleport = 5,
+        AwaitShell = 7,
+        Pause = 9
+    };
     // A lobbed shell: the tower holds its last blast frame until the shell is gone.
     static constexpr int kShellAmmo = 2003;
     // Facing sectors are 11.25 degrees: 32 of them.
@@ -140,7 +148,7 @@ public:
     TDAnimatedSprite* disableOverlay = nullptr; // in the level's sprite list while shown
     TDAnimatedSprite* debuffOverlay = nullptr;
     SlotHandle<TDMob> target;
-    TDFrameEntry* spot = nullptr;                // owned by the level art
+    TDFrameEntry* spot = nullptr;                 // owned by the level art
     const UnitPrototype* basePrototype = nullptr; // the first tier, owned by the prototype store
     TowerBuff bonus;
     UnitPrototype stats; // the working stats of this tick

@@ -98,13 +98,14 @@ bool TDTutorial::readScript(const std::string& text)
     }
     tinyxml2::XMLDocument document;
     if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) {
-        GE_LOG(L"Tutorial script '%s' is damaged (%s): the tutorial has no steps.\n") << kScriptPath
-                                                                                    << XmlErrorText(document);
+        GE_LOG(L"Tutorial script '%s' is damaged (%s): the tutorial has no steps.\n")
+            << kScriptPath << XmlErrorText(document);
         return false;
     }
     const tinyxml2::XMLElement* root = document.FirstChildElement("tutorial");
     if (!root) {
-        GE_LOG(L"Tutorial script '%s' has no 'tutorial' element: the tutorial has no steps.\n") << kScriptPath;
+        GE_LOG(L"Tutorial script '%s' has no 'tutorial' element: the tutorial has no steps.\n")
+            << kScriptPath;
         return false;
     }
     PlayerProgress* progress = Progress();
@@ -167,8 +168,9 @@ void TDTutorial::fireEvent(const std::wstring& name)
     for (TDTutorialStep* step : steps) {
         if (storedState(step) != TDTutorialStep::Active || !step->conditionHolds(episode, level))
             continue;
-        const bool holdsSpot = std::any_of(step->commands.begin(), step->commands.end(),
-                                           [](const TDTutorialCommand& c) { return c.name == L"spot" && c.value >= 0; });
+        const bool holdsSpot =
+            std::any_of(step->commands.begin(), step->commands.end(),
+                        [](const TDTutorialCommand& c) { return c.name == L"spot" && c.value >= 0; });
         const bool isNew = std::find(activatedNow.begin(), activatedNow.end(), step) != activatedNow.end();
         if (holdsSpot && !isNew) {
             showOverlay(step);
@@ -366,8 +368,8 @@ void TDTutorial::showOverlay(TDTutorialStep* step)
             font = layer::TextLayer::ShareFont(board->mFonts[0]);
         const auto text = step->texts.find(name);
         // Wrapped to the place's width, so a long text stays inside its panel.
-        auto* label = new layer::TextLayer(font, text == step->texts.end() ? std::wstring() : text->second, 0.0f, 1,
-                                           true, info->width);
+        auto* label = new layer::TextLayer(font, text == step->texts.end() ? std::wstring() : text->second,
+                                           0.0f, 1, true, info->width);
         label->SetAlign(2, 2);
         label->SetPosition(info->x + info->width * 0.5f, info->y + info->height * 0.5f, 0.0f);
         overlayTexts.push_back(label);
@@ -417,7 +419,8 @@ void TDTutorial::showLayers()
 
 bool TDTutorial::skipButtonHit(int x, int y) const
 {
-    return skipButton && skipButton->visible && skipButton->contains(static_cast<float>(x), static_cast<float>(y));
+    return skipButton && skipButton->visible &&
+           skipButton->contains(static_cast<float>(x), static_cast<float>(y));
 }
 
 void TDTutorial::onMouseMove(int x, int y)

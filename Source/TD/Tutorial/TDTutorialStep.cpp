@@ -42,7 +42,9 @@ TDTutorialStep* TDTutorialStep::read(const tinyxml2::XMLElement* element, file::
     // Ids name the records of the profile and the steps the game asks for: none is
     // negative or beyond four digits.
     if (id < 0 || id > 9999) {
-        GE_LOG(L"Tutorial script 'td/tutorial.xml': step id %d lies outside 0 to 9999: the step is skipped.\n") << id;
+        GE_LOG(
+            L"Tutorial script 'td/tutorial.xml': step id %d lies outside 0 to 9999: the step is skipped.\n")
+            << id;
         return nullptr;
     }
     if (!condition || !show) {

@@ -19,8 +19,10 @@ TutorialButton::TutorialButton(TDTutorial* tutorial, const TDFrameEntry* normal,
 TutorialButton* TutorialButton::create(TDTutorial* tutorial)
 {
     std::unique_ptr<file::ImageContainer> document = OpenScreenDocument(kDocument, L"tutorial skip button");
-    std::unique_ptr<TDFrameEntry> over(document ? MakeFrameFromLayer(document.get(), L"button/b4_over") : nullptr);
-    std::unique_ptr<TDFrameEntry> normal(document ? MakeFrameFromLayer(document.get(), L"button/b4_normal") : nullptr);
+    std::unique_ptr<TDFrameEntry> over(document ? MakeFrameFromLayer(document.get(), L"button/b4_over")
+                                                : nullptr);
+    std::unique_ptr<TDFrameEntry> normal(document ? MakeFrameFromLayer(document.get(), L"button/b4_normal")
+                                                  : nullptr);
     if (!over || !normal) {
         GE_LOG(L"Tutorial skip button '%s' lacks 'button/b4_over' or 'button/b4_normal': no skip button.\n")
             << kDocument;

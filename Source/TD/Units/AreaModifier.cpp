@@ -1,7 +1,7 @@
 #include "Source/TD/Units/AreaModifier.h"
 
-AreaModifier::AreaModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration,
-                           float x, float y, float radius)
+AreaModifier::AreaModifier(const EffectWorld& world, std::string name, TDTower* owner, float value,
+                           float duration, float x, float y, float radius)
     : TDModifier(std::move(name), owner, value, duration), mWorld(world)
 {
     mX = x;

@@ -5,8 +5,8 @@
 
 class AreaModifier : public TDModifier {
 public:
-    AreaModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration, float x,
-                 float y, float radius);
+    AreaModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration,
+                 float x, float y, float radius);
     void apply(TDMob* target, float dt) override;
 
 protected:

@@ -8,7 +8,8 @@
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/UnitPrototype.h"
 
-BlastModifier::BlastModifier(const EffectWorld& world, const TDBullet* bullet) : TDModifier("", nullptr, 0.0f, 0.0f)
+BlastModifier::BlastModifier(const EffectWorld& world, const TDBullet* bullet)
+    : TDModifier("", nullptr, 0.0f, 0.0f)
 {
     if (!bullet || !world.prototypes)
         return;

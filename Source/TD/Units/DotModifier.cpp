@@ -3,7 +3,8 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/TDSprite.h"
 
-DotModifier::DotModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration)
+DotModifier::DotModifier(const EffectWorld& world, std::string name, TDTower* owner, float value,
+                         float duration)
     : TDModifier(std::move(name), owner, value, duration), mWorld(world)
 {
 }

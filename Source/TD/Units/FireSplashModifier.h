@@ -10,8 +10,8 @@ public:
     static constexpr float kHitInterval = 1.0f;
     static constexpr float kHitRadius = 64.0f;
 
-    FireSplashModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration,
-                       float x, float y, float radius);
+    FireSplashModifier(const EffectWorld& world, std::string name, TDTower* owner, float value,
+                       float duration, float x, float y, float radius);
 
 protected:
     void touch(TDMob& unit) override;

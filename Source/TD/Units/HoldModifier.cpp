@@ -3,7 +3,8 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/UnitPrototype.h"
 
-HoldModifier::HoldModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration)
+HoldModifier::HoldModifier(const EffectWorld& world, std::string name, TDTower* owner, float value,
+                           float duration)
     : TDModifier(std::move(name), owner, value, duration), mWorld(world)
 {
 }

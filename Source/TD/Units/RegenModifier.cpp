@@ -4,7 +4,8 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/UnitPrototype.h"
 
-RegenModifier::RegenModifier(const EffectWorld& world, float interval) : TDModifier("", nullptr, 0.0f, -1.0f), mWorld(world)
+RegenModifier::RegenModifier(const EffectWorld& world, float interval)
+    : TDModifier("", nullptr, 0.0f, -1.0f), mWorld(world)
 {
     mInnate = true;
     mTickInterval = interval;

@@ -12,8 +12,9 @@ ShamanPortal::ShamanPortal(const EffectWorld& world, const TDMob& shaman, float 
                            const std::string& effectName)
     : TDModifier("", nullptr, 0.0f, duration), mWave(shaman.mWaveEntry ? shaman.mWaveEntry->owner : nullptr),
       mPathIndex(shaman.mPathIndex), mSegmentTime(shaman.mSegmentTime), mSegmentT(shaman.mSegmentT),
-      mPathSamples(shaman.mPathSamples), mUpper(shaman.mUpper), mPathNodes(shaman.mPathNodes), mSpawnX(shaman.mX),
-      mSpawnY(shaman.mY), mEntryY(shaman.mWaveEntry ? shaman.mWaveEntry->y : 0.0f), mWorld(world)
+      mPathSamples(shaman.mPathSamples), mUpper(shaman.mUpper), mPathNodes(shaman.mPathNodes),
+      mSpawnX(shaman.mX), mSpawnY(shaman.mY), mEntryY(shaman.mWaveEntry ? shaman.mWaveEntry->y : 0.0f),
+      mWorld(world)
 {
     mX = shaman.mX;
     mY = shaman.mY;

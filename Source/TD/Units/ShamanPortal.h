@@ -2,15 +2,16 @@
 // A summoning portal left by a summoner: for its duration it summons one unit of kind 0
 // per tick interval, each starting where the summoner stood, on the summoner's route.
 // It keeps a copy of that route state, so the summoner may die meanwhile.
-#include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/Units/TDMob.h"
+#include "Source/TD/Units/TDModifier.h"
 
 class TDWaveProto;
 
 class ShamanPortal : public TDModifier {
 public:
     // Opens the looping effect `effectName` at the summoner's position.
-    ShamanPortal(const EffectWorld& world, const TDMob& shaman, float duration, const std::string& effectName);
+    ShamanPortal(const EffectWorld& world, const TDMob& shaman, float duration,
+                 const std::string& effectName);
     // Stops its effect; the level's effect list deletes it.
     ~ShamanPortal() override;
 

@@ -3,7 +3,8 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/UnitPrototype.h"
 
-StunModifier::StunModifier(const EffectWorld& world, std::string name, TDTower* owner, float value, float duration)
+StunModifier::StunModifier(const EffectWorld& world, std::string name, TDTower* owner, float value,
+                           float duration)
     : TDModifier(std::move(name), owner, value, duration), mWorld(world)
 {
 }

@@ -437,7 +437,8 @@ void TDMob::startDeath(TDMap& map, const UnitPrototype* prototype)
         ++map.mStats->mKills;
     }
     if (map.mFloatingLabels) {
-        TDFloatingLabels::Label* label = map.mFloatingLabels->add(TDFloatingLabels::kMoneyKind, mDrawX, mDrawY);
+        TDFloatingLabels::Label* label =
+            map.mFloatingLabels->add(TDFloatingLabels::kMoneyKind, mDrawX, mDrawY);
         label->text = L"+ " + std::to_wstring(reward);
     }
     mAnimTime = 0.0f;
@@ -621,7 +622,8 @@ MobRect TDMob::bodyRect(const TDFrameEntry& frame) const
     MobRect rect;
     rect.width = frame.mWidth;
     rect.height = frame.mHeight;
-    rect.x = mDrawX + mDeathOffsetX + (frame.mX + frame.mWidth * 0.5f - mFrameW * 0.5f) * f - frame.mWidth * 0.5f;
+    rect.x =
+        mDrawX + mDeathOffsetX + (frame.mX + frame.mWidth * 0.5f - mFrameW * 0.5f) * f - frame.mWidth * 0.5f;
     rect.y = mDrawY + mDeathOffsetY + frame.mY - mFrameH;
     return rect;
 }
@@ -642,8 +644,8 @@ void TDMob::drawDebugInfo(render::Graphics* graphics, const TDMap& map, float ma
     FontHandle font = GameFont(L"td/data/fonts/main_32_2");
     if (font.Get())
         (void)graphics->SetFont(font); // the handle holds a font: it cannot fail
-    const std::wstring text = std::to_wstring(static_cast<int>(mHealth)) + L"/" +
-                              std::to_wstring(static_cast<int>(maximum));
+    const std::wstring text =
+        std::to_wstring(static_cast<int>(mHealth)) + L"/" + std::to_wstring(static_cast<int>(maximum));
     auto request = graphics->DrawText(text);
     request.SetAlign(2, 1);
     request.Translate(mDrawX * scale + ox, (mDrawY - mFrameH) * scale + oy);

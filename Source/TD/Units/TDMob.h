@@ -135,7 +135,7 @@ public:
     float mHeading = 0.0f;
     int mUpgradeIndex = 0; // the tier level: the entry's upgrade minus 1
     float mAnimTime = 0.0f;
-    TDWaveEnemy* mWaveEntry = nullptr; // not owned
+    TDWaveEnemy* mWaveEntry = nullptr;     // not owned
     TDFrameEntry* mCurrentFrame = nullptr; // not owned
     float mSegmentTime = 0.0f;
     float mSegmentT = 0.0f;

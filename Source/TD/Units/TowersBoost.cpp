@@ -45,7 +45,8 @@ TowersBoost::~TowersBoost()
     if (!mWorld.towers)
         return;
     for (TDTower* tower : *mWorld.towers)
-        tower->boosted = std::any_of(live.begin(), live.end(), [tower](const TowersBoost* b) { return b->marks(tower); });
+        tower->boosted =
+            std::any_of(live.begin(), live.end(), [tower](const TowersBoost* b) { return b->marks(tower); });
 }
 
 bool TowersBoost::marks(const TDTower* tower) const

@@ -45,8 +45,8 @@ void EpisodeTable::parse(const std::string& text, const std::wstring& path)
         rows[episode] = EpisodeRow{SheetInt(fields[1].c_str()), SheetInt(fields[3].c_str())};
     }
     if (skipped)
-        GE_LOG(L"Episode sheet '%s': %d rows are no row of five cells of an episode and are skipped.\n") << path
-                                                                                                         << skipped;
+        GE_LOG(L"Episode sheet '%s': %d rows are no row of five cells of an episode and are skipped.\n")
+            << path << skipped;
 }
 
 int EpisodeTable::levelCount(int episode) const

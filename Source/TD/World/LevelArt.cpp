@@ -6,8 +6,8 @@
 #include "Core/File/ImageContainer.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
-#include "Core/Render/Texture.h"
 #include "Core/Render/ResourceTexture.h"
+#include "Core/Render/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +71,8 @@ std::vector<Band> CoveredBands(const std::vector<u8>& cells, u32 columns)
 
 } // namespace
 
-void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale, const float viewOffset[2])
+void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale,
+                      const float viewOffset[2])
 {
     render::Image* image = entry.mImage.get();
     render::Texture* texture = image ? image->GetTexture() : nullptr;
@@ -155,7 +156,8 @@ LevelArt::LevelArt(const std::wstring& name, render::Render* renderer)
 {
     if (!renderer)
         renderer = GameRenderer();
-    std::unique_ptr<file::ImageContainer> spots(file::FileManager::Instance()->OpenImageContainer(L"td/spots"));
+    std::unique_ptr<file::ImageContainer> spots(
+        file::FileManager::Instance()->OpenImageContainer(L"td/spots"));
     if (spots) {
         mSpotImageS = LoadImageHandle(renderer, L"spots/s", spots.get());
         mSpotImageG = LoadImageHandle(renderer, L"spots/g", spots.get());

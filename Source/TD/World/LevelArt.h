@@ -47,7 +47,8 @@ private:
 // that holds any alpha, each clipped to that band (grown by the texels filtering reads
 // beside it), so that its clear expanses cost nothing. The clip is off again for the
 // next draw; the level always draws more after its pictures.
-void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale, const float viewOffset[2]);
+void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale,
+                      const float viewOffset[2]);
 
 // The layered image of a level art folder: the name without one trailing '/'.
 std::wstring LevelArtContainerName(const std::wstring& folder);

@@ -75,7 +75,6 @@ void BoundLevel(tinyxml2::XMLElement& map, const std::wstring& path)
             << path << crowded << kMaxWaveUnits << units << kMaxWaveUnits;
 }
 
-
 namespace {
 
 // The attribute as a number, whatever its notation; NaN when it is none.
@@ -120,12 +119,14 @@ void CheckLevelValues(tinyxml2::XMLElement& map, const std::wstring& path)
     if (!waves)
         return;
     int timeouts = KeepIn(waves, "timeout", 0, kMaxWaveTime) ? 1 : 0, awards = 0;
-    for (tinyxml2::XMLElement* wave = waves->FirstChildElement("wave"); wave; wave = wave->NextSiblingElement("wave")) {
+    for (tinyxml2::XMLElement* wave = waves->FirstChildElement("wave"); wave;
+         wave = wave->NextSiblingElement("wave")) {
         timeouts += KeepIn(wave, "timeout", 0, kMaxWaveTime) ? 1 : 0;
         awards += KeepIn(wave, "wipeAward", 0, kMaxBudget) ? 1 : 0;
     }
     if (timeouts)
-        GE_LOG(L"Level file '%s': %d wave timeouts lay outside 0 to %d seconds and were read into that range.\n")
+        GE_LOG(
+            L"Level file '%s': %d wave timeouts lay outside 0 to %d seconds and were read into that range.\n")
             << path << timeouts << kMaxWaveTime;
     if (awards)
         GE_LOG(L"Level file '%s': %d wave wipe awards lay outside 0 to %d and were read into that range.\n")
@@ -173,11 +174,11 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
         GE_LOG(L"Level file '%s': %d links join a point to itself; they lead nowhere and are never walked.\n")
             << path << self;
     if (dangling)
-        GE_LOG(L"Level file '%s': %d links name a point the level lacks; they are never walked.\n") << path
-                                                                                                     << dangling;
+        GE_LOG(L"Level file '%s': %d links name a point the level lacks; they are never walked.\n")
+            << path << dangling;
     if (zero)
-        GE_LOG(L"Level file '%s': %d links join two points at one place; they are crossed at once.\n") << path
-                                                                                                       << zero;
+        GE_LOG(L"Level file '%s': %d links join two points at one place; they are crossed at once.\n")
+            << path << zero;
 
     // Points no spawn point reaches, and whether the reachable part holds a cycle.
     std::set<int> reached;
@@ -194,8 +195,8 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
     }
     const int islands = static_cast<int>(byId.size() - std::min(byId.size(), reached.size()));
     if (islands && spawns)
-        GE_LOG(L"Level file '%s': %d points are joined to no spawn point; no unit ever walks there.\n") << path
-                                                                                                          << islands;
+        GE_LOG(L"Level file '%s': %d points are joined to no spawn point; no unit ever walks there.\n")
+            << path << islands;
     size_t reachedEdges = 0;
     for (const auto& [a, b] : edges)
         reachedEdges += reached.count(a) ? 1 : 0;
@@ -215,8 +216,9 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
                 ++(link->sid == route[i] ? along : reversed);
     }
     if (reversed)
-        GE_LOG(L"Level file '%s': %d of the %d links on its routes point from the goal towards a spawn point; "
-               L"they are walked from their end to their start.\n")
+        GE_LOG(
+            L"Level file '%s': %d of the %d links on its routes point from the goal towards a spawn point; "
+            L"they are walked from their end to their start.\n")
             << path << reversed << reversed + along;
 
     // Spawn ids the waves name.
@@ -230,7 +232,8 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
     if (!minusOne.empty())
         GE_LOG(L"Level file '%s': waves name spawn point -1; they start at the first spawn point.\n") << path;
     for (int id : unknown)
-        GE_LOG(L"Level file '%s': waves name spawn point %d, which the level does not have; they spawn nothing.\n")
+        GE_LOG(L"Level file '%s': waves name spawn point %d, which the level does not have; they spawn "
+               L"nothing.\n")
             << path << id;
 }
 

@@ -7,7 +7,7 @@
 namespace tinyxml2 {
 class XMLDocument;
 class XMLElement;
-}
+} // namespace tinyxml2
 
 class ParamSet {
 public:

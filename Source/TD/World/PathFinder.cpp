@@ -59,7 +59,8 @@ std::vector<i32> PathFinder::FindShortestPath(const TDPoint* start, const TDPoin
         // The unvisited node nearest so far, the first on ties; unreached ones still qualify.
         current = nullptr;
         for (DijkstraNode& node : extractor->nodes)
-            if (!node.visited && node.distance < 10000001.0f && (!current || node.distance < current->distance))
+            if (!node.visited && node.distance < 10000001.0f &&
+                (!current || node.distance < current->distance))
                 current = &node;
     }
     // Walk back from the goal; a goal never reached has no predecessor to follow.

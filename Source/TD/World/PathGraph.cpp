@@ -16,7 +16,8 @@ void LoadGraphList(const tinyxml2::XMLElement* element, float coordinateScale, s
     DeleteOwnedVector(list);
     if (!element)
         return;
-    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
         list.push_back(new T(child, coordinateScale));
 }
 
@@ -144,7 +145,8 @@ void BuildPathSet(std::vector<TDPoint*>& points, const std::vector<TDLink*>& lin
                 if (reversed)
                     std::swap(p0, p2);
                 TDPathNodeList nodes;
-                SampleQuadraticCurve(nodes, static_cast<float>(key), p0, {link->anchor_x, link->anchor_y}, p2);
+                SampleQuadraticCurve(nodes, static_cast<float>(key), p0, {link->anchor_x, link->anchor_y},
+                                     p2);
                 paths.store(link, key, nodes, reversed);
             }
         }

@@ -76,7 +76,8 @@ tinyxml2::XMLElement* FindSheetRowById(int id, tinyxml2::XMLElement* sheet)
 {
     if (!sheet)
         return nullptr;
-    for (tinyxml2::XMLElement* row = sheet->FirstChildElement("unit"); row; row = row->NextSiblingElement("unit"))
+    for (tinyxml2::XMLElement* row = sheet->FirstChildElement("unit"); row;
+         row = row->NextSiblingElement("unit"))
         if (row->IntAttribute("id", 0) == id)
             return row;
     return nullptr;
@@ -128,7 +129,8 @@ void SheetTextToXml(const std::string& text, tinyxml2::XMLElement* sheet, tinyxm
             sheet->InsertFirstChild(row);
     }
     if (shortRows)
-        GE_LOG(L"Sheet '%s': %d rows have fewer cells than the header names; the missing ones read 0 or empty.\n")
+        GE_LOG(L"Sheet '%s': %d rows have fewer cells than the header names; the missing ones read 0 or "
+               L"empty.\n")
             << what << shortRows;
     if (idless)
         GE_LOG(L"Sheet '%s': %d rows have no id and are skipped.\n") << what << idless;

@@ -89,7 +89,8 @@ void TDBeamParticle::draw(render::Graphics* g)
     const size_t count = mEmitters.size();
     for (size_t i = 0; i < count; ++i) {
         // The last link ends at the target; the others follow each other from the tower.
-        const float d = i + 1 < count ? static_cast<float>(i) * mLinkLength : std::fmax(full - mLinkLength, 0.0f);
+        const float d =
+            i + 1 < count ? static_cast<float>(i) * mLinkLength : std::fmax(full - mLinkLength, 0.0f);
         math::Transform2D t;
         t.Rotate(degrees);
         t.Translate(mStartX + mGrowth * d * std::cos(radians), mStartY + mGrowth * d * std::sin(radians));

@@ -29,7 +29,7 @@ public:
         float lifetime = kLifetime;
         float age = 0.0f;
         float speedX = 0.0f, speedY = -1.0f; // rises
-        int align = 0; // of the text about (x, y): 0 starts there, 2 centres on it
+        int align = 0;                       // of the text about (x, y): 0 starts there, 2 centres on it
     };
 
     // Takes the immunity and money icons from the loaded "td/ui" description, if any,
@@ -47,7 +47,7 @@ public:
     void draw(render::Graphics* graphics);
     void clear();
 
-    TDFrameEntry* mIcons[5] = {}; // by kind; slots 2 and 4 are filled
-    std::vector<Label*> mLabels;  // owned, in insertion order
+    TDFrameEntry* mIcons[5] = {};                  // by kind; slots 2 and 4 are filled
+    std::vector<Label*> mLabels;                   // owned, in insertion order
     resource::ResourceHandle<render::BMFont> font; // the root board's
 };

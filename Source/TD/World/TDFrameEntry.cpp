@@ -17,8 +17,8 @@ render::Render* GameRenderer()
     return application ? application->render.get() : nullptr;
 }
 
-ImageHandle LoadImageHandle(render::Render* renderer, const std::wstring& name, file::ImageContainer* container,
-                            base::ImageInfo* info)
+ImageHandle LoadImageHandle(render::Render* renderer, const std::wstring& name,
+                            file::ImageContainer* container, base::ImageInfo* info)
 {
     if (!renderer)
         return nullptr;

@@ -52,8 +52,8 @@ public:
     float mX = 0.0f, mY = 0.0f, mWidth = 0.0f, mHeight = 0.0f;
     int mOrder = 0; // sort order of icon lists (layer index for layers)
     math::Transform2D mTransform;
-    float mDepth = 0.0f; // draw-list sort key: the y of the thing
-    TDSpot* mSpot = nullptr; // the build spot a spot entry stands for; not owned
+    float mDepth = 0.0f;                         // draw-list sort key: the y of the thing
+    TDSpot* mSpot = nullptr;                     // the build spot a spot entry stands for; not owned
     render::ParticleEmitter* mEmitter = nullptr; // not owned; null for images
     std::string mTag;
     bool mVisible = true;
@@ -64,5 +64,5 @@ render::Render* GameRenderer();
 // The texture `name` (inside `container` when given) as a shared image; null when it
 // cannot be loaded or there is no renderer. The texture does not keep the container,
 // which may go first. `info` (optional) receives the texture's record.
-ImageHandle LoadImageHandle(render::Render* renderer, const std::wstring& name, file::ImageContainer* container,
-                            base::ImageInfo* info = nullptr);
+ImageHandle LoadImageHandle(render::Render* renderer, const std::wstring& name,
+                            file::ImageContainer* container, base::ImageInfo* info = nullptr);

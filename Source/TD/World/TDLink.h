@@ -9,7 +9,10 @@ class TDLink {
 public:
     // Reads sid, eid (missing: 0) and the anchor, scaled by the level's coordinate scale.
     TDLink(const tinyxml2::XMLElement* element, float coordinateScale);
-    TDLink(int sid, int eid, float anchorX, float anchorY) : sid(sid), eid(eid), anchor_x(anchorX), anchor_y(anchorY) {}
+    TDLink(int sid, int eid, float anchorX, float anchorY)
+        : sid(sid), eid(eid), anchor_x(anchorX), anchor_y(anchorY)
+    {
+    }
 
     bool joins(int a, int b) const { return (sid == a || eid == a) && (sid == b || eid == b); }
 

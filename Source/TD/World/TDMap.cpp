@@ -38,8 +38,8 @@ namespace {
 
 // The sprite description folders every level draws from.
 const wchar_t* const kSpriteFolders[] = {
-    L"td/units/t1units", L"td/units/t2units",    L"td/units/t3units", L"td/towers/artillery",
-    L"td/towers/dart",   L"td/towers/cannon",    L"td/towers/support", L"td/data/ui_parts",
+    L"td/units/t1units", L"td/units/t2units", L"td/units/t3units",  L"td/towers/artillery",
+    L"td/towers/dart",   L"td/towers/cannon", L"td/towers/support", L"td/data/ui_parts",
 };
 
 render::ParticleEmitter* StartedEmitter(const char* name)

@@ -486,7 +486,8 @@ void TDMap::showLevelIntro()
     }
     if (!ids.empty() && ids.front() != -1 && previousLevel >= 0) {
         const std::vector<int> before = mUnlocks->idsAt(previousEpisode, previousLevel);
-        std::erase_if(ids, [&before](int id) { return std::find(before.begin(), before.end(), id) != before.end(); });
+        std::erase_if(
+            ids, [&before](int id) { return std::find(before.begin(), before.end(), id) != before.end(); });
     }
     if (ids.empty()) {
         showLevelName();

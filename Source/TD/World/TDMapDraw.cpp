@@ -212,8 +212,8 @@ void TDMap::clearDrawList()
     for (TDFrameEntry* entry : mDrawList)
         delete entry;
     for (std::vector<TDFrameEntry*>* list :
-         {&mGroundLayers, &mOverLayers, &mTopLayers, &mLevelObjects, &mHashLayers, &mGroundShadows, &mGroundUnits,
-          &mUpperShadows, &mUpperUnits, &mTowerSprites, &mDrawList})
+         {&mGroundLayers, &mOverLayers, &mTopLayers, &mLevelObjects, &mHashLayers, &mGroundShadows,
+          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mDrawList})
         list->clear();
 }
 
@@ -413,8 +413,8 @@ void TDMap::paintPathPicture()
     mVisibleRect[2] = visible.width;
     mVisibleRect[3] = visible.height;
     render::RenderTarget* target = nullptr;
-    if (renderer->CreateRenderTarget(static_cast<int>(visible.width), static_cast<int>(visible.height), &target, 1) !=
-            GE_OK ||
+    if (renderer->CreateRenderTarget(static_cast<int>(visible.width), static_cast<int>(visible.height),
+                                     &target, 1) != GE_OK ||
         !target) {
         GE_LOG(L"The path picture (%d x %d) could not be made.\n")
             << static_cast<int>(visible.width) << static_cast<int>(visible.height);

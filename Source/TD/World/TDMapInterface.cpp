@@ -39,9 +39,10 @@ void TDMap::updateSpeedButtons()
     if (!mActiveButtonEmitter)
         return;
     // The glow sits on the centre of the lit button.
-    const wchar_t* lit = mSpeed == 0.0f ? L"pause_btn_ac" : mSpeed == 1.0f ? L"play_btn_ac"
-                                                        : mSpeed == 2.0f ? L"speed_btn_ac"
-                                                                         : nullptr;
+    const wchar_t* lit = mSpeed == 0.0f   ? L"pause_btn_ac"
+                         : mSpeed == 1.0f ? L"play_btn_ac"
+                         : mSpeed == 2.0f ? L"speed_btn_ac"
+                                          : nullptr;
     float at[2] = {0.0f, 0.0f};
     if (const TDFrameEntry* button = lit ? mHud->findButton(lit) : nullptr) {
         at[0] = button->centerX();

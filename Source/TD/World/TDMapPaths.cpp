@@ -43,7 +43,8 @@ int TDMap::loadPathCache()
     std::unique_ptr<base::Stream> stream(opened);
     const u32 size = stream->GetSize();
     if (size > kPathCacheMaxSize) {
-        GE_LOG(L"Path cache '%s' ignored: %u bytes is no path cache; the paths are computed.\n") << name << size;
+        GE_LOG(L"Path cache '%s' ignored: %u bytes is no path cache; the paths are computed.\n")
+            << name << size;
         return 1;
     }
     std::vector<u8> bytes(size);

@@ -84,8 +84,8 @@ void TDMap::callWaveEarly(int x, int y)
     mWaves->clock = clock;
     for (TDWaveProto* wave : mWaves->protos)
         wave->clock = clock;
-    if (TDFloatingLabels::Label* label =
-            mFloatingLabels->add(TDFloatingLabels::kMoneyKind, static_cast<float>(x), static_cast<float>(y))) {
+    if (TDFloatingLabels::Label* label = mFloatingLabels->add(TDFloatingLabels::kMoneyKind,
+                                                              static_cast<float>(x), static_cast<float>(y))) {
         label->text = L"+ " + std::to_wstring(bonus);
         label->lifetime = 0.75f;
         label->speedX = 0.0f;
@@ -337,7 +337,8 @@ bool TDMap::onMapObject(int ix, int iy)
         mSelectedMob = mob;
         return true;
     }
-    if (TDTowerSpecial* drop = TDSpecialList::findCollectible(mSpecials, static_cast<float>(ix), static_cast<float>(iy))) {
+    if (TDTowerSpecial* drop =
+            TDSpecialList::findCollectible(mSpecials, static_cast<float>(ix), static_cast<float>(iy))) {
         mStats->addGems(5);
         drop->setState(2);
         return true;

@@ -97,7 +97,8 @@ void TDMap::showVictory()
     k2::SoundTags::Instance()->play(L"winSound");
 
     HUDLevelResultWindow* window = OpenResultWindow(mHud);
-    for (const wchar_t* image : {L"back_lose", L"diffictly_lose", L"defeat_label", L"victory_label", L"diffictly"})
+    for (const wchar_t* image :
+         {L"back_lose", L"diffictly_lose", L"defeat_label", L"victory_label", L"diffictly"})
         window->setImageVisible(image, false);
     window->setText(L"levelResult", Text(L"game_win"));
     window->font = GameFont(L"td/data/fonts/main_42_3");
@@ -120,7 +121,8 @@ void TDMap::showDefeat()
 
     HUDLevelResultWindow* window = OpenResultWindow(mHud);
     window->font = GameFont(L"td/data/fonts/main_42_2");
-    for (const wchar_t* image : {L"back_win", L"diffictly", L"victory_label", L"diffictly_lose", L"defeat_label"})
+    for (const wchar_t* image :
+         {L"back_win", L"diffictly", L"victory_label", L"diffictly_lose", L"defeat_label"})
         window->setImageVisible(image, false);
     window->setText(L"levelResult", Text(L"game_lose"));
     // The same line as the victory's: which level was lost.
@@ -150,7 +152,8 @@ void TDMap::onPurchaseResult(const TPurchaseResult& result)
         const wchar_t* id;
         int gems;
     } kGemPacks[] = {
-        {L"buy_100_cr", 100}, {L"buy_300_cr", 300}, {L"buy_500_cr", 600}, {L"buy_1000_cr", 2000}, {L"buy_2500_cr", 4500},
+        {L"buy_100_cr", 100},   {L"buy_300_cr", 300},   {L"buy_500_cr", 600},
+        {L"buy_1000_cr", 2000}, {L"buy_2500_cr", 4500},
     };
     for (const auto& pack : kGemPacks) {
         if (id == pack.id) {

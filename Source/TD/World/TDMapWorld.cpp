@@ -21,8 +21,8 @@
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDPlayerStats.h"
-#include "Source/TD/World/TDSprite.h"
 #include "Source/TD/World/TDPoint.h"
+#include "Source/TD/World/TDSprite.h"
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
 
@@ -172,7 +172,8 @@ MobPoint TDMap::positionOnPath(const std::vector<MobPoint>& samples, float f)
         return samples[i];
     // The weight within the segment that i names, so the unit moves on evenly.
     const float w = along - static_cast<float>(i);
-    return {samples[i].x + w * (samples[i + 1].x - samples[i].x), samples[i].y + w * (samples[i + 1].y - samples[i].y)};
+    return {samples[i].x + w * (samples[i + 1].x - samples[i].x),
+            samples[i].y + w * (samples[i + 1].y - samples[i].y)};
 }
 
 void TDMap::onMobReachedGoal(TDMob* mob)
@@ -236,7 +237,8 @@ void TDMap::spawnCarriedUnits(TDMob* unit)
     if (!unit || !unit->mWaveEntry || !unit->mWaveEntry->owner)
         return;
     const size_t index = static_cast<size_t>(std::max(0, unit->mPathIndex));
-    TDPoint* start = index < unit->mPathNodes.size() ? FindPointById(mPoints, unit->mPathNodes[index]) : nullptr;
+    TDPoint* start =
+        index < unit->mPathNodes.size() ? FindPointById(mPoints, unit->mPathNodes[index]) : nullptr;
     if (!start)
         return;
     const float base = std::clamp(unit->mSegmentT - 0.1f, 0.0f, 0.85f);
@@ -264,10 +266,10 @@ void TDMap::spawnCarriedUnits(TDMob* unit)
         cargo->mSegmentT = base + 0.1f * static_cast<float>(i);
         cargo->mSegmentTime = unit->mSegmentTime;
         cargo->mUpper = unit->mUpper;
-        const MobPoint at = cargo->mPathSamples.empty() ? MobPoint{unit->mX, unit->mY}
-                                                        : positionOnPath(cargo->mPathSamples, cargo->mSegmentT);
+        const MobPoint at = cargo->mPathSamples.empty()
+                                ? MobPoint{unit->mX, unit->mY}
+                                : positionOnPath(cargo->mPathSamples, cargo->mSegmentT);
         cargo->mX = cargo->mDrawX = cargo->mPrevX = at.x;
         cargo->mY = cargo->mDrawY = cargo->mPrevY = at.y;
     }
 }
-

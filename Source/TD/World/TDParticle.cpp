@@ -34,7 +34,8 @@ void TDParticle::draw(render::Graphics* g)
     if (!g)
         return;
     for (render::ParticleEmitter* emitter : mEmitters)
-        render::DrawTransform2DParam<render::DrawParticlesParam> request(g->DrawParticles(emitter), mTransform);
+        render::DrawTransform2DParam<render::DrawParticlesParam> request(g->DrawParticles(emitter),
+                                                                         mTransform);
 }
 
 void TDParticle::update(float dt)

@@ -13,10 +13,9 @@
 #include <tinyxml2.h>
 
 const char* const TDResources::kListNames[] = {
-    "",      "rotate", "f_00",  "f_01",    "f_02",  "f_03",  "f_04",    "f_05",       "f_06",
-    "f_07",  "f_08",   "f_09",  "f_10",    "f_11",  "f_12",  "f_13",    "f_14",       "f_15",
-    "blast", "idle",   "shot",  "walk",    "walk_up", "death", "special", "pivot",    "fire",
-    "s_point", "base_point"};
+    "",     "rotate", "f_00",    "f_01",  "f_02",    "f_03",  "f_04", "f_05",    "f_06",      "f_07",
+    "f_08", "f_09",   "f_10",    "f_11",  "f_12",    "f_13",  "f_14", "f_15",    "blast",     "idle",
+    "shot", "walk",   "walk_up", "death", "special", "pivot", "fire", "s_point", "base_point"};
 const int TDResources::kListNameCount = static_cast<int>(sizeof(kListNames) / sizeof(kListNames[0]));
 
 namespace {
@@ -72,7 +71,8 @@ render::Render* TDResources::activeRenderer() const
 SpriteDescription* TDResources::find(const std::wstring& name) const
 {
     for (SpriteDescription* description : mDescriptions)
-        if (description->name == name || (!description->secondName.empty() && description->secondName == name))
+        if (description->name == name ||
+            (!description->secondName.empty() && description->secondName == name))
             return description;
     return nullptr;
 }

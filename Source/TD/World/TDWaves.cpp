@@ -99,7 +99,8 @@ void TDWaveProto::loadFromXML(const tinyxml2::XMLElement* element)
     if (scale == 0.0f)
         scale = 1.0f;
     GE_LOG(L"LOADED ENEMY WAVE=(timeout=%d, spawner=%d)\n") << timeout << spawn;
-    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
         entries.push_back(new TDWaveEnemy(child, this));
     spawnedCount = 0;
 }

@@ -133,7 +133,8 @@ UnitPrototype::UnitPrototype(const tinyxml2::XMLElement* element, bool nested)
     addons = Text(e, "addons");
     addonList = SplitAddons(addons);
     if (nested)
-        for (const tinyxml2::XMLElement* child = e->FirstChildElement(); child; child = child->NextSiblingElement())
+        for (const tinyxml2::XMLElement* child = e->FirstChildElement(); child;
+             child = child->NextSiblingElement())
             children.push_back(new UnitPrototype(child, false));
     if (e->Attribute("psd") || e->Attribute("img"))
         sprite = TDResources::Instance()->getDescription(e);

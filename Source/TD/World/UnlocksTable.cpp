@@ -48,8 +48,8 @@ void UnlocksTable::parse(const std::string& text, const std::wstring& path)
         const std::vector<std::string> fields = SplitText(line, ';');
         // Levels are counted from 0: a line of another form, or for a level no file can
         // have, is skipped.
-        if (fields.size() < 3 || !IsNumber(fields[0]) || !IsNumber(fields[1]) || SheetInt(fields[0].c_str()) < 0 ||
-            SheetInt(fields[1].c_str()) < 0) {
+        if (fields.size() < 3 || !IsNumber(fields[0]) || !IsNumber(fields[1]) ||
+            SheetInt(fields[0].c_str()) < 0 || SheetInt(fields[1].c_str()) < 0) {
             ++skipped;
             continue;
         }

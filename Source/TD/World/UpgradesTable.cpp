@@ -72,12 +72,14 @@ bool UpgradesTable::parse(const std::string& text, const std::wstring& path)
         GE_LOG(L"Upgrades file '%s' has no upgrades: no upgrade applies.\n") << path;
         return false;
     }
-    for (const tinyxml2::XMLElement* e = root->FirstChildElement("upgrade"); e; e = e->NextSiblingElement("upgrade")) {
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement("upgrade"); e;
+         e = e->NextSiblingElement("upgrade")) {
         UpgradeDef upgrade;
         upgrade.id = ReadIntAttribute(e, "id");
         upgrade.section = ReadIntAttribute(e, "section");
         // An icon name that is not UTF-8 is logged and left empty: the upgrade still counts.
-        if (const char* icon = e->Attribute("icon"); icon && !TryConvertToWide(icon, upgrade.icon, L"upgrade icon"))
+        if (const char* icon = e->Attribute("icon");
+            icon && !TryConvertToWide(icon, upgrade.icon, L"upgrade icon"))
             upgrade.icon.clear();
         if (const tinyxml2::XMLElement* unlock = e->FirstChildElement("unlock")) {
             upgrade.unlockEpisode = ReadIntAttribute(unlock, "episode");
@@ -88,7 +90,8 @@ bool UpgradesTable::parse(const std::string& text, const std::wstring& path)
                  t = t->NextSiblingElement("target"))
                 upgrade.targets.push_back(ReadIntAttribute(t, "id"));
         if (const tinyxml2::XMLElement* steps = e->FirstChildElement("steps"))
-            for (const tinyxml2::XMLElement* s = steps->FirstChildElement("step"); s; s = s->NextSiblingElement("step")) {
+            for (const tinyxml2::XMLElement* s = steps->FirstChildElement("step"); s;
+                 s = s->NextSiblingElement("step")) {
                 UpgradeStep step;
                 step.costGold = ReadCost(s, "cost_g", mended);
                 step.costGems = ReadCost(s, "cost_r", mended);
@@ -105,7 +108,8 @@ bool UpgradesTable::parse(const std::string& text, const std::wstring& path)
         mUpgrades.push_back(std::move(upgrade));
     }
     if (mended)
-        GE_LOG(L"Upgrades file '%s': %d prices or bonuses lay outside their ranges (prices 0 to %d, bonuses %d to "
+        GE_LOG(L"Upgrades file '%s': %d prices or bonuses lay outside their ranges (prices 0 to %d, bonuses "
+               L"%d to "
                L"%d %%) and were read into them.\n")
             << path << mended << static_cast<int>(kMaxCost) << static_cast<int>(kLeastBonus)
             << static_cast<int>(kMostBonus);
@@ -142,8 +146,9 @@ std::vector<const UpgradeStep*> UpgradesTable::stepsFor(int id) const
         const std::vector<int>& targets = upgrade.targets;
         if (std::find(targets.begin(), targets.end(), id) == targets.end())
             continue;
-        const bool open = std::any_of(targets.begin(), targets.end(),
-                                      [this](int target) { return target == -1 || (unlocked && unlocked(target)); });
+        const bool open = std::any_of(targets.begin(), targets.end(), [this](int target) {
+            return target == -1 || (unlocked && unlocked(target));
+        });
         if (!open)
             continue;
         if (const UpgradeStep* step = boughtStep(upgrade))
@@ -160,10 +165,12 @@ void UpgradesTable::applyToTower(TDTower* tower) const
     UnitPrototype& work = tower->stats;
     for (const UpgradeStep* step : stepsFor(base.id)) {
         work.r += step->number("radius") / 100.0f * base.r;
-        work.strength += static_cast<float>(std::ceil(static_cast<double>(step->number("strength")) / 100.0 * base.strength));
+        work.strength += static_cast<float>(
+            std::ceil(static_cast<double>(step->number("strength")) / 100.0 * base.strength));
         work.cost += step->number("cost") / 100.0f * base.cost;
         work.cooldown -= step->number("cooldown") / 100.0f * base.cooldown;
-        work.goldIncome += static_cast<int>(step->number("goldIncome") / 100.0f * static_cast<float>(base.goldIncome));
+        work.goldIncome +=
+            static_cast<int>(step->number("goldIncome") / 100.0f * static_cast<float>(base.goldIncome));
     }
 }
 
@@ -171,10 +178,12 @@ void UpgradesTable::applyToPrototype(UnitPrototype& p) const
 {
     for (const UpgradeStep* step : stepsFor(p.id)) {
         p.r += step->number("radius") / 100.0f * p.r;
-        p.strength += static_cast<float>(std::ceil(static_cast<double>(step->number("strength")) / 100.0 * p.strength));
+        p.strength +=
+            static_cast<float>(std::ceil(static_cast<double>(step->number("strength")) / 100.0 * p.strength));
         p.cost += std::floor(step->number("cost") / 100.0f * p.cost);
         p.cooldown -= step->number("cooldown") / 100.0f * p.cooldown;
-        p.goldIncome += static_cast<int>(step->number("goldIncome") / 100.0f * static_cast<float>(p.goldIncome));
+        p.goldIncome +=
+            static_cast<int>(step->number("goldIncome") / 100.0f * static_cast<float>(p.goldIncome));
         p.speed += std::floor(step->number("speed") / 100.0f * p.speed);
     }
 }

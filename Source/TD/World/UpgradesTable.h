@@ -27,7 +27,7 @@ struct UpgradeDef {
     int unlockEpisode = 0;
     int unlockLevel = 0;
     std::wstring icon;
-    std::vector<int> targets; // prototype ids; -1 the player
+    std::vector<int> targets;       // prototype ids; -1 the player
     std::vector<UpgradeStep> steps; // index = bought level
 };
 

@@ -25,8 +25,8 @@ public:
     // Deletes every hint.
     void clear();
 
-    float dueTime = 0.0f;  // on the waves clock: when the next wave starts
-    float leadTime = 0.0f; // how long before dueTime the hint shows
+    float dueTime = 0.0f;                // on the waves clock: when the next wave starts
+    float leadTime = 0.0f;               // how long before dueTime the hint shows
     const TDFrameEntry* image = nullptr; // owned by TDResources
     std::vector<TDFrameEntry*> entries;  // owned
 };

@@ -30,9 +30,10 @@ TEST_F(ShippedSoundsTest, EverySoundOfTheSheetLoads)
         EXPECT_FALSE(entry->file.empty()) << ConvertToNarrow(entry->name);
         EXPECT_NE(entry->sound, nullptr) << ConvertToNarrow(entry->name);
     }
-    for (const wchar_t* name : {L"simple", L"buildTower", L"upgradeTower", L"sellTower", L"buySpot", L"context_in",
-                                L"context_out", L"winSound", L"loseSound", L"teleportEnemy", L"enemy1hit",
-                                L"enemy1die", L"enemy4special", L"tower10000shot", L"ammo2001hit"}) {
+    for (const wchar_t* name :
+         {L"simple", L"buildTower", L"upgradeTower", L"sellTower", L"buySpot", L"context_in", L"context_out",
+          L"winSound", L"loseSound", L"teleportEnemy", L"enemy1hit", L"enemy1die", L"enemy4special",
+          L"tower10000shot", L"ammo2001hit"}) {
         EXPECT_TRUE(table->play(name)) << ConvertToNarrow(name);
     }
 }

@@ -186,7 +186,8 @@ TEST_F(AudioTest, SampleThatDoesNotLoadIsReportedAndPlaysNothing)
     EXPECT_EQ(system->createSound("td/data/sound/broken.wav"), nullptr);
     EXPECT_EQ(log.Lines(), 1);
     EXPECT_EQ(log.Count(L"could not be decoded"), 1);
-    EXPECT_EQ(resource::ResourceManager::GetMap<resource::ResourceSound>().count(L"td/data/sound/broken.wav"), 0u);
+    EXPECT_EQ(resource::ResourceManager::GetMap<resource::ResourceSound>().count(L"td/data/sound/broken.wav"),
+              0u);
     log.Clear();
     EXPECT_EQ(system->createSound("td/data/sound/nothing"), nullptr);
     EXPECT_EQ(log.Lines(), 1);

@@ -97,7 +97,8 @@ void OpenEpisode(GameHarness& h, int episode)
     ASSERT_EQ(episodes->pager->current, episode);
     h.Screenshot("episode-" + std::to_string(episode + 1));
     ASSERT_TRUE(click::Button(h, L"play"));
-    ASSERT_TRUE(WaitScreen(h, kLevelSelect, 60)) << "episode " << episode << " did not open; screen " << h.Screen();
+    ASSERT_TRUE(WaitScreen(h, kLevelSelect, 60))
+        << "episode " << episode << " did not open; screen " << h.Screen();
     h.StepSeconds(0.5f);
 }
 
@@ -245,10 +246,11 @@ LevelOutcome PlayLevel(GameHarness& h, int episode, int level, bool build)
         h.StepSeconds(0.5f);
     }
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("episode %d level %d: result %d, health %.0f, stars %d, towers %d, upgrades %d, %.0f s of play "
-                "in %.1f s\n",
-                episode + 1, level + 1, outcome.result, outcome.health, outcome.stars, outcome.built,
-                outcome.upgraded, static_cast<float>(frame) * kWaitDt * 2.0f, outcome.seconds);
+    std::printf(
+        "episode %d level %d: result %d, health %.0f, stars %d, towers %d, upgrades %d, %.0f s of play "
+        "in %.1f s\n",
+        episode + 1, level + 1, outcome.result, outcome.health, outcome.stars, outcome.built,
+        outcome.upgraded, static_cast<float>(frame) * kWaitDt * 2.0f, outcome.seconds);
     std::fflush(stdout);
     return outcome;
 }
@@ -284,9 +286,11 @@ void ExpectResults(const std::string& xml, int last)
 {
     for (int index = 0; index <= last; ++index) {
         const int episode = index / kLevels, level = index % kLevels;
-        const std::regex entry("<level n=\"" + std::to_string(level) + "\" episode=\"" + std::to_string(episode) +
-                               "\"[^>]*kills=\"[1-9][0-9]*\"[^>]*stars=\"[1-3]\"");
-        EXPECT_TRUE(std::regex_search(xml, entry)) << "episode " << episode + 1 << " level " << level + 1 << "\n" << xml;
+        const std::regex entry("<level n=\"" + std::to_string(level) + "\" episode=\"" +
+                               std::to_string(episode) + "\"[^>]*kills=\"[1-9][0-9]*\"[^>]*stars=\"[1-3]\"");
+        EXPECT_TRUE(std::regex_search(xml, entry))
+            << "episode " << episode + 1 << " level " << level + 1 << "\n"
+            << xml;
     }
 }
 
@@ -296,7 +300,8 @@ std::string ProfileWonUpTo(int index)
 {
     std::string levels;
     for (int before = 0; before < index; ++before)
-        levels += "<level n=\"" + std::to_string(before % kLevels) + "\" episode=\"" + std::to_string(before / kLevels) +
+        levels += "<level n=\"" + std::to_string(before % kLevels) + "\" episode=\"" +
+                  std::to_string(before / kLevels) +
                   "\" combo=\"0\" kills=\"40\" healthBonus=\"0\" gems=\"0\" high=\"40\" stars=\"2\"/>";
     // The built-in default profile comes first; the player's own follow it.
     return "<Profiles currentProfile=\"Ann\"><Profile name=\"Player01234567890123456789\"/>"

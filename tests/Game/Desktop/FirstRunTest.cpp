@@ -223,8 +223,7 @@ TEST_P(RealWindowFirstRun, ANewPlayerPlaysTheFirstLevelToVictory)
     // The splash slides, clicked through.
     std::this_thread::sleep_for(1500ms);
     p.Shot("01-splash");
-    ASSERT_TRUE(p.ThroughSplash(0.85))
-        << "the main menu did not come";
+    ASSERT_TRUE(p.ThroughSplash(0.85)) << "the main menu did not come";
     if (shape.window) {
         display.Chord({"Alt_L", "Return"});
         ASSERT_TRUE(Player::WaitUntil([&] { return p.Locate() && p.Client().width == 1024; }, 10s));
@@ -288,7 +287,8 @@ TEST_P(RealWindowFirstRun, ANewPlayerPlaysTheFirstLevelToVictory)
     p.Shot("12-upgrade-clicked");
     std::this_thread::sleep_for(1500ms);
     const Picture upgraded = Steady(p);
-    EXPECT_GT(p.Difference(built, upgraded, towerArea), 0.05) << "one click on the arrow left the tower as it was";
+    EXPECT_GT(p.Difference(built, upgraded, towerArea), 0.05)
+        << "one click on the arrow left the tower as it was";
     p.Shot("13-tower-upgraded");
 
     // The tutorial's other steps, in the order its events come (a unit killed may drop
@@ -334,11 +334,13 @@ TEST_P(RealWindowFirstRun, ANewPlayerPlaysTheFirstLevelToVictory)
     const std::vector<Point> spots = layout.Series("spot.");
     ASSERT_FALSE(spots.empty());
     p.Click(spots[0], 100);
-    EXPECT_TRUE(Player::WaitUntil([&] { return ItemShows(p, build, spots[0]); }, 20s)) << "another spot opens no menu";
+    EXPECT_TRUE(Player::WaitUntil([&] { return ItemShows(p, build, spots[0]); }, 20s))
+        << "another spot opens no menu";
     std::this_thread::sleep_for(300ms);
     p.Shot("19-another-spot-menu");
     p.Click(away, 300);
-    EXPECT_TRUE(Player::WaitUntil([&] { return !ItemShows(p, build, spots[0], 0.4); }, 20s)) << "the menu stays open";
+    EXPECT_TRUE(Player::WaitUntil([&] { return !ItemShows(p, build, spots[0], 0.4); }, 20s))
+        << "the menu stays open";
 
     // The in-game menu, and Resume, which lets the game run at the speed it had.
     const DesignRect speeds = layout.Area("hud.speeds");

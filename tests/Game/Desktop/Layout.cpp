@@ -60,12 +60,23 @@ fs::path Shots()
 }
 const fs::path kContent = fs::path(GE_BINARY_DIR) / "content";
 
-enum Screen { Playing = 0, IngameMenu = 4, Episodes = 5, Levels = 6, MainMenu = 7, Unlock = 11, NameEntry = 14 };
+enum Screen {
+    Playing = 0,
+    IngameMenu = 4,
+    Episodes = 5,
+    Levels = 6,
+    MainMenu = 7,
+    Unlock = 11,
+    NameEntry = 14
+};
 
 // What the headless run writes: one place or area a line.
 class Notes {
 public:
-    void Place(const std::string& name, float x, float y) { text << "point " << name << ' ' << x << ' ' << y << '\n'; }
+    void Place(const std::string& name, float x, float y)
+    {
+        text << "point " << name << ' ' << x << ' ' << y << '\n';
+    }
     void Area(const std::string& name, float x, float y, float w, float h)
     {
         text << "rect " << name << ' ' << x << ' ' << y << ' ' << w << ' ' << h << '\n';
@@ -142,9 +153,10 @@ void Menus(GameHarness& h, Notes& notes)
 
     // The options dialog in each mode; its places are its document's.
     float x = 0.0f, y = 0.0f;
-    for (const auto& [name, layer] : {std::pair{"options.window", "main_options/window/window_nonselected"},
-                                      std::pair{"options.full", "main_options/fullscreen/fullscreen_nonselected"},
-                                      std::pair{"options.ok", "buttons/close/ok_in"}}) {
+    for (const auto& [name, layer] :
+         {std::pair{"options.window", "main_options/window/window_nonselected"},
+          std::pair{"options.full", "main_options/fullscreen/fullscreen_nonselected"},
+          std::pair{"options.ok", "buttons/close/ok_in"}}) {
         ASSERT_TRUE(LayerCentre("td/options", layer, &x, &y)) << layer;
         notes.Place(name, x, y);
     }
@@ -154,7 +166,8 @@ void Menus(GameHarness& h, Notes& notes)
         ASSERT_TRUE(LayerRect("td/options", "main_options/fullscreen/fullscreen_nonselected", &full));
         // Both switches, where the lit one shows the mode.
         const float left = std::min(window.x, full.x), top = std::min(window.y, full.y);
-        notes.Area("options.switches", left, top, std::max(window.x + window.width, full.x + full.width) - left,
+        notes.Area("options.switches", left, top,
+                   std::max(window.x + window.width, full.x + full.width) - left,
                    std::max(window.y + window.height, full.y + full.height) - top);
     }
     ASSERT_TRUE(click::Button(h, L"options"));
@@ -276,7 +289,8 @@ void FirstLevel(GameHarness& h, Notes& notes)
     const Point hintAt = Design(map, hint->centerX(), hint->centerY());
     notes.Place("wave.hint", hintAt.x, hintAt.y);
     const Point corner = Design(map, hint->mX, hint->mY);
-    notes.Area("wave.hint", corner.x, corner.y, hint->mWidth * map->mViewScale, hint->mHeight * map->mViewScale);
+    notes.Area("wave.hint", corner.x, corner.y, hint->mWidth * map->mViewScale,
+               hint->mHeight * map->mViewScale);
     Snapshot(h, "level-wave-hint");
     ASSERT_FALSE(map->hud()->spellButtons.empty());
     notes.Place("spell.0", map->hud()->spellButtons[0]->x, map->hud()->spellButtons[0]->y);
@@ -303,7 +317,8 @@ void FirstLevel(GameHarness& h, Notes& notes)
     ASSERT_TRUE(click::ButtonCentre(offer, L"ok", &okX, &okY));
     ASSERT_TRUE(click::ButtonCentre(offer, L"cancel", &cancelX, &cancelY));
     notes.Place("offer.cancel", cancelX, cancelY);
-    notes.Area("offer.buttons", std::min(okX, cancelX) - 60.0f, okY - 20.0f, std::fabs(cancelX - okX) + 120.0f, 40.0f);
+    notes.Area("offer.buttons", std::min(okX, cancelX) - 60.0f, okY - 20.0f,
+               std::fabs(cancelX - okX) + 120.0f, 40.0f);
     ASSERT_TRUE(click::Button(h, L"cancel"));
     // The level running again, its play button lit.
     h.StepSeconds(0.6f);
@@ -349,7 +364,8 @@ bool Layout::Measure(Reach reach)
         if (ReadPng(entry.path().string(), picture.argb, picture.width, picture.height))
             references[entry.path().stem().string()] = std::move(picture);
     }
-    complete = !::testing::Test::HasFailure() && references.count(reach == Reach::Menus ? "levels" : "level-running");
+    complete = !::testing::Test::HasFailure() &&
+               references.count(reach == Reach::Menus ? "levels" : "level-running");
     EXPECT_TRUE(complete) << "the headless run that measures the screens failed";
     return complete;
 }

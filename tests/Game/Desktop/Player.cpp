@@ -22,7 +22,8 @@ constexpr float kDesignW = 1024.0f, kDesignH = 768.0f;
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
 {
     for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+            tolerance)
             return false;
     return true;
 }
@@ -124,7 +125,8 @@ double Player::Likeness(const std::string& name, const DesignRect* area, Point s
         for (float x = a.x; x < a.x + a.width; x += 4.0f) {
             ++samples;
             alike += Near(DesignPixel(screen, x + shift.x, y + shift.y),
-                          reference.At(std::clamp(static_cast<int>(x), 0, 1023), std::clamp(static_cast<int>(y), 0, 767)),
+                          reference.At(std::clamp(static_cast<int>(x), 0, 1023),
+                                       std::clamp(static_cast<int>(y), 0, 767)),
                           40);
         }
     return samples ? static_cast<double>(alike) / static_cast<double>(samples) : 0.0;

@@ -66,8 +66,7 @@ TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
     ASSERT_TRUE(game.Start(display.Name()));
     Player p(display, game, layout, std::string("RealWindow.Shape.") + screen.name);
     ASSERT_TRUE(p.WaitForWindow()) << game.Stderr();
-    ASSERT_TRUE(p.ThroughSplash(0.8))
-        << "the main menu did not come";
+    ASSERT_TRUE(p.ThroughSplash(0.8)) << "the main menu did not come";
     // Full screen covers the display: the whole picture is there.
     EXPECT_EQ(p.Client().width, screen.width);
     EXPECT_EQ(p.Client().height, screen.height);
@@ -84,7 +83,8 @@ TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
     p.Shot("02-options-after-alt-enter");
     if (screen.windowFits) {
         AltEnter(p, false, true);
-        EXPECT_TRUE(p.WaitFor("options-full", 10s, 0.85, &switches)) << "the dialog's switches do not show the mode";
+        EXPECT_TRUE(p.WaitFor("options-full", 10s, 0.85, &switches))
+            << "the dialog's switches do not show the mode";
         p.Shot("03-options-full-screen-again");
     }
     p.Click("options.ok", 300);
@@ -137,8 +137,8 @@ TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
     display.Resize(display.FindWindow(game.Pid()), 800, 800);
     std::this_thread::sleep_for(2000ms);
     ASSERT_TRUE(p.Locate());
-    EXPECT_TRUE(p.WaitFor("episodes", 10s, 0.8)) << "the picture lost its shape at " << p.Client().width << "x"
-                                                  << p.Client().height;
+    EXPECT_TRUE(p.WaitFor("episodes", 10s, 0.8))
+        << "the picture lost its shape at " << p.Client().width << "x" << p.Client().height;
     p.Shot("07-resized");
     if (p.Client().height > p.Client().width * 3 / 4) {
         const Picture shown = display.Capture();

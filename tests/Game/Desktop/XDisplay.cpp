@@ -96,7 +96,8 @@ bool XDisplay::Spawn(const std::vector<std::string>& argv, pid_t& pid)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, pointers.data(), envPointers.data());
+    const int spawned =
+        posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, pointers.data(), envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         pid = -1;
@@ -121,7 +122,8 @@ bool XDisplay::Start(int screenWidth, int screenHeight, bool windowManager)
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     name.clear();
-    if (!Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen}, server)) {
+    if (!Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen},
+               server)) {
         close(fds[0]);
         close(fds[1]);
         return false;
@@ -347,7 +349,8 @@ Picture XDisplay::Capture()
     picture.argb.resize(static_cast<size_t>(width) * height);
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
     for (int yy = 0; yy < height; ++yy) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<size_t>(yy) * image->bytes_per_line);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<size_t>(yy) *
+                                                                                   image->bytes_per_line);
         for (int xx = 0; xx < width; ++xx) {
             const std::uint32_t p = direct ? row[xx] : static_cast<std::uint32_t>(XGetPixel(image, xx, yy));
             picture.argb[static_cast<size_t>(yy) * width + xx] = 0xFF000000u | (p & 0xFFFFFFu);

@@ -1,10 +1,10 @@
+#include "Source/TD/Hud/HUDWindow.h"
+#include "Core/File/ImageContainer.h"
+#include "Framework/Layer/ImageLayer.h"
 #include "Source/TD/Hud/HUDButtonOver.h"
 #include "Source/TD/Hud/HUDLayerButton.h"
-#include "Framework/Layer/ImageLayer.h"
-#include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
 #include "tests/Game/Hud/ScreenDocument.h"
-#include "Core/File/ImageContainer.h"
 #include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +16,9 @@ namespace {
 // Pictures at the top (listed out of drawing order), buttons at two depths, text
 // places with and without an extension, and a layer two levels under "text/".
 const std::vector<Layer> kScreen = {
-    {"front", 0, 0, 100, 100, 5},
-    {"back", 0, 0, 800, 600, 1},
-    {"button/play", 100, 200, 50, 20, 2},
-    {"button/menu/deep/quit.png", 300, 200, 40, 40, 3},
-    {"text/caption", 0, 0, 400, 60, 4},
-    {"text/score.png", 10, 300, 200, 30, 6},
+    {"front", 0, 0, 100, 100, 5},           {"back", 0, 0, 800, 600, 1},
+    {"button/play", 100, 200, 50, 20, 2},   {"button/menu/deep/quit.png", 300, 200, 40, 40, 3},
+    {"text/caption", 0, 0, 400, 60, 4},     {"text/score.png", 10, 300, 200, 30, 6},
     {"text/nested/ignored", 0, 0, 1, 1, 7},
 };
 
@@ -60,11 +57,8 @@ TEST(ScreenWindow, HitTestAndClickAnswerByRectangleEdgesIncluded)
     } cases[] = {
         {100, 200, 0, L"play"}, // top-left corner
         {150, 220, 0, L"play"}, // bottom-right corner
-        {125, 210, 0, L"play"},
-        {151, 210, -1, L""},
-        {99, 210, -1, L""},
-        {320, 220, 1, L"quit"},
-        {0, 0, -1, L""},
+        {125, 210, 0, L"play"}, {151, 210, -1, L""}, {99, 210, -1, L""},
+        {320, 220, 1, L"quit"}, {0, 0, -1, L""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window.hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
@@ -158,10 +152,11 @@ TEST(ScreenWindow, DamagedOrMissingDocumentsGiveWhatCouldBeRead)
 
 TEST(ButtonOver, StyleAndCommandFromTheFolderName)
 {
-    hudtest::WriteDocument("td/hudtest_buttons",
-                           {{"button/b2_normal", 0, 0, 80, 30}, {"button/b2_over", 0, 0, 80, 30},
-                            {"button/b2_play/pos", 100, 50, 80, 30}, {"button/b2_play/label", 110, 55, 60, 20},
-                            {"button/b2_bare/pos", 100, 150, 80, 30}});
+    hudtest::WriteDocument("td/hudtest_buttons", {{"button/b2_normal", 0, 0, 80, 30},
+                                                  {"button/b2_over", 0, 0, 80, 30},
+                                                  {"button/b2_play/pos", 100, 50, 80, 30},
+                                                  {"button/b2_play/label", 110, 55, 60, 20},
+                                                  {"button/b2_bare/pos", 100, 150, 80, 30}});
     std::unique_ptr<file::ImageContainer> document = OpenScreenDocument(L"td/hudtest_buttons", L"test");
     ASSERT_TRUE(document);
     HUDButtonOver play(document.get(), L"b2_play");

@@ -12,16 +12,16 @@
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
-#include "Source/TD/Tutorial/TDTutorial.h"
-#include "Source/TD/World/TDMap.h"
-#include "Source/TD/World/InterfaceAtlas.h"
-#include "Source/TD/World/PrototypeStore.h"
-#include "Source/TD/World/TDFrameEntry.h"
-#include "Source/TD/World/TDPlayerStats.h"
-#include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/Towers/SpellTable.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
+#include "Source/TD/Tutorial/TDTutorial.h"
+#include "Source/TD/World/InterfaceAtlas.h"
+#include "Source/TD/World/PrototypeStore.h"
+#include "Source/TD/World/TDFrameEntry.h"
+#include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDPlayerStats.h"
+#include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 
@@ -103,7 +103,8 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         EXPECT_EQ(*hud->findText(L"coins"), std::to_wstring(map->mStats->mShownMoney));
         hud->setWavesText();
         ASSERT_NE(hud->findText(L"waves"), nullptr);
-        EXPECT_EQ(hud->findText(L"waves")->rfind(Text(L"game_wave") + L" 1/", 0), 0u) << "the first wave shows 1";
+        EXPECT_EQ(hud->findText(L"waves")->rfind(Text(L"game_wave") + L" 1/", 0), 0u)
+            << "the first wave shows 1";
         EXPECT_GE(hud->spellButtons.size(), 1u);
         EXPECT_LE(hud->spellButtons.size(), hud->spellSlots.size());
         h.Step(30);
@@ -138,7 +139,8 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         h.Screenshot("modal-message");
         ASSERT_GE(message->overButtons.size(), 2u);
         const TDFrameEntry* ok = message->overButtons[1]->normalFrame.get();
-        EXPECT_EQ(message->click(static_cast<int>(ok->centerX() + 120.0f), static_cast<int>(ok->centerY())), L"ok");
+        EXPECT_EQ(message->click(static_cast<int>(ok->centerX() + 120.0f), static_cast<int>(ok->centerY())),
+                  L"ok");
         hud->popWindow();
         EXPECT_EQ(h.Screen(), 0);
         h.Step(2);
@@ -156,114 +158,123 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
 
 TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
 {
-    RunGame("HudInGame.ResultWindowStarsGemsCountUpAndProfile", {}, [](GameHarness& h) {
-        TDMap* map = StartLevelOne(h);
-        ASSERT_NE(map, nullptr);
-        PlayerProgress* progress = map->progress();
-        const int levels = map->episodeLevelCount(0);
-        ASSERT_GE(levels, 2);
+    RunGame(
+        "HudInGame.ResultWindowStarsGemsCountUpAndProfile", {},
+        [](GameHarness& h) {
+            TDMap* map = StartLevelOne(h);
+            ASSERT_NE(map, nullptr);
+            PlayerProgress* progress = map->progress();
+            const int levels = map->episodeLevelCount(0);
+            ASSERT_GE(levels, 2);
 
-        // health, won, stars shown, gems awarded (the stored stars grow row by row).
-        struct Row {
-            float health;
-            bool won;
-            int stars;
-            int gems;
-            int storedStars;
-        } rows[] = {
-            {0.0f, false, 0, 0, 0},   // a defeat stores nothing and awards nothing
-            {5.0f, true, 1, 15, 1},   // first win with 1 star
-            {25.0f, true, 3, 30, 3},  // later 3 stars: two more
-            {25.0f, true, 3, 0, 3},   // again: no star gems
-            {12.5f, true, 2, 0, 3},   // fewer stars keep the stored 3
-        };
-        int row = 0;
-        for (const Row& r : rows) {
-            map->mMaxHealth = 25.0f;
-            map->mHealth = r.health;
-            map->mStats->mKillRewardSum = 120;
-            map->mStats->mComboBonusSum = 0;
-            const int gemsBefore = map->mStats->mGems;
-            HUDLevelResultWindow* window = OpenResult(map, r.won);
-            EXPECT_EQ(window->stars, r.stars) << "row " << row;
-            EXPECT_EQ(window->gemsAwarded, r.gems) << "row " << row;
-            EXPECT_EQ(map->mStats->mGems, gemsBefore + r.gems) << "row " << row;
-            for (int k = 0; k < 3; ++k) {
-                for (const TDFrameEntry* image : window->images) {
-                    if (image->mName == L"star" + std::to_wstring(k)) {
-                        EXPECT_EQ(image->mVisible, k < r.stars) << "row " << row << " star " << k;
+            // health, won, stars shown, gems awarded (the stored stars grow row by row).
+            struct Row {
+                float health;
+                bool won;
+                int stars;
+                int gems;
+                int storedStars;
+            } rows[] = {
+                {0.0f, false, 0, 0, 0},  // a defeat stores nothing and awards nothing
+                {5.0f, true, 1, 15, 1},  // first win with 1 star
+                {25.0f, true, 3, 30, 3}, // later 3 stars: two more
+                {25.0f, true, 3, 0, 3},  // again: no star gems
+                {12.5f, true, 2, 0, 3},  // fewer stars keep the stored 3
+            };
+            int row = 0;
+            for (const Row& r : rows) {
+                map->mMaxHealth = 25.0f;
+                map->mHealth = r.health;
+                map->mStats->mKillRewardSum = 120;
+                map->mStats->mComboBonusSum = 0;
+                const int gemsBefore = map->mStats->mGems;
+                HUDLevelResultWindow* window = OpenResult(map, r.won);
+                EXPECT_EQ(window->stars, r.stars) << "row " << row;
+                EXPECT_EQ(window->gemsAwarded, r.gems) << "row " << row;
+                EXPECT_EQ(map->mStats->mGems, gemsBefore + r.gems) << "row " << row;
+                for (int k = 0; k < 3; ++k) {
+                    for (const TDFrameEntry* image : window->images) {
+                        if (image->mName == L"star" + std::to_wstring(k)) {
+                            EXPECT_EQ(image->mVisible, k < r.stars) << "row " << row << " star " << k;
+                        }
                     }
                 }
+                EXPECT_EQ(progress->getLevelResult(0, 0).stars, r.storedStars) << "row " << row;
+                EXPECT_EQ(*window->findText(L"gems"), Text(L"gems") + L": " + std::to_wstring(r.gems));
+                if (row == 2) {
+                    h.Step(20);
+                    h.Screenshot("victory");
+                }
+                // The counts end on their exact values: kills, life bonus, total. Long frames
+                // keep the run short; each phase still sees several.
+                h.Step(50, 0.1f);
+                EXPECT_EQ(window->state, HUDLevelResultWindow::Finished) << "row " << row;
+                const int life = static_cast<int>(r.health * 100.0f);
+                EXPECT_EQ(*window->findText(L"killScore"), Text(L"game_kill_score") + L"120");
+                EXPECT_EQ(*window->findText(L"lifeBonus"), Text(L"game_life_bonus") + std::to_wstring(life));
+                EXPECT_EQ(*window->findText(L"totalScore"),
+                          Text(L"game_total_score") + std::to_wstring(120 + life));
+                if (row == 0)
+                    h.Screenshot("defeat");
+                map->hud()->clearWindows();
+                h.Step(1);
+                ++row;
             }
-            EXPECT_EQ(progress->getLevelResult(0, 0).stars, r.storedStars) << "row " << row;
-            EXPECT_EQ(*window->findText(L"gems"), Text(L"gems") + L": " + std::to_wstring(r.gems));
-            if (row == 2) {
-                h.Step(20);
-                h.Screenshot("victory");
-            }
-            // The counts end on their exact values: kills, life bonus, total. Long frames
-            // keep the run short; each phase still sees several.
-            h.Step(50, 0.1f);
-            EXPECT_EQ(window->state, HUDLevelResultWindow::Finished) << "row " << row;
-            const int life = static_cast<int>(r.health * 100.0f);
-            EXPECT_EQ(*window->findText(L"killScore"), Text(L"game_kill_score") + L"120");
-            EXPECT_EQ(*window->findText(L"lifeBonus"), Text(L"game_life_bonus") + std::to_wstring(life));
-            EXPECT_EQ(*window->findText(L"totalScore"), Text(L"game_total_score") + std::to_wstring(120 + life));
-            if (row == 0)
-                h.Screenshot("defeat");
+            EXPECT_NE(h.ProfilesXml().find("stars"), std::string::npos);
+
+            // The episode bonus comes with the result that completes the episode, once.
+            LevelResult done;
+            done.stars = 1;
+            for (int level = 1; level + 1 < levels; ++level)
+                progress->setLevelResult(0, level, done);
+            map->setLevel(levels - 1);
+            map->mHealth = map->mMaxHealth;
+            HUDLevelResultWindow* last = OpenResult(map, true);
+            EXPECT_EQ(last->gemsAwarded, 45 + 100);
             map->hud()->clearWindows();
             h.Step(1);
-            ++row;
-        }
-        EXPECT_NE(h.ProfilesXml().find("stars"), std::string::npos);
-
-        // The episode bonus comes with the result that completes the episode, once.
-        LevelResult done;
-        done.stars = 1;
-        for (int level = 1; level + 1 < levels; ++level)
-            progress->setLevelResult(0, level, done);
-        map->setLevel(levels - 1);
-        map->mHealth = map->mMaxHealth;
-        HUDLevelResultWindow* last = OpenResult(map, true);
-        EXPECT_EQ(last->gemsAwarded, 45 + 100);
-        map->hud()->clearWindows();
-        h.Step(1);
-        HUDLevelResultWindow* again = OpenResult(map, true);
-        EXPECT_EQ(again->gemsAwarded, 0);
-    }, {}, 240);
+            HUDLevelResultWindow* again = OpenResult(map, true);
+            EXPECT_EQ(again->gemsAwarded, 0);
+        },
+        {}, 240);
 }
 
 TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
 {
-    RunGame("HudInGame.LostAfterKills", {}, [](GameHarness& h) {
-        TDMap* map = StartLevelOne(h);
-        ASSERT_NE(map, nullptr);
-        TDTutorial::Instance()->disable();
-        // A dart tower by the road kills a few units; then it goes, and one life is
-        // left for the next unit through.
-        const std::vector<TDSpot*> spots = click::FreeSpots(map);
-        ASSERT_FALSE(spots.empty());
-        TDTower* tower = click::Build(h, spots[0], 20000);
-        ASSERT_NE(tower, nullptr);
-        ASSERT_TRUE(click::Button(h, L"speed_btn"));
-        ASSERT_TRUE(h.StepUntil([&] { return map->mStats->mKills >= 2; }, 60 * 120)) << "no kills";
-        map->sellTower(tower);
-        map->mHealth = 1.0f;
-        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
-        ASSERT_EQ(h.Screen(), 2) << "lost";
-        const int bounty = map->mStats->mKillRewardSum;
-        EXPECT_GT(bounty, 0);
+    RunGame(
+        "HudInGame.LostAfterKills", {},
+        [](GameHarness& h) {
+            TDMap* map = StartLevelOne(h);
+            ASSERT_NE(map, nullptr);
+            TDTutorial::Instance()->disable();
+            // A dart tower by the road kills a few units; then it goes, and one life is
+            // left for the next unit through.
+            const std::vector<TDSpot*> spots = click::FreeSpots(map);
+            ASSERT_FALSE(spots.empty());
+            TDTower* tower = click::Build(h, spots[0], 20000);
+            ASSERT_NE(tower, nullptr);
+            ASSERT_TRUE(click::Button(h, L"speed_btn"));
+            ASSERT_TRUE(h.StepUntil([&] { return map->mStats->mKills >= 2; }, 60 * 120)) << "no kills";
+            map->sellTower(tower);
+            map->mHealth = 1.0f;
+            ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
+            ASSERT_EQ(h.Screen(), 2) << "lost";
+            const int bounty = map->mStats->mKillRewardSum;
+            EXPECT_GT(bounty, 0);
 
-        h.Step(2);
-        auto* result = dynamic_cast<HUDLevelResultWindow*>(map->hud()->topWindow());
-        ASSERT_NE(result, nullptr);
-        ASSERT_TRUE(h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
-        EXPECT_EQ(*result->findText(L"killScore"), Text(L"game_kill_score") + std::to_wstring(bounty));
-        EXPECT_EQ(*result->findText(L"totalScore"), Text(L"game_total_score") + std::to_wstring(bounty));
-        // The figure is the gold the kills paid, not their number: its label says so.
-        EXPECT_EQ(Text(L"game_kill_score").find(L"Kills"), std::wstring::npos) << "the label reads as a count";
-        h.Screenshot("defeat-after-kills");
-    }, {}, 240);
+            h.Step(2);
+            auto* result = dynamic_cast<HUDLevelResultWindow*>(map->hud()->topWindow());
+            ASSERT_NE(result, nullptr);
+            ASSERT_TRUE(
+                h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
+            EXPECT_EQ(*result->findText(L"killScore"), Text(L"game_kill_score") + std::to_wstring(bounty));
+            EXPECT_EQ(*result->findText(L"totalScore"), Text(L"game_total_score") + std::to_wstring(bounty));
+            // The figure is the gold the kills paid, not their number: its label says so.
+            EXPECT_EQ(Text(L"game_kill_score").find(L"Kills"), std::wstring::npos)
+                << "the label reads as a count";
+            h.Screenshot("defeat-after-kills");
+        },
+        {}, 240);
 }
 
 TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
@@ -334,7 +345,8 @@ TEST(HudInGame, ARechargingSpellButtonShowsItsGemPriceOnATag)
         ASSERT_TRUE(tx >= 0 && ty >= 0 && tx < width && ty < height);
         // The window is the design screen's size: the tag's gem shows there.
         ASSERT_EQ(width, 1024);
-        const std::uint32_t argb = pixels[static_cast<size_t>(ty) * static_cast<size_t>(width) + static_cast<size_t>(tx)];
+        const std::uint32_t argb =
+            pixels[static_cast<size_t>(ty) * static_cast<size_t>(width) + static_cast<size_t>(tx)];
         const int r = static_cast<int>((argb >> 16) & 0xff), b = static_cast<int>(argb & 0xff);
         EXPECT_GT(b, 150) << std::hex << argb;
         EXPECT_GT(b, r + 60) << std::hex << argb << " the tag's gem";

@@ -14,8 +14,11 @@ namespace {
 // unless `overlap`.
 void WriteMessageDocument(const std::vector<std::string>& folders, bool overlap = false)
 {
-    std::vector<Layer> layers = {{"back", 0, 0, 600, 300}, {"input", 0, 0, 10, 10}, {"text/caption", 0, 0, 600, 50},
-                                 {"text/message", 0, 60, 600, 100}, {"button/b1_normal", 0, 0, 100, 40},
+    std::vector<Layer> layers = {{"back", 0, 0, 600, 300},
+                                 {"input", 0, 0, 10, 10},
+                                 {"text/caption", 0, 0, 600, 50},
+                                 {"text/message", 0, 60, 600, 100},
+                                 {"button/b1_normal", 0, 0, 100, 40},
                                  {"button/b1_over", 0, 0, 100, 40}};
     int y = 200;
     for (const std::string& folder : folders) {
@@ -60,9 +63,9 @@ TEST(ModalMessage, ShowsTheSecondButtonShiftedAndHidesTheFirst)
         int x, y;
         const wchar_t* name;
     } cases[] = {
-        {150, 220, L""},      // the hidden first button
-        {150, 270, L""},      // the second button's own place
-        {270, 270, L"ok"},    // 120 to the right
+        {150, 220, L""},   // the hidden first button
+        {150, 270, L""},   // the second button's own place
+        {270, 270, L"ok"}, // 120 to the right
         {330, 270, L""},
     };
     for (const Case& c : cases)
@@ -116,12 +119,15 @@ TEST(ModalDialog, FirstButtonCancelsSecondConfirmsLaterOnesPass)
 
 TEST(IngameMenu, ButtonsFromFoldersAndTheIconAboveThem)
 {
-    hudtest::WriteDocument("td/data/ingame",
-                           {{"back", 0, 0, 600, 500, 1}, {"main_menu_ico", 10, 10, 50, 50, 2},
-                            {"button/b3_normal", 0, 0, 200, 50}, {"button/b3_over", 0, 0, 200, 50},
-                            {"button/b3_resume/pos", 100, 100, 200, 50}, {"button/b3_mmenu/pos", 100, 100, 200, 50},
-                            {"button/b3_options/pos", 100, 200, 200, 50}, {"text/caption.png", 0, 0, 600, 60},
-                            {"text/caption", 0, 0, 500, 60}});
+    hudtest::WriteDocument("td/data/ingame", {{"back", 0, 0, 600, 500, 1},
+                                              {"main_menu_ico", 10, 10, 50, 50, 2},
+                                              {"button/b3_normal", 0, 0, 200, 50},
+                                              {"button/b3_over", 0, 0, 200, 50},
+                                              {"button/b3_resume/pos", 100, 100, 200, 50},
+                                              {"button/b3_mmenu/pos", 100, 100, 200, 50},
+                                              {"button/b3_options/pos", 100, 200, 200, 50},
+                                              {"text/caption.png", 0, 0, 600, 60},
+                                              {"text/caption", 0, 0, 500, 60}});
     HUDIngameMenu menu;
     ASSERT_EQ(menu.overButtons.size(), 3u);
     EXPECT_EQ(menu.overButtons[0]->name, L"resume") << "document order";

@@ -146,7 +146,8 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                 ASSERT_TRUE(click::OpenSpot(h, click::FreeSpots(map).front()));
                 ASSERT_TRUE(click::MenuItem(h, kArtillery));
                 if (gold < 70) {
-                    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 21; }, 30)) << "the gem payment dialog";
+                    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 21; }, 30))
+                        << "the gem payment dialog";
                     h.StepSeconds(0.3f);
                     if (paidWithGems++ == 0)
                         h.Screenshot("pay-with-gems");
@@ -166,7 +167,8 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
             struct SpeedCase {
                 const wchar_t* button;
                 float speed;
-            } speeds[] = {{L"speed_btn", 2.0f}, {L"pause_btn", 0.0f}, {L"play_btn", 1.0f}, {L"speed_btn", 2.0f}};
+            } speeds[] = {
+                {L"speed_btn", 2.0f}, {L"pause_btn", 0.0f}, {L"play_btn", 1.0f}, {L"speed_btn", 2.0f}};
             for (const SpeedCase& c : speeds) {
                 ASSERT_TRUE(click::Button(h, c.button)) << std::string(c.button, c.button + 5);
                 EXPECT_EQ(map->speed(), c.speed);
@@ -217,10 +219,12 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                     }
                 }
             ASSERT_NE(result->findText(L"gems"), nullptr);
-            EXPECT_EQ(*result->findText(L"gems"), Text(L"gems") + L": " + std::to_wstring(map->mStats->mGemsGained));
+            EXPECT_EQ(*result->findText(L"gems"),
+                      Text(L"gems") + L": " + std::to_wstring(map->mStats->mGemsGained));
             EXPECT_GE(map->mStats->mGemsGained, result->gemsAwarded);
             EXPECT_EQ(*result->findText(L"levelResult"), Text(L"game_win"));
-            ASSERT_TRUE(h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
+            ASSERT_TRUE(
+                h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
             h.Screenshot("victory");
             EXPECT_EQ(StoredStars(h.ProfilesXml()), result->stars) << "saved with the result";
         },
@@ -272,7 +276,8 @@ TEST(PlayByClicks, FirstLevelLostByDoingNothingAndRestarted)
                     EXPECT_FALSE(image->mVisible) << "no stars on a defeat";
                 }
             EXPECT_EQ(*result->findText(L"levelResult"), Text(L"game_lose"));
-            ASSERT_TRUE(h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
+            ASSERT_TRUE(
+                h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
             h.Screenshot("defeat");
             EXPECT_LE(StoredStars(h.ProfilesXml()), 0) << "a defeat stores no stars";
 

@@ -13,7 +13,8 @@ TEST(LevelResult, StarsFromTheShareOfHealthLeft)
         {0.1f, 25.0f, 1},  {0.0f, 25.0f, 0},  {26.0f, 25.0f, 0}, {5.0f, 0.0f, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HUDLevelResultWindow::starsFor(c.health, c.maximum), c.stars) << c.health << "/" << c.maximum;
+        EXPECT_EQ(HUDLevelResultWindow::starsFor(c.health, c.maximum), c.stars)
+            << c.health << "/" << c.maximum;
 }
 
 TEST(LevelResult, StarGemsAndEpisodeEvents)
@@ -22,7 +23,8 @@ TEST(LevelResult, StarGemsAndEpisodeEvents)
         int stars, stored, gems;
     } cases[] = {{1, 0, 15}, {3, 1, 30}, {3, 0, 45}, {3, 3, 0}, {2, 3, 0}, {0, 0, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(HUDLevelResultWindow::starGems(c.stars, c.stored), c.gems) << c.stars << " over " << c.stored;
+        EXPECT_EQ(HUDLevelResultWindow::starGems(c.stars, c.stored), c.gems)
+            << c.stars << " over " << c.stored;
     EXPECT_EQ(HUDLevelResultWindow::episodeEventId(0), 1);
     EXPECT_EQ(HUDLevelResultWindow::episodeEventId(5), 6);
     EXPECT_EQ(HUDLevelResultWindow::episodeEventId(6), -1) << "no event beyond the table";
@@ -35,8 +37,8 @@ TEST(LevelResult, CountUpEndsOnTheExactValue)
         int value;
         float t;
         int shown;
-    } cases[] = {{120, 0.0f, 0}, {120, 0.5f, 60}, {120, 0.999f, 120}, {120, 1.0f, 120}, {120, 3.0f, 120},
-                 {7, 0.5f, 4},   {0, 0.7f, 0},    {2500, 0.1f, 250}};
+    } cases[] = {{120, 0.0f, 0},   {120, 0.5f, 60}, {120, 0.999f, 120}, {120, 1.0f, 120},
+                 {120, 3.0f, 120}, {7, 0.5f, 4},    {0, 0.7f, 0},       {2500, 0.1f, 250}};
     for (const Case& c : cases)
         EXPECT_EQ(HUDLevelResultWindow::countUp(c.value, c.t), c.shown) << c.value << " at " << c.t;
 }

@@ -1,9 +1,9 @@
 // The product list, purchases through the simulated store, and the broadcast of the
 // store's answers.
+#include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Core/Base/StringEncoding.h"
 #include "Core/Base/Task.h"
 #include "Core/Render/Math/Random.h"
-#include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Source/TD/Purchase/TestStore.h"
 #include "tests/File/FileTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -148,17 +148,21 @@ TEST_F(PurchaseTest, TheSimulatedStoreQuotesEachProductsListedPrice)
 {
     LogCapture log;
     OpenStore();
-    system->loadProductsText(R"(<xml>
+    system->loadProductsText(
+        R"(<xml>
   <Product name="small" text="100 gems" type="consumable" price="$0.99"/>
   <Product name="large" text="4500 gems" type="consumable" price="$29.99"/>
   <Product name="plain" text="Full health" type="consumable"/>
   <Product name="empty" text="Boost" type="non-consumable" price=""/>
 )"
-                              "<Product name=\"broken\" text=\"Boost\" type=\"non-consumable\" price=\"\xff\"/></xml>");
+        "<Product name=\"broken\" text=\"Boost\" type=\"non-consumable\" price=\"\xff\"/></xml>");
     const struct {
         const wchar_t* name;
         const wchar_t* price;
-    } cases[] = {{L"small", L"$0.99"}, {L"large", L"$29.99"}, {L"plain", L"$99"}, {L"empty", L"$99"},
+    } cases[] = {{L"small", L"$0.99"},
+                 {L"large", L"$29.99"},
+                 {L"plain", L"$99"},
+                 {L"empty", L"$99"},
                  {L"broken", L"$99"}};
     for (const auto& c : cases) {
         const Product* product = system->findProduct(c.name);
@@ -253,8 +257,10 @@ TEST_F(PurchaseTest, AnswersReachTheListenerThenEveryReceiver)
     // Receivers are keyed: a second registration under one key replaces the first, and a
     // receiver that leaves during the broadcast does not break it.
     Receiver other;
-    system->addResultReceiver(&other, base::MemberDelegate1<Receiver, const TPurchaseResult&>(&other, &Receiver::onResult));
-    system->addResultReceiver(&other, base::MemberDelegate1<Receiver, const TPurchaseResult&>(&other, &Receiver::onResult));
+    system->addResultReceiver(
+        &other, base::MemberDelegate1<Receiver, const TPurchaseResult&>(&other, &Receiver::onResult));
+    system->addResultReceiver(
+        &other, base::MemberDelegate1<Receiver, const TPurchaseResult&>(&other, &Receiver::onResult));
     receiver.heard.clear();
     system->onPurchaseSuccess(gems);
     EXPECT_EQ(other.Heard(), "gems:0");

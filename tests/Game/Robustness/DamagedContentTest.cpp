@@ -31,17 +31,22 @@ enum class Damage { Half, Empty, Garbage, BadUtf8, FrontEndFault };
 const char* NameOf(Damage damage)
 {
     switch (damage) {
-    case Damage::Half: return "Half";
-    case Damage::Empty: return "Empty";
-    case Damage::Garbage: return "Garbage";
-    case Damage::BadUtf8: return "BadUtf8";
-    case Damage::FrontEndFault: return "FrontEndFault";
+    case Damage::Half:
+        return "Half";
+    case Damage::Empty:
+        return "Empty";
+    case Damage::Garbage:
+        return "Garbage";
+    case Damage::BadUtf8:
+        return "BadUtf8";
+    case Damage::FrontEndFault:
+        return "FrontEndFault";
     }
     return "";
 }
 
 struct Case {
-    const char* file;      // relative to the data folder; "profiles.xml" is the per-user file
+    const char* file; // relative to the data folder; "profiles.xml" is the per-user file
     Damage damage;
 };
 
@@ -87,8 +92,10 @@ std::string WithBadUtf8(const std::string& text)
 std::string Damaged(const std::string& text, Damage damage, unsigned seed)
 {
     switch (damage) {
-    case Damage::Half: return text.substr(0, text.size() / 2);
-    case Damage::Empty: return std::string();
+    case Damage::Half:
+        return text.substr(0, text.size() / 2);
+    case Damage::Empty:
+        return std::string();
     case Damage::Garbage: {
         std::mt19937 random(seed);
         std::string out = text.empty() ? std::string(256, '\0') : text;
@@ -98,9 +105,11 @@ std::string Damaged(const std::string& text, Damage damage, unsigned seed)
                 out[i] = static_cast<char>(random() & 0xFF);
         return out;
     }
-    case Damage::BadUtf8: return WithBadUtf8(text);
+    case Damage::BadUtf8:
+        return WithBadUtf8(text);
     // glslang's HLSL front end reads through a null pointer on this global.
-    case Damage::FrontEndFault: return "in float;\n";
+    case Damage::FrontEndFault:
+        return "in float;\n";
     }
     return text;
 }
@@ -150,38 +159,38 @@ void ExpectUsable(GameHarness& h, const std::string& step)
 
 // A file of each type the game reads.
 const char* const kTextFiles[] = {
-    "td/config.xml",          // configuration
-    "td/strings_en.csv",      // texts
-    "profiles.xml",           // profiles
-    "td/inapp.xml",           // products
-    "td/towers_sheet.csv",    // sheets
+    "td/config.xml",       // configuration
+    "td/strings_en.csv",   // texts
+    "profiles.xml",        // profiles
+    "td/inapp.xml",        // products
+    "td/towers_sheet.csv", // sheets
     "td/units_sheet.csv",
     "td/ammo_sheet.csv",
     "td/spells_sheet.csv",
     "td/levels_normal/level_01_01.xml", // levels
-    "td/unlocks.csv",         // tables
+    "td/unlocks.csv",                   // tables
     "td/upgrades.xml",
     "td/setup_sheet.csv",
     "td/sounds_sheet.csv",
-    "td/tutorial.xml",        // tutorial
+    "td/tutorial.xml",           // tutorial
     "td/data/ingame/layers.xml", // screen documents
     "td/data/mm/layers.xml",
-    "td/ui/layers.xml",       // sprite descriptions
-    "td/data/fonts/main_32_1.fnt", // fonts
-    "logo/logo.ini",          // splash screens
+    "td/ui/layers.xml",                // sprite descriptions
+    "td/data/fonts/main_32_1.fnt",     // fonts
+    "logo/logo.ini",                   // splash screens
     "td/Shaders/MobShader/DX/PS.hlsl", // shader effects
     "td/Shaders/MobShader/DX/VS.hlsl",
 };
 const char* const kBinaryFiles[] = {
-    "td/data/loading.png",    // images
+    "td/data/loading.png", // images
     "td/data/ingame/back.png",
     "td/ui/hud_bar.png",
     "td/data/fonts/main_32_1_0.png",
-    "td/data/maps/ep01.psd",  // level art
-    "td/fx/fx2.ptc",          // particle effects
+    "td/data/maps/ep01.psd",              // level art
+    "td/fx/fx2.ptc",                      // particle effects
     "td/levels_normal/level_01_02.cache", // path caches
-    "td/data/sound/click.ogg", // sounds
-    "td/data/music/main_menu.ogg", // music
+    "td/data/sound/click.ogg",            // sounds
+    "td/data/music/main_menu.ogg",        // music
     "td/data/music/ingame1.ogg",
     "logo/studio.png",
 };
@@ -217,7 +226,8 @@ TEST_P(DamagedContent, GameStartsAndPlaysOrEndsWithALogLine)
     ASSERT_FALSE(original.empty()) << file << " is not in the generated content";
 
     GameSetup setup;
-    const std::string damaged = Damaged(original, c.damage, static_cast<unsigned>(std::hash<std::string>()(file)));
+    const std::string damaged =
+        Damaged(original, c.damage, static_cast<unsigned>(std::hash<std::string>()(file)));
     if (isProfiles)
         setup.profiles = damaged.empty() ? std::string(" ") : damaged; // empty would mean "none"
     else
@@ -230,13 +240,14 @@ TEST_P(DamagedContent, GameStartsAndPlaysOrEndsWithALogLine)
             // The damaged file must arrive byte for byte, zeros and all.
             if (!isProfiles) {
                 std::ifstream in(h.DataFolder() / file, std::ios::binary);
-                ASSERT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), damaged);
+                ASSERT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                          damaged);
             }
             const int boxes = Win32_MessageBoxCount();
             const GEResultEnum started = h.Start();
             if (started != GE_OK) {
-                EXPECT_NE(h.LogHtml().find(FileName(file)), std::string::npos) << "the start failed without naming "
-                                                                               << file;
+                EXPECT_NE(h.LogHtml().find(FileName(file)), std::string::npos)
+                    << "the start failed without naming " << file;
                 EXPECT_EQ(Win32_MessageBoxCount(), boxes + 1) << "the start failed without a message box";
                 return;
             }
@@ -267,7 +278,8 @@ TEST_P(DamagedContent, GameStartsAndPlaysOrEndsWithALogLine)
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedContent, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& item) {
-                             std::string name = std::string(item.param.file) + "_" + NameOf(item.param.damage);
+                             std::string name =
+                                 std::string(item.param.file) + "_" + NameOf(item.param.damage);
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
@@ -286,16 +298,17 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct Particular {
     const char* name;
-    std::function<Files()> files; // written over the content (made when the case runs)
-    std::vector<std::string> removed;                       // left out of the content
-    const char* logged;                                     // what the log must say
+    std::function<Files()> files;     // written over the content (made when the case runs)
+    std::vector<std::string> removed; // left out of the content
+    const char* logged;               // what the log must say
     Reach reach;
     int level = 0;
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to, bool all = false)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = all ? text.find(from, at + to.size()) : std::string::npos)
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = all ? text.find(from, at + to.size()) : std::string::npos)
         text.replace(at, from.size(), to);
     return text;
 }
@@ -319,9 +332,10 @@ std::string LevelWithSpots(int count)
     std::string spots = "<spots>\n";
     spots.reserve(static_cast<size_t>(count) * 120);
     for (int i = 0; i < count; ++i)
-        spots += "<spot x=\"" + std::to_string(100 + i % 800) +
-                 "\" y=\"300\"><param name=\"income_mult\" value=\"2\"/><param name=\"radius_mult\" value=\"1\"/>"
-                 "<param name=\"damage_mult\" value=\"1\"/></spot>\n";
+        spots +=
+            "<spot x=\"" + std::to_string(100 + i % 800) +
+            "\" y=\"300\"><param name=\"income_mult\" value=\"2\"/><param name=\"radius_mult\" value=\"1\"/>"
+            "<param name=\"damage_mult\" value=\"1\"/></spot>\n";
     const size_t from = level.find("<spots>"), to = level.find("</spots>");
     return level.substr(0, from) + spots + level.substr(to);
 }
@@ -372,10 +386,12 @@ std::string Wav()
 {
     // 0.1 s of silence, 8-bit mono at 8 kHz.
     std::string data(800, '\x80');
-    const auto word = [](unsigned v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto word = [](unsigned v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
     const auto half = [](unsigned v) { return std::string{char(v), char(v >> 8)}; };
-    return "RIFF" + word(36 + 800) + "WAVEfmt " + word(16) + half(1) + half(1) + word(8000) + word(8000) + half(1) +
-           half(8) + "data" + word(800) + data;
+    return "RIFF" + word(36 + 800) + "WAVEfmt " + word(16) + half(1) + half(1) + word(8000) + word(8000) +
+           half(1) + half(8) + "data" + word(800) + data;
 }
 
 std::vector<Particular> ParticularCases()
@@ -391,51 +407,314 @@ std::vector<Particular> ParticularCases()
         c = static_cast<char>(random());
     std::vector<Particular> cases = {
         // A refused archive is not mounted: the loose folder serves.
-        {"archive_garbage", [=] { return Files{{"data.dat", garbage}}; }, {}, "data.dat' refused", Reach::Menu},
-        {"archive_huge_count", [=] { return Files{{"data.dat", HeaderBytes(0xFFFFFFF0u) + std::string(64, 'x')}}; }, {}, "data.dat' refused", Reach::Menu},
-        {"archive_huge_name", [=] { return Files{{"data.dat", HeaderBytes(1) + U32Bytes(0x80000000u) + std::string(64, 'n')}}; }, {}, "data.dat' refused", Reach::Menu},
-        {"archive_offset_beyond", [=] { return Files{{"data.dat", HeaderBytes(1) + Entry("config.xml", 10, 100000)}}; }, {}, "lies beyond the end", Reach::Menu},
-        {"archive_sizes_zero", [=] { return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 0, two) + Entry("tutorial.x", 0, two)}}; }, {}, "is empty", Reach::Menu},
-        {"archive_overlap", [=] { return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 8, two) + Entry("tutorial.x", 8, two + 4) + std::string(12, 'o')}}; }, {}, "share bytes", Reach::Menu},
-        {"archive_duplicate", [=] { return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 1, two) + Entry("config.xml", 1, two + 1) + "ab"}}; }, {}, "twice", Reach::Menu},
+        {"archive_garbage",
+         [=] {
+             return Files{{"data.dat", garbage}};
+         },
+         {},
+         "data.dat' refused",
+         Reach::Menu},
+        {"archive_huge_count",
+         [=] {
+             return Files{{"data.dat", HeaderBytes(0xFFFFFFF0u) + std::string(64, 'x')}};
+         },
+         {},
+         "data.dat' refused",
+         Reach::Menu},
+        {"archive_huge_name",
+         [=] {
+             return Files{{"data.dat", HeaderBytes(1) + U32Bytes(0x80000000u) + std::string(64, 'n')}};
+         },
+         {},
+         "data.dat' refused",
+         Reach::Menu},
+        {"archive_offset_beyond",
+         [=] {
+             return Files{{"data.dat", HeaderBytes(1) + Entry("config.xml", 10, 100000)}};
+         },
+         {},
+         "lies beyond the end",
+         Reach::Menu},
+        {"archive_sizes_zero",
+         [=] {
+             return Files{
+                 {"data.dat", HeaderBytes(2) + Entry("config.xml", 0, two) + Entry("tutorial.x", 0, two)}};
+         },
+         {},
+         "is empty",
+         Reach::Menu},
+        {"archive_overlap",
+         [=] {
+             return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 8, two) +
+                                           Entry("tutorial.x", 8, two + 4) + std::string(12, 'o')}};
+         },
+         {},
+         "share bytes",
+         Reach::Menu},
+        {"archive_duplicate",
+         [=] {
+             return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 1, two) +
+                                           Entry("config.xml", 1, two + 1) + "ab"}};
+         },
+         {},
+         "twice",
+         Reach::Menu},
         // Content that cannot make a screen.
-        {"no_fonts", {}, {"td/data/fonts/main_32_1.fnt", "td/data/fonts/main_32_2.fnt", "td/data/fonts/main_42_2.fnt", "td/data/fonts/main_80.fnt", "td/data/fonts/main_42_3.fnt"}, "no font could be read", Reach::MessageBox},
-        {"no_main_menu", [=] { return Files{{"td/main_menu/layers.xml", "garbage"}}; }, {}, "the main menu (td/main_menu)", Reach::MessageBox},
+        {"no_fonts",
+         {},
+         {"td/data/fonts/main_32_1.fnt", "td/data/fonts/main_32_2.fnt", "td/data/fonts/main_42_2.fnt",
+          "td/data/fonts/main_80.fnt", "td/data/fonts/main_42_3.fnt"},
+         "no font could be read",
+         Reach::MessageBox},
+        {"no_main_menu",
+         [=] {
+             return Files{{"td/main_menu/layers.xml", "garbage"}};
+         },
+         {},
+         "the main menu (td/main_menu)",
+         Reach::MessageBox},
         // Fonts.
-        {"font_glyph_geometry", [=] { return Files{{"td/data/fonts/main_42_3.fnt", FontWith("width=\"17\"", "width=\"-2147483648\"")}}; }, {}, "Font 'td/data/fonts/main_42_3'", Reach::Menu},
-        {"font_many_pages", [=] { return Files{{"td/data/fonts/main_42_3.fnt", FontWith("<page id=\"0\"", "<page id=\"99999\"")}}; }, {}, "Font 'td/data/fonts/main_42_3'", Reach::Menu},
+        {"font_glyph_geometry",
+         [=] {
+             return Files{{"td/data/fonts/main_42_3.fnt", FontWith("width=\"17\"", "width=\"-2147483648\"")}};
+         },
+         {},
+         "Font 'td/data/fonts/main_42_3'",
+         Reach::Menu},
+        {"font_many_pages",
+         [=] {
+             return Files{{"td/data/fonts/main_42_3.fnt", FontWith("<page id=\"0\"", "<page id=\"99999\"")}};
+         },
+         {},
+         "Font 'td/data/fonts/main_42_3'",
+         Reach::Menu},
         // A huge level.
-        {"level_600000_spots", [=] { return Files{{"td/levels_normal/level_01_01.xml", LevelWithSpots(600000)}}; }, {}, "holds 600000 build spots", Reach::Level},
+        {"level_600000_spots",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml", LevelWithSpots(600000)}};
+         },
+         {},
+         "holds 600000 build spots",
+         Reach::Level},
         // Path graphs no level should have.
-        {"level_two_goals", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(Level(), "<point id=\"5\" x=\"820\" y=\"520\"></point>", "<point id=\"5\" x=\"820\" y=\"520\"><param name=\"goal\" value=\"1\"/></point>")}}; }, {}, "has 2 goal points", Reach::Level},
-        {"level_links_reversed", [=] { return Files{{"td/levels_normal/level_01_01.xml", LevelWithLinksReversed()}}; }, {}, "point from the goal towards a spawn point", Reach::Level},
-        {"level_zero_length_link", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(WithPoints("<point id=\"7\" x=\"260\" y=\"384\"></point>"), "</links>", "<link sid=\"2\" eid=\"7\" anchor_x=\"260\" anchor_y=\"384\"/></links>")}}; }, {}, "join two points at one place", Reach::Level},
-        {"level_self_link", [=] { return Files{{"td/levels_normal/level_01_01.xml", WithLinks("<link sid=\"3\" eid=\"3\" anchor_x=\"400\" anchor_y=\"200\"/>")}}; }, {}, "join a point to itself", Reach::Level},
-        {"level_cycle", [=] { return Files{{"td/levels_normal/level_01_01.xml", WithLinks("<link sid=\"1\" eid=\"3\" anchor_x=\"200\" anchor_y=\"300\"/>")}}; }, {}, "form a loop", Reach::Level},
-        {"level_island", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(WithPoints("<point id=\"8\" x=\"100\" y=\"700\"></point><point id=\"9\" x=\"300\" y=\"700\"></point>"), "</links>", "<link sid=\"8\" eid=\"9\" anchor_x=\"200\" anchor_y=\"700\"/></links>")}}; }, {}, "joined to no spawn point", Reach::Level},
-        {"level_spawn_minus_one", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(Level(), "spawn=\"1\"", "spawn=\"-1\"")}}; }, {}, "spawn point -1", Reach::Level},
-        {"level_budget", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(Level(), "<budget>150</budget>", "<budget>-2147483648</budget>")}}; }, {}, "the budget '-2147483648'", Reach::Level},
-        {"level_wipe_award", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(Level(), "wipeAward=\"10\"", "wipeAward=\"-1000000\"")}}; }, {}, "wipe awards", Reach::Level},
-        {"level_timeout", [=] { return Files{{"td/levels_normal/level_01_01.xml", Replaced(Level(), "<wave timeout=\"4\"", "<wave timeout=\"-5\"")}}; }, {}, "wave timeouts", Reach::Level},
-        {"path_cache_of_another_level", [=] { return Files{{"td/levels_normal/level_01_01.cache", ReadContent("td/levels_normal/level_01_02.cache")}}; }, {}, "Path cache 'td/levels_normal/level_01_01.cache' ignored", Reach::Level},
+        {"level_two_goals",
+         [=] {
+             return Files{
+                 {"td/levels_normal/level_01_01.xml",
+                  Replaced(
+                      Level(), "<point id=\"5\" x=\"820\" y=\"520\"></point>",
+                      "<point id=\"5\" x=\"820\" y=\"520\"><param name=\"goal\" value=\"1\"/></point>")}};
+         },
+         {},
+         "has 2 goal points",
+         Reach::Level},
+        {"level_links_reversed",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml", LevelWithLinksReversed()}};
+         },
+         {},
+         "point from the goal towards a spawn point",
+         Reach::Level},
+        {"level_zero_length_link",
+         [=] {
+             return Files{
+                 {"td/levels_normal/level_01_01.xml",
+                  Replaced(WithPoints("<point id=\"7\" x=\"260\" y=\"384\"></point>"), "</links>",
+                           "<link sid=\"2\" eid=\"7\" anchor_x=\"260\" anchor_y=\"384\"/></links>")}};
+         },
+         {},
+         "join two points at one place",
+         Reach::Level},
+        {"level_self_link",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml",
+                           WithLinks("<link sid=\"3\" eid=\"3\" anchor_x=\"400\" anchor_y=\"200\"/>")}};
+         },
+         {},
+         "join a point to itself",
+         Reach::Level},
+        {"level_cycle",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml",
+                           WithLinks("<link sid=\"1\" eid=\"3\" anchor_x=\"200\" anchor_y=\"300\"/>")}};
+         },
+         {},
+         "form a loop",
+         Reach::Level},
+        {"level_island",
+         [=] {
+             return Files{
+                 {"td/levels_normal/level_01_01.xml",
+                  Replaced(WithPoints("<point id=\"8\" x=\"100\" y=\"700\"></point><point id=\"9\" x=\"300\" "
+                                      "y=\"700\"></point>"),
+                           "</links>",
+                           "<link sid=\"8\" eid=\"9\" anchor_x=\"200\" anchor_y=\"700\"/></links>")}};
+         },
+         {},
+         "joined to no spawn point",
+         Reach::Level},
+        {"level_spawn_minus_one",
+         [=] {
+             return Files{
+                 {"td/levels_normal/level_01_01.xml", Replaced(Level(), "spawn=\"1\"", "spawn=\"-1\"")}};
+         },
+         {},
+         "spawn point -1",
+         Reach::Level},
+        {"level_budget",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml",
+                           Replaced(Level(), "<budget>150</budget>", "<budget>-2147483648</budget>")}};
+         },
+         {},
+         "the budget '-2147483648'",
+         Reach::Level},
+        {"level_wipe_award",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml",
+                           Replaced(Level(), "wipeAward=\"10\"", "wipeAward=\"-1000000\"")}};
+         },
+         {},
+         "wipe awards",
+         Reach::Level},
+        {"level_timeout",
+         [=] {
+             return Files{{"td/levels_normal/level_01_01.xml",
+                           Replaced(Level(), "<wave timeout=\"4\"", "<wave timeout=\"-5\"")}};
+         },
+         {},
+         "wave timeouts",
+         Reach::Level},
+        {"path_cache_of_another_level",
+         [=] {
+             return Files{
+                 {"td/levels_normal/level_01_01.cache", ReadContent("td/levels_normal/level_01_02.cache")}};
+         },
+         {},
+         "Path cache 'td/levels_normal/level_01_01.cache' ignored",
+         Reach::Level},
         // Configuration and tables.
         {"config_missing", {}, {"td/config.xml"}, "td/config.xml", Reach::Menu},
-        {"config_nested", [=] { return Files{{"td/config.xml", nested}}; }, {}, "td/config.xml", Reach::Menu},
-        {"config_nan", [=] { return Files{{"td/config.xml", Replaced(Replaced(Replaced(good, "\"false\"", "\"nan\"", true), "\"true\"", "\"nan\"", true), "value=\"1.0\"", "value=\"nan\"", true)}}; }, {}, "td/config.xml", Reach::Menu},
-        {"upgrades_min_int", [=] { return Files{{"td/upgrades.xml", Replaced(ReadContent("td/upgrades.xml"), "value=\"10\"", "value=\"-2147483648\"", true)}}; }, {}, "td/upgrades.xml", Reach::Level},
-        {"upgrades_huge", [=] { return Files{{"td/upgrades.xml", Replaced(ReadContent("td/upgrades.xml"), "cost_g=\"200\"", "cost_g=\"1e30\"", true)}}; }, {}, "td/upgrades.xml", Reach::Level},
-        {"unlocks_garbage", [=] { return Files{{"td/unlocks.csv", "x;y;z\n\x01\x02;;\n"}}; }, {}, "td/unlocks.csv", Reach::Level},
-        {"unlocks_negative", [=] { return Files{{"td/unlocks.csv", Replaced(ReadContent("td/unlocks.csv"), "0;0;", "-3;-7;")}}; }, {}, "td/unlocks.csv", Reach::Level},
-        {"tutorial_ids", [=] { return Files{{"td/tutorial.xml", Replaced(ReadContent("td/tutorial.xml"), "<step id=\"0\"", "<step id=\"-99999\"")}}; }, {}, "td/tutorial.xml", Reach::Level},
-        {"layers_negative", [=] { return Files{{"td/main_menu/layers.xml", Replaced(ReadContent("td/main_menu/layers.xml"), "width=\"640\"", "width=\"-640\"")}}; }, {}, "td/main_menu", Reach::Menu},
-        {"layers_huge", [=] { return Files{{"td/main_menu/layers.xml", Replaced(ReadContent("td/main_menu/layers.xml"), "width=\"640\"", "width=\"2147483647\"")}}; }, {}, "td/main_menu", Reach::Menu},
-        {"layers_nan", [=] { return Files{{"td/main_menu/layers.xml", Replaced(ReadContent("td/main_menu/layers.xml"), "width=\"640\"", "width=\"nan\"")}}; }, {}, "td/main_menu", Reach::Menu},
-        {"towers_sheet_holes", [=] { return Files{{"td/towers_sheet.csv", SheetWithHoles("td/towers_sheet.csv")}}; }, {}, "td/towers_sheet.csv", Reach::Level},
-        {"units_sheet_holes", [=] { return Files{{"td/units_sheet.csv", SheetWithHoles("td/units_sheet.csv")}}; }, {}, "td/units_sheet.csv", Reach::Level},
-        {"ammo_sheet_holes", [=] { return Files{{"td/ammo_sheet.csv", SheetWithHoles("td/ammo_sheet.csv")}}; }, {}, "td/ammo_sheet.csv", Reach::Level},
-        {"setup_sheet_holes", [=] { return Files{{"td/setup_sheet.csv", SheetWithHoles("td/setup_sheet.csv")}}; }, {}, "td/setup_sheet.csv", Reach::Level},
-        {"sounds_sheet_holes", [=] { return Files{{"td/sounds_sheet.csv", SheetWithHoles("td/sounds_sheet.csv")}}; }, {}, "td/sounds_sheet.csv", Reach::Menu},
-        {"wav_as_ogg", [=] { return Files{{"td/data/sound/click.ogg", Wav()}}; }, {}, "click.ogg", Reach::Menu},
+        {"config_nested",
+         [=] {
+             return Files{{"td/config.xml", nested}};
+         },
+         {},
+         "td/config.xml",
+         Reach::Menu},
+        {"config_nan",
+         [=] {
+             return Files{{"td/config.xml", Replaced(Replaced(Replaced(good, "\"false\"", "\"nan\"", true),
+                                                              "\"true\"", "\"nan\"", true),
+                                                     "value=\"1.0\"", "value=\"nan\"", true)}};
+         },
+         {},
+         "td/config.xml",
+         Reach::Menu},
+        {"upgrades_min_int",
+         [=] {
+             return Files{{"td/upgrades.xml", Replaced(ReadContent("td/upgrades.xml"), "value=\"10\"",
+                                                       "value=\"-2147483648\"", true)}};
+         },
+         {},
+         "td/upgrades.xml",
+         Reach::Level},
+        {"upgrades_huge",
+         [=] {
+             return Files{{"td/upgrades.xml", Replaced(ReadContent("td/upgrades.xml"), "cost_g=\"200\"",
+                                                       "cost_g=\"1e30\"", true)}};
+         },
+         {},
+         "td/upgrades.xml",
+         Reach::Level},
+        {"unlocks_garbage",
+         [=] {
+             return Files{{"td/unlocks.csv", "x;y;z\n\x01\x02;;\n"}};
+         },
+         {},
+         "td/unlocks.csv",
+         Reach::Level},
+        {"unlocks_negative",
+         [=] {
+             return Files{{"td/unlocks.csv", Replaced(ReadContent("td/unlocks.csv"), "0;0;", "-3;-7;")}};
+         },
+         {},
+         "td/unlocks.csv",
+         Reach::Level},
+        {"tutorial_ids",
+         [=] {
+             return Files{{"td/tutorial.xml", Replaced(ReadContent("td/tutorial.xml"), "<step id=\"0\"",
+                                                       "<step id=\"-99999\"")}};
+         },
+         {},
+         "td/tutorial.xml",
+         Reach::Level},
+        {"layers_negative",
+         [=] {
+             return Files{{"td/main_menu/layers.xml", Replaced(ReadContent("td/main_menu/layers.xml"),
+                                                               "width=\"640\"", "width=\"-640\"")}};
+         },
+         {},
+         "td/main_menu",
+         Reach::Menu},
+        {"layers_huge",
+         [=] {
+             return Files{{"td/main_menu/layers.xml", Replaced(ReadContent("td/main_menu/layers.xml"),
+                                                               "width=\"640\"", "width=\"2147483647\"")}};
+         },
+         {},
+         "td/main_menu",
+         Reach::Menu},
+        {"layers_nan",
+         [=] {
+             return Files{{"td/main_menu/layers.xml", Replaced(ReadContent("td/main_menu/layers.xml"),
+                                                               "width=\"640\"", "width=\"nan\"")}};
+         },
+         {},
+         "td/main_menu",
+         Reach::Menu},
+        {"towers_sheet_holes",
+         [=] {
+             return Files{{"td/towers_sheet.csv", SheetWithHoles("td/towers_sheet.csv")}};
+         },
+         {},
+         "td/towers_sheet.csv",
+         Reach::Level},
+        {"units_sheet_holes",
+         [=] {
+             return Files{{"td/units_sheet.csv", SheetWithHoles("td/units_sheet.csv")}};
+         },
+         {},
+         "td/units_sheet.csv",
+         Reach::Level},
+        {"ammo_sheet_holes",
+         [=] {
+             return Files{{"td/ammo_sheet.csv", SheetWithHoles("td/ammo_sheet.csv")}};
+         },
+         {},
+         "td/ammo_sheet.csv",
+         Reach::Level},
+        {"setup_sheet_holes",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SheetWithHoles("td/setup_sheet.csv")}};
+         },
+         {},
+         "td/setup_sheet.csv",
+         Reach::Level},
+        {"sounds_sheet_holes",
+         [=] {
+             return Files{{"td/sounds_sheet.csv", SheetWithHoles("td/sounds_sheet.csv")}};
+         },
+         {},
+         "td/sounds_sheet.csv",
+         Reach::Menu},
+        {"wav_as_ogg",
+         [=] {
+             return Files{{"td/data/sound/click.ogg", Wav()}};
+         },
+         {},
+         "click.ogg",
+         Reach::Menu},
     };
     return cases;
 }
@@ -493,14 +772,17 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
             // No line floods the log.
             EXPECT_LT(after.size(), 200000u) << "the log grew to " << after.size() << " bytes";
             std::ifstream in(h.DataFolder() / "td" / "strings_en.csv", std::ios::binary);
-            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), strings)
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                      strings)
                 << "the texts file was written";
         },
         {}, 180);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParticularDamage, ::testing::ValuesIn(ParticularCases()),
-                         [](const ::testing::TestParamInfo<Particular>& item) { return std::string(item.param.name); });
+                         [](const ::testing::TestParamInfo<Particular>& item) {
+                             return std::string(item.param.name);
+                         });
 
 // The program itself: content that cannot make a screen ends it with a non-zero status
 // and the message on stderr (no display to show the box on).

@@ -34,7 +34,8 @@ void OpenThroughTheGemShop(GameHarness& h)
     TDMap* map = Map(h);
     map->hud()->popWindow();
     map->hud()->showGemShop(L"boost_shop");
-    ASSERT_TRUE(h.StepUntil([&] { return dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)) != nullptr; }, 10));
+    ASSERT_TRUE(
+        h.StepUntil([&] { return dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)) != nullptr; }, 10));
     h.StepSeconds(0.3f);
     ASSERT_TRUE(click::Button(h, L"back_in"));
     ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 24 && BoostShop(h); }, 30));
@@ -155,10 +156,11 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
             bool coloured;
             math::Point4 colour;
         } cases[] = {
-            {0, 14, Text(L"boostShopBuy_already_purchased"), true, white}, // bought: white whatever the balance
-            {1, 14, L"15" + gems, true, red},                              // one gem short
-            {1, 15, L"15" + gems, true, white},                            // exactly enough
-            {2, 0, L"0" + gems, false, white},                             // free: the colour is left alone
+            {0, 14, Text(L"boostShopBuy_already_purchased"), true,
+             white},                            // bought: white whatever the balance
+            {1, 14, L"15" + gems, true, red},   // one gem short
+            {1, 15, L"15" + gems, true, white}, // exactly enough
+            {2, 0, L"0" + gems, false, white},  // free: the colour is left alone
         };
         for (const auto& c : cases) {
             map->mStats->mGems = c.balance;
@@ -173,7 +175,8 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
             EXPECT_EQ(colour.y, c.colour.y) << c.plate << " at " << c.balance;
         }
         EXPECT_TRUE(shop->plates[0]->isPurchased());
-        EXPECT_EQ(shop->plates[1]->productName(), L"\x0445" L"2Refill");
+        EXPECT_EQ(shop->plates[1]->productName(), L"\x0445"
+                                                  L"2Refill");
 
         // A bought boost ignores clicks; one covered by the balance changes nothing.
         map->mStats->mGems = 15;

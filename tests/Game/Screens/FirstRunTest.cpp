@@ -43,8 +43,16 @@ constexpr int kBackspace = 0x08;
 
 // Screens of the level object on the way.
 enum Screen {
-    Playing = 0, Won = 1, Episodes = 5, Levels = 6, MainMenu = 7, Shop = 8, Unlock = 11,
-    Splash = 12, NameEntry = 14, GemShop = 18
+    Playing = 0,
+    Won = 1,
+    Episodes = 5,
+    Levels = 6,
+    MainMenu = 7,
+    Shop = 8,
+    Unlock = 11,
+    Splash = 12,
+    NameEntry = 14,
+    GemShop = 18
 };
 
 bool Has(const std::string& text, const std::string& needle)
@@ -52,8 +60,7 @@ bool Has(const std::string& text, const std::string& needle)
     return text.find(needle) != std::string::npos;
 }
 
-template <class Window>
-Window* Top(GameHarness& h)
+template <class Window> Window* Top(GameHarness& h)
 {
     return dynamic_cast<Window*>(click::TopWindow(h));
 }
@@ -157,7 +164,8 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     h.StepSeconds(0.3f);
     h.Screenshot("09b-tower-upgraded");
     EXPECT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(2) == 1; }, 60));
-    EXPECT_TRUE(h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30)) << "no wave hint shows";
+    EXPECT_TRUE(h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30))
+        << "no wave hint shows";
     // The game stands still while the player reads the step, so the wave it asks to
     // call does not come by itself and take the button away.
     h.StepSeconds(30.0f);
@@ -184,7 +192,8 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
 
     // The first unit killed drops a gem for sure; a click picks it up.
     const int gems = map->mStats->mGems;
-    EXPECT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 30)) << "no gem dropped";
+    EXPECT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 30))
+        << "no gem dropped";
     EXPECT_TRUE(h.StepUntil([&] { return click::CollectDrop(h); }, 120));
     h.StepSeconds(0.3f);
     h.Screenshot("12-tutorial-gem");
@@ -380,7 +389,8 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
         600);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FirstRun, ::testing::Values(false, true),
-                         [](const auto& item) { return item.param ? "Wide1366x768FullScreen" : "Window1024x768"; });
+INSTANTIATE_TEST_SUITE_P(Screens, FirstRun, ::testing::Values(false, true), [](const auto& item) {
+    return item.param ? "Wide1366x768FullScreen" : "Window1024x768";
+});
 
 } // namespace

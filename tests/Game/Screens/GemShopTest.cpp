@@ -30,8 +30,8 @@ void ExpectActiveArea(const HUDOfferPlate* plate)
         float dx, dy; // from the layer's top left; negative: from its right or bottom
         bool inside;
     } cases[] = {
-        {50, 50, true},     {49, 50, false},  {50, 49, false},   {-50, 60, false},
-        {-51, -51, true},   {60, -50, false}, {10, 120, false},  {140, 125, true},
+        {50, 50, true},   {49, 50, false},  {50, 49, false},  {-50, 60, false},
+        {-51, -51, true}, {60, -50, false}, {10, 120, false}, {140, 125, true},
     };
     for (const auto& c : cases) {
         const float x = c.dx < 0 ? r.x + r.width + c.dx : r.x + c.dx;
@@ -190,8 +190,10 @@ TEST(GemShop, ADamagedDocumentIsLoggedAndTheShopCanBeLeft)
         {"garbage", "this is no layer list", "Gem shop"},
         {"sparse",
          "<?xml version=\"1.0\"?><Layers>"
-         "<Layer name=\"background\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\" opacity=\"255\" ind=\"0\"/>"
-         "<Layer name=\"button/b_01_in\" x=\"62\" y=\"174\" width=\"280\" height=\"240\" opacity=\"255\" ind=\"1\"/>"
+         "<Layer name=\"background\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\" opacity=\"255\" "
+         "ind=\"0\"/>"
+         "<Layer name=\"button/b_01_in\" x=\"62\" y=\"174\" width=\"280\" height=\"240\" opacity=\"255\" "
+         "ind=\"1\"/>"
          "</Layers>",
          "has no layer 'text/b_01_text'"},
     };

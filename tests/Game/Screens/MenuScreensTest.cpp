@@ -72,10 +72,9 @@ TEST(SplashScreens, NoSlidesCloseAtTheFirstUpdate)
 TEST(NameEntry, AcceptedCharacters)
 {
     const std::pair<int, bool> rows[] = {
-        {'0', true},     {'9', true},     {'A', true},     {'Z', true},     {'a', true},
-        {'z', true},     {0x410, true},   {0x44F, true},   {0x401, false},  {0x451, false},
-        {' ', false},    {'-', false},    {'_', false},    {0x40F, false},  {0x450, false},
-        {'@', false},    {'[', false},    {0xE9, false},
+        {'0', true},   {'9', true},    {'A', true},    {'Z', true},    {'a', true},  {'z', true},
+        {0x410, true}, {0x44F, true},  {0x401, false}, {0x451, false}, {' ', false}, {'-', false},
+        {'_', false},  {0x40F, false}, {0x450, false}, {'@', false},   {'[', false}, {0xE9, false},
     };
     for (const auto& [ch, accepted] : rows)
         EXPECT_EQ(HUDModalInput::isAccepted(ch), accepted) << std::hex << ch;

@@ -183,7 +183,8 @@ int Brightness(GameHarness& h, int x, int y)
     int width = 0, height = 0;
     if (!h.ReadPixels(argb, width, height) || x >= width || y >= height)
         return -1;
-    const std::uint32_t p = argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    const std::uint32_t p =
+        argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     return static_cast<int>(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff));
 }
 
@@ -235,7 +236,8 @@ TEST(MenusPlay, ProfilesOptionsAndQuit)
             int made = 0;
             for (const std::wstring& name : names) {
                 Click(h, kCreate);
-                ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 14 || h.Screen() == 16; }, 30)) << "create";
+                ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 14 || h.Screen() == 16; }, 30))
+                    << "create";
                 if (h.Screen() == 16)
                     break;
                 Erase(h, 12);

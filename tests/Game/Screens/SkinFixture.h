@@ -42,8 +42,8 @@ inline void WriteSkin(const fs::path& folder, const std::vector<Entry>& entries)
     xml << "<Layers>\n";
     int index = 0;
     for (const Entry& e : entries) {
-        xml << "<Layer name='" << e.name << "' x='" << e.x << "' y='" << e.y << "' width='" << e.w << "' height='"
-            << e.h << "' opacity='255' ind='" << index++ << "'/>\n";
+        xml << "<Layer name='" << e.name << "' x='" << e.x << "' y='" << e.y << "' width='" << e.w
+            << "' height='" << e.h << "' opacity='255' ind='" << index++ << "'/>\n";
         WriteTga(folder / (e.name + ".tga"), e.w, e.h, 0xFF336699u);
     }
     xml << "</Layers>\n";

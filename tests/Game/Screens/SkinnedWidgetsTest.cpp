@@ -130,11 +130,36 @@ TEST_F(SkinnedWidgetsTest, ControlsWithoutTheirImagesAreRefusedWithOneLogLine)
         std::function<GEResultEnum(file::ImageContainer*)> build;
     };
     const std::vector<Case> cases = {
-        {"button, empty normal", [this](auto* c) { auto made = std::make_unique<SorvanButton>(); made->renderer = &renderer; return made->Init(c, L"", L"h", L"u"); }},
-        {"button, empty highlight", [this](auto* c) { auto made = std::make_unique<SorvanButton>(); made->renderer = &renderer; return made->Init(c, L"n", L"", L"u"); }},
-        {"switch, empty selected", [this](auto* c) { auto made = std::make_unique<SorvanSwitchButton>(); made->renderer = &renderer; return made->Init(c, L"s_un", L"s_hi", L"", L"s_u"); }},
-        {"slider, empty knob", [this](auto* c) { auto made = std::make_unique<SorvanSlider>(); made->renderer = &renderer; return made->Init(c, L"bar", L"", L""); }},
-        {"slider, no track", [this](auto* c) { auto made = std::make_unique<SorvanSlider>(); made->renderer = &renderer; return made->Init(c, L"short_bar", L"knob", L""); }},
+        {"button, empty normal",
+         [this](auto* c) {
+             auto made = std::make_unique<SorvanButton>();
+             made->renderer = &renderer;
+             return made->Init(c, L"", L"h", L"u");
+         }},
+        {"button, empty highlight",
+         [this](auto* c) {
+             auto made = std::make_unique<SorvanButton>();
+             made->renderer = &renderer;
+             return made->Init(c, L"n", L"", L"u");
+         }},
+        {"switch, empty selected",
+         [this](auto* c) {
+             auto made = std::make_unique<SorvanSwitchButton>();
+             made->renderer = &renderer;
+             return made->Init(c, L"s_un", L"s_hi", L"", L"s_u");
+         }},
+        {"slider, empty knob",
+         [this](auto* c) {
+             auto made = std::make_unique<SorvanSlider>();
+             made->renderer = &renderer;
+             return made->Init(c, L"bar", L"", L"");
+         }},
+        {"slider, no track",
+         [this](auto* c) {
+             auto made = std::make_unique<SorvanSlider>();
+             made->renderer = &renderer;
+             return made->Init(c, L"short_bar", L"knob", L"");
+         }},
     };
     for (const Case& c : cases) {
         LogCapture log;

@@ -66,7 +66,10 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
             float from;
             int delta;
             float to;
-        } wheel[] = {{0.0f, -120, 0.1171875f}, {0.0f, 120, 0.0f}, {0.95f, -120, 1.0f}, {0.5f, -1024, 1.0f},
+        } wheel[] = {{0.0f, -120, 0.1171875f},
+                     {0.0f, 120, 0.0f},
+                     {0.95f, -120, 1.0f},
+                     {0.5f, -1024, 1.0f},
                      {0.5f, 256, 0.25f}};
         for (const auto& c : wheel) {
             placeAt(c.from);
@@ -78,7 +81,9 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
         const struct {
             const wchar_t* arrow;
             float from, to;
-        } arrows[] = {{L"down_in", 0.0f, 0.25f}, {L"down_in", 0.9f, 1.0f}, {L"up_in", 0.1f, 0.0f},
+        } arrows[] = {{L"down_in", 0.0f, 0.25f},
+                      {L"down_in", 0.9f, 1.0f},
+                      {L"up_in", 0.1f, 0.0f},
                       {L"up_in", 0.75f, 0.5f}};
         for (const auto& c : arrows) {
             placeAt(c.from);
@@ -151,7 +156,8 @@ int GoldPixels(const std::vector<std::uint32_t>& argb, int width, int x0, int y0
     int count = 0;
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) {
-            const std::uint32_t p = argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            const std::uint32_t p =
+                argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
             count += r > 150 && g > 100 && b < 80 && r - b > 100;
         }
@@ -186,14 +192,25 @@ TEST(LevelPlates, LockedPlatesShowTheLockAndNothingElse)
             int visited;
             Plate plates[kLevels];
         } cases[] = {
-            {"fresh", {0, 0, 0, 0, 0}, 0,
+            {"fresh",
+             {0, 0, 0, 0, 0},
+             0,
              {{L"plate/incomplete", true, true, 0}, locked, locked, locked, locked}},
-            {"half played", {3, 2, 0, 0, 0}, 2,
-             {{L"plate/super", true, false, 3}, {L"plate/complete", true, false, 2},
-              {L"plate/incomplete", true, true, 0}, locked, locked}},
-            {"finished", {3, 2, 1, 1, 1}, 5,
-             {{L"plate/super", true, false, 3}, {L"plate/complete", true, false, 2},
-              {L"plate/complete", true, false, 1}, {L"plate/complete", true, false, 1},
+            {"half played",
+             {3, 2, 0, 0, 0},
+             2,
+             {{L"plate/super", true, false, 3},
+              {L"plate/complete", true, false, 2},
+              {L"plate/incomplete", true, true, 0},
+              locked,
+              locked}},
+            {"finished",
+             {3, 2, 1, 1, 1},
+             5,
+             {{L"plate/super", true, false, 3},
+              {L"plate/complete", true, false, 2},
+              {L"plate/complete", true, false, 1},
+              {L"plate/complete", true, false, 1},
               {L"plate/complete", true, false, 1}}},
         };
         for (const auto& c : cases) {

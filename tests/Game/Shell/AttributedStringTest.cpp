@@ -1,7 +1,7 @@
 // Rich text: the cut into text and image runs, and where each run is placed at any
 // scale or rotation (the runs touch and the line stays centred).
-#include "Core/Render/Image.h"
 #include "Source/TD/Shell/AttributedString.h"
+#include "Core/Render/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,11 @@ TEST(AttributedString, CutsTextAndImageRuns)
         bool withMap;
         std::vector<Piece> runs;
     } cases[] = {
-        {L"$", true, {{true, L""}, {false, L""}}},                          // one image, then an empty text run
-        {L"$#", true, {{true, L""}, {true, L""}, {false, L""}}},            // images side by side
+        {L"$", true, {{true, L""}, {false, L""}}},               // one image, then an empty text run
+        {L"$#", true, {{true, L""}, {true, L""}, {false, L""}}}, // images side by side
         {L"Cost $ 25", true, {{false, L"Cost "}, {true, L""}, {false, L" 25"}}},
         {L"25#", true, {{false, L"25"}, {true, L""}, {false, L""}}},
-        {L"plain $", false, {{false, L"plain $"}}},                          // no map: one text run
+        {L"plain $", false, {{false, L"plain $"}}}, // no map: one text run
         {L"", true, {{false, L""}}},
     };
     for (const auto& c : cases) {
@@ -83,8 +83,11 @@ TEST(AttributedString, RunsArePlacedThroughTheLinesScale)
         const char* name;
         float scale;
         float degrees; // rotation before the scale (a matrix transform)
-    } cases[] = {{"scale 1", 1.0f, 0.0f}, {"scale 0.5", 0.5f, 0.0f}, {"scale 2", 2.0f, 0.0f},
-                 {"rotated", 1.0f, 90.0f}, {"rotated and scaled", 2.0f, 30.0f}};
+    } cases[] = {{"scale 1", 1.0f, 0.0f},
+                 {"scale 0.5", 0.5f, 0.0f},
+                 {"scale 2", 2.0f, 0.0f},
+                 {"rotated", 1.0f, 90.0f},
+                 {"rotated and scaled", 2.0f, 30.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         math::Transform2D t;

@@ -41,11 +41,26 @@ Settings Apply(const std::string& text)
     FeatureConfig config;
     config.parse(text);
     config.applyFlags();
-    return Settings{gCopyrightsActive,     gDifficulty,         gGameName,           gEditionHd,
-                    gEffectImmunityActive, gEffectImmunityDelay, gInAppPurchases,    gPremiumPointsTowerBuy,
-                    gPremiumPointsTowerUpgrade, gPublisherExeActive, gPublisherExeCheck, gPublisherExeFileName,
-                    gPublisherUrlActive,   gPublisherUrlCheck,  gPublisherUrlOpenOnStart, gPublisherUrlOpenOnClose,
-                    gResetUpgradesActive,  gResetUpgradesFree,  gSingleProfile,      gSpellReload,
+    return Settings{gCopyrightsActive,
+                    gDifficulty,
+                    gGameName,
+                    gEditionHd,
+                    gEffectImmunityActive,
+                    gEffectImmunityDelay,
+                    gInAppPurchases,
+                    gPremiumPointsTowerBuy,
+                    gPremiumPointsTowerUpgrade,
+                    gPublisherExeActive,
+                    gPublisherExeCheck,
+                    gPublisherExeFileName,
+                    gPublisherUrlActive,
+                    gPublisherUrlCheck,
+                    gPublisherUrlOpenOnStart,
+                    gPublisherUrlOpenOnClose,
+                    gResetUpgradesActive,
+                    gResetUpgradesFree,
+                    gSingleProfile,
+                    gSpellReload,
                     gWideScreenMode};
 }
 
@@ -67,12 +82,12 @@ TEST(FeatureConfig, QueriesByNameAndAttribute)
         const char* s;
     } cases[] = {
         {"a", "is_active", true, 0.0f, "true"}, // the first of two with one name counts
-        {"a", "value", true, 2.5f, "2.5"}, // a number reads as a boolean too
+        {"a", "value", true, 2.5f, "2.5"},      // a number reads as a boolean too
         {"a", "text", false, 0.0f, "héllo"},
         {"a", "missing", false, 0.0f, ""},
         {"", "is_active", true, 1.0f, "1"}, // a feature without a name is the empty name
         {"b", "is_active", true, 1.0f, "1"},
-        {"b", "value", false, 0.0f, "x"},   // not a number: 0.0
+        {"b", "value", false, 0.0f, "x"}, // not a number: 0.0
         {"c", "is_active", false, 0.0f, "0"},
         {"c", "value", true, 3.0f, "3"},
         {"d", "is_active", false, 0.0f, "maybe"},
@@ -136,8 +151,9 @@ TEST(FeatureConfig, StartUpSettings)
         bool on;
     } checks[] = {{"0.5", true}, {"0", false}, {"0.0", false}, {"1", true}, {"-2", true}, {"x", false}};
     for (const auto& c : checks) {
-        const Settings s = Apply(Config(std::string(R"(<feature name="publisher_exe_on_close" is_active="true" check=")") +
-                                        c.check + R"(" file_name="pub.exe"/>)"));
+        const Settings s =
+            Apply(Config(std::string(R"(<feature name="publisher_exe_on_close" is_active="true" check=")") +
+                         c.check + R"(" file_name="pub.exe"/>)"));
         EXPECT_EQ(s.exeCheck, c.on) << c.check;
         EXPECT_TRUE(s.exeActive);
         EXPECT_EQ(s.exeName, "pub.exe");
@@ -220,8 +236,10 @@ TEST(GameConfig, PremiumProducts)
     EXPECT_EQ(config.cost("new"), 0);
     EXPECT_TRUE(config.hasProduct("new"));
 
-    for (const char* text : {"", "<config/>", "<other><premium_products><premium_product name='a'/>"
-                                              "</premium_products></other>", "<config><premium_products>"}) {
+    for (const char* text : {"", "<config/>",
+                             "<other><premium_products><premium_product name='a'/>"
+                             "</premium_products></other>",
+                             "<config><premium_products>"}) {
         config.parse(text);
         EXPECT_TRUE(config.costs.empty()) << text;
     }

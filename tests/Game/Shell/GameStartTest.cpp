@@ -2,13 +2,13 @@
 // screen mode, the design width and content scale of each edition, the publisher
 // checks that stop the start, and the profile written at the first save.
 #include "Core/App/Application.h"
+#include "Core/Render/BMFont.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Image.h"
 #include "Framework/GameWindow.h"
 #include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/WinTest.h"
 #include "Platform/Win32/Windows.h"
-#include "Core/Render/BMFont.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/Profiles.h"
@@ -123,7 +123,10 @@ TEST(GameStart, WindowModeComesFromTheProfile)
     const struct {
         const char* fs;
         bool windowed;
-    } cases[] = {{"", false}, {"<fs v=\"0\"/>", true}, {"<fs/>", true}, {"<fs v=\"x\"/>", true},
+    } cases[] = {{"", false},
+                 {"<fs v=\"0\"/>", true},
+                 {"<fs/>", true},
+                 {"<fs v=\"x\"/>", true},
                  {"<fs v=\"1\"/>", false}};
     int n = 0;
     for (const auto& c : cases) {
@@ -149,15 +152,19 @@ TEST(GameStart, WidthAndContentScaleOfEachEdition)
         bool wide;
         int width;
         float scale;
-    } cases[] = {{true, true, 1024, 0.5f}, {true, false, 1024, 0.5f}, {false, true, 1366, 1.0f},
+    } cases[] = {{true, true, 1024, 0.5f},
+                 {true, false, 1024, 0.5f},
+                 {false, true, 1366, 1.0f},
                  {false, false, 1024, 1.0f}};
     int n = 0;
     for (const auto& c : cases) {
         GameSetup setup;
-        const std::string hd = std::string("<feature name=\"edition_hd\" is_active=\"") + (c.hd ? "true" : "false") + "\"/>";
-        const std::string wide =
-            std::string("<feature name=\"wide_screen_mode\" is_active=\"") + (c.wide ? "true" : "false") + "\"/>";
-        setup.contentFiles["td/config.xml"] = ConfigWith("wide_screen_mode", wide, ConfigWith("edition_hd", hd));
+        const std::string hd =
+            std::string("<feature name=\"edition_hd\" is_active=\"") + (c.hd ? "true" : "false") + "\"/>";
+        const std::string wide = std::string("<feature name=\"wide_screen_mode\" is_active=\"") +
+                                 (c.wide ? "true" : "false") + "\"/>";
+        setup.contentFiles["td/config.xml"] =
+            ConfigWith("wide_screen_mode", wide, ConfigWith("edition_hd", hd));
         RunGame("GameStart.Edition" + std::to_string(n++), setup, [&](GameHarness& h) {
             ASSERT_EQ(h.Start(), GE_OK);
             EXPECT_EQ(h.game()->virtualWidth, c.width);
@@ -204,9 +211,11 @@ TEST(GameStart, MissingPublisherPageStopsTheStartWithAMessageAndNoWindow)
     const std::string program = GE_BINARY_DIR "/bin/zavavedovari";
     const std::string data = (root / "content").string();
     const std::string errors = (root / "stderr.txt").string();
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy",
                                     "XDG_DATA_HOME=" + (root / "home").string(),
-                                    "XDG_RUNTIME_DIR=" + (root / "home").string(), "HOME=" + (root / "home").string(),
+                                    "XDG_RUNTIME_DIR=" + (root / "home").string(),
+                                    "HOME=" + (root / "home").string(),
                                     "PATH=/usr/bin:/bin"};
     std::vector<char*> envp, argv;
     for (std::string& e : env)
@@ -290,7 +299,8 @@ TEST(GameStart, ADamagedProfileFileIsKeptAsideAndReported)
         },
         [](const fs::path& userFolder) {
             EXPECT_TRUE(fs::exists(userFolder / "profiles.xml.damaged"));
-            EXPECT_NE(ReadAll(userFolder / "profiles.xml").find("Player01234567890123456789"), std::string::npos);
+            EXPECT_NE(ReadAll(userFolder / "profiles.xml").find("Player01234567890123456789"),
+                      std::string::npos);
         });
 }
 

@@ -1,9 +1,9 @@
 // The root board in the running game: the wallet it starts, and where pointer input
 // goes with and without a modal window.
+#include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Shell/Game.h"
-#include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
@@ -29,7 +29,10 @@ public:
             *deleted = true;
     }
     void update(float) override { note("update"); }
-    void onMousePressed(int x, int y) override { note("press " + std::to_string(x) + "," + std::to_string(y)); }
+    void onMousePressed(int x, int y) override
+    {
+        note("press " + std::to_string(x) + "," + std::to_string(y));
+    }
     void onMouseReleased(int, int) override { note("release"); }
     void onMouseMove(int x, int y) override { note("move " + std::to_string(x) + "," + std::to_string(y)); }
     void onKeyDown(int key) override { note("key " + std::to_string(key)); }
@@ -87,8 +90,8 @@ TEST(GameWindow, WalletAndInputRouting)
         EXPECT_EQ(board->OnWidgetMouseMove(math::Point3{5.0f, 6.0f, 0.0f}), GE_OK);
         EXPECT_EQ(board->mPointerX, 5);
         EXPECT_EQ(board->mPointerY, 6);
-        EXPECT_EQ(log, (std::vector<std::string>{"modal: press 100,200", "modal: move 100,200", "modal: release",
-                                                 "modal: move 5,6"}));
+        EXPECT_EQ(log, (std::vector<std::string>{"modal: press 100,200", "modal: move 100,200",
+                                                 "modal: release", "modal: move 5,6"}));
         log.clear();
         EXPECT_EQ(board->OnWidgetMouseDrag(math::Point3{7.0f, 8.0f, 0.0f}), GE_OK);
         EXPECT_EQ(log, (std::vector<std::string>{"screen: move 7,8", "modal: move 7,8"}));

@@ -134,7 +134,8 @@ TEST_F(LocalStringsTest, AFileThatHoldsTheKeyOrWasNotReadWholeIsNeverWritten)
         const wchar_t* logged;
     } cases[] = {
         {"the texts were not read", good, true, L"greet_1", L"the texts were not read from it whole"},
-        {"the texts were not read, a new key", good, true, L"fresh", L"the texts were not read from it whole"},
+        {"the texts were not read, a new key", good, true, L"fresh",
+         L"the texts were not read from it whole"},
         {"the file holds the key", good, false, L"greet_2", L"stands in"},
         {"the file holds a NUL", std::string("a;A\0b;B\r\n", 10), false, L"fresh", L"NUL"},
     };

@@ -1,17 +1,17 @@
 // Player progress on the current profile: every accessor with its defaults, what it
 // creates and when it writes the file, level results, upgrades, spots, tutorial
 // state and profile switching.
+#include "Source/TD/Shell/PlayerProgress.h"
 #include "Core/Base/StringEncoding.h"
 #include "Core/File/UserDataFileContainer.h"
-#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/World/EpisodeTable.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <tinyxml2.h>
 #include <unistd.h>
@@ -55,7 +55,8 @@ protected:
 TEST_F(PlayerProgressTest, ANewProfileGetsItsSectionsAndDefaults)
 {
     PlayerProgress progress;
-    EXPECT_EQ(Profile(), "<Profile name=\"Player01234567890123456789\" version=\"4\"><levels/><towers/></Profile>");
+    EXPECT_EQ(Profile(),
+              "<Profile name=\"Player01234567890123456789\" version=\"4\"><levels/><towers/></Profile>");
     EXPECT_EQ(Saved(), ""); // binding writes nothing
     EXPECT_FLOAT_EQ(progress.getSoundVolume(), 1.0f);
     EXPECT_FLOAT_EQ(progress.getMusicVolume(), 1.0f);
@@ -82,12 +83,14 @@ TEST_F(PlayerProgressTest, SettersWriteThroughAndGettersReadBack)
         std::function<bool()> check;
         const char* inFile;
     } cases[] = {
-        {"gems", [&] { progress.setGems(40); }, [&] { return progress.getGems() == 40; }, "<gems amount=\"40\"/>"},
-        {"add gems", [&] { progress.addGems(-15); }, [&] { return progress.getGems() == 25; }, "amount=\"25\""},
-        {"sound", [&] { progress.setSoundVolume(0.25f); },
-         [&] { return progress.getSoundVolume() == 0.25f; }, "<sound v=\"0.250000\"/>"},
-        {"music", [&] { progress.setMusicVolume(0.0f); },
-         [&] { return progress.getMusicVolume() == 0.0f; }, "<music v=\"0.000000\"/>"},
+        {"gems", [&] { progress.setGems(40); }, [&] { return progress.getGems() == 40; },
+         "<gems amount=\"40\"/>"},
+        {"add gems", [&] { progress.addGems(-15); }, [&] { return progress.getGems() == 25; },
+         "amount=\"25\""},
+        {"sound", [&] { progress.setSoundVolume(0.25f); }, [&] { return progress.getSoundVolume() == 0.25f; },
+         "<sound v=\"0.250000\"/>"},
+        {"music", [&] { progress.setMusicVolume(0.0f); }, [&] { return progress.getMusicVolume() == 0.0f; },
+         "<music v=\"0.000000\"/>"},
         {"full screen", [&] { progress.setFullScreen(true); }, [&] { return progress.getFullScreen(); },
          "<fs v=\"1\"/>"},
         {"window", [&] { progress.setFullScreen(false); }, [&] { return !progress.getFullScreen(); },
@@ -103,8 +106,8 @@ TEST_F(PlayerProgressTest, SettersWriteThroughAndGettersReadBack)
          [&] { return progress.getTutorialStepState(3) == 2; }, "<step id=\"3\" state=\"2\"/>"},
         {"tutorial param", [&] { progress.setTutorialParam(9, L"spots"); },
          [&] { return progress.getTutorialParam(L"spots") == 9; }, "<param name=\"spots\" v=\"9\"/>"},
-        {"tutorial off", [&] { progress.setTutorialAvailable(); }, [&] { return !progress.isTutorialAvailable(); },
-         "<tutorial avail=\"0\">"},
+        {"tutorial off", [&] { progress.setTutorialAvailable(); },
+         [&] { return !progress.isTutorialAvailable(); }, "<tutorial avail=\"0\">"},
         {"spot", [&] { progress.setSpotOwned(L"spot_ä", 1, 4); },
          [&] {
              return progress.isSpotOwned(L"spot_ä", 1, 4) && !progress.isSpotOwned(L"spot_ä", 1, 3) &&
@@ -131,7 +134,8 @@ TEST_F(PlayerProgressTest, LevelResultsKeepTheBestAndAddTheGems)
     const std::string before = Profile();
     for (auto [episode, level] : {std::pair{1, 2}, std::pair{0, 0}}) {
         const LevelResult fresh = progress.getLevelResult(episode, level);
-        EXPECT_EQ(fresh.kills + fresh.combo + fresh.healthBonus + fresh.stars + fresh.gems + fresh.high + fresh.mode,
+        EXPECT_EQ(fresh.kills + fresh.combo + fresh.healthBonus + fresh.stars + fresh.gems + fresh.high +
+                      fresh.mode,
                   0);
     }
     EXPECT_EQ(Profile(), before);
@@ -294,7 +298,8 @@ TEST_F(PlayerProgressTest, ProfilesAreSelectedRenamedDeletedAndReset)
     // Deleting with two: the remaining current one is selected again and the name empties.
     progress.profileName = L"Anna";
     progress.deleteProfile();
-    EXPECT_EQ(Profiles::Instance()->getProfileNames(), std::vector<std::wstring>{L"Player01234567890123456789"});
+    EXPECT_EQ(Profiles::Instance()->getProfileNames(),
+              std::vector<std::wstring>{L"Player01234567890123456789"});
     EXPECT_EQ(progress.profileName, L"");
 
     // A reset drops the current profile and binds to a fresh default one; nothing saved.
@@ -305,7 +310,8 @@ TEST_F(PlayerProgressTest, ProfilesAreSelectedRenamedDeletedAndReset)
     EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(progress.upgradeCache.empty());
     EXPECT_EQ(enabled, 1);
-    EXPECT_EQ(Profile(), "<Profile name=\"Player01234567890123456789\" version=\"4\"><levels/><towers/></Profile>");
+    EXPECT_EQ(Profile(),
+              "<Profile name=\"Player01234567890123456789\" version=\"4\"><levels/><towers/></Profile>");
 }
 
 } // namespace

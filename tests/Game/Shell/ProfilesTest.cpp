@@ -1,10 +1,10 @@
 // The profile file: first start, selection and removal, damaged files kept aside,
 // saves that never leave a partial file (also when the process is killed mid-save),
 // the exit save and its no-save flag.
+#include "Source/TD/Shell/Profiles.h"
 #include "Core/App/Application.h"
 #include "Core/Base/StringEncoding.h"
 #include "Core/File/UserDataFileContainer.h"
-#include "Source/TD/Shell/Profiles.h"
 #include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,8 @@ TEST_F(ProfilesTest, DamagedFilesAreKeptAsideUnderNamesThatSaySoAndReported)
         EXPECT_EQ(ReadAll(folder / "profiles.xml"), kDefaultProfile);
     }
     for (size_t i = 0; i < kept.size(); ++i) {
-        const std::string aside = "profiles.xml.damaged" + (i == 0 ? std::string() : "-" + std::to_string(i + 1));
+        const std::string aside =
+            "profiles.xml.damaged" + (i == 0 ? std::string() : "-" + std::to_string(i + 1));
         EXPECT_EQ(ReadAll(folder / aside), kept[i]);
     }
 }
@@ -245,7 +246,8 @@ TEST_F(ProfilesTest, KilledMidSaveTheFileIsAlwaysCompleteAndParseable)
         ASSERT_NE(root, nullptr);
         EXPECT_GE(root->IntAttribute("state", -1), 0);
         int count = 0;
-        for (const tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e; e = e->NextSiblingElement())
+        for (const tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e;
+             e = e->NextSiblingElement())
             ++count;
         EXPECT_EQ(count, 301);
         ++checked;

@@ -19,15 +19,15 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,17 +55,18 @@ int Count(const std::string& text, const std::string& needle)
 }
 
 // A player's progress worth keeping.
-const char* const kKept = "<Profiles currentProfile=\"Keeper\">\n"
-                          "    <Profile name=\"Keeper\" version=\"4\">\n"
-                          "        <levels>\n"
-                          "            <level n=\"0\" episode=\"0\" combo=\"3\" kills=\"40\" healthBonus=\"10\" "
-                          "gems=\"45\" high=\"50\" stars=\"3\"/>\n"
-                          "        </levels>\n"
-                          "        <towers/>\n"
-                          "        <gems amount=\"77\"/>\n"
-                          "        <fs v=\"0\"/>\n"
-                          "    </Profile>\n"
-                          "</Profiles>\n";
+const char* const kKept =
+    "<Profiles currentProfile=\"Keeper\">\n"
+    "    <Profile name=\"Keeper\" version=\"4\">\n"
+    "        <levels>\n"
+    "            <level n=\"0\" episode=\"0\" combo=\"3\" kills=\"40\" healthBonus=\"10\" "
+    "gems=\"45\" high=\"50\" stars=\"3\"/>\n"
+    "        </levels>\n"
+    "        <towers/>\n"
+    "        <gems amount=\"77\"/>\n"
+    "        <fs v=\"0\"/>\n"
+    "    </Profile>\n"
+    "</Profiles>\n";
 
 // The current profile's name and gem balance of a profile file; name empty when the
 // text is no whole profile file.
@@ -83,7 +84,8 @@ Held HeldIn(const std::string& text)
     const char* current = root ? root->Attribute("currentProfile") : nullptr;
     if (!current)
         return {};
-    for (const tinyxml2::XMLElement* p = root->FirstChildElement("Profile"); p; p = p->NextSiblingElement("Profile"))
+    for (const tinyxml2::XMLElement* p = root->FirstChildElement("Profile"); p;
+         p = p->NextSiblingElement("Profile"))
         if (p->Attribute("name", current)) {
             const tinyxml2::XMLElement* gems = p->FirstChildElement("gems");
             return Held{current, gems ? gems->IntAttribute("amount", -1) : 0};
@@ -214,7 +216,8 @@ TEST(Saves, WhatIsNoPlainFileIsRefusedWithoutWaitingAndTheBackupServes)
                     EXPECT_EQ(Count(log, "could not be read as profiles; it was kept as"), 1) << log;
                     EXPECT_EQ(Count(log, c.logged), 1) << log;
                 } else {
-                    EXPECT_EQ(Count(log, "profiles.xml is missing; the progress was read from its backup"), 1) << log;
+                    EXPECT_EQ(Count(log, "profiles.xml is missing; the progress was read from its backup"), 1)
+                        << log;
                 }
             },
             [&](const fs::path& user) {
@@ -247,7 +250,8 @@ TEST(Saves, ProfileNamesKeepOnlyCharactersAProfileFileCanHold)
             EXPECT_EQ(file::Profiles::Instance()->currentName(), L"BellAnn");
             h.Step(5);
             progress->renameProfile(std::wstring(L"Ro\x01se\x1F\x7F\x85") + wchar_t(0xFFFE) + L"!");
-            progress->selectProfile(L"New\x0B" L"comer");
+            progress->selectProfile(L"New\x0B"
+                                    L"comer");
             h.Step(5);
             EXPECT_EQ(file::Profiles::Instance()->getProfileNames(),
                       (std::vector<std::wstring>{L"Rose!", L"TabLineEsc", L"Newcomer"}));
@@ -256,7 +260,9 @@ TEST(Saves, ProfileNamesKeepOnlyCharactersAProfileFileCanHold)
         [](const fs::path& user) {
             const std::string text = ReadAll(user / "profiles.xml");
             for (unsigned char ch : text)
-                EXPECT_TRUE(ch >= 0x20 || ch == '\n' || ch == '\r' || ch == '\t') << "byte " << int(ch) << "\n" << text;
+                EXPECT_TRUE(ch >= 0x20 || ch == '\n' || ch == '\r' || ch == '\t')
+                    << "byte " << int(ch) << "\n"
+                    << text;
             EXPECT_EQ(text.find("&#"), std::string::npos) << text;
             EXPECT_NE(text.find("currentProfile=\"Newcomer\""), std::string::npos) << text;
             tinyxml2::XMLDocument document;
@@ -338,7 +344,8 @@ Stamp StampOf(const fs::path& path)
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return {};
-    return Stamp{info.st_ino, static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+    return Stamp{info.st_ino,
+                 static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 // Ten seconds of a start with no input: the first start writes its new profile, and
@@ -396,18 +403,20 @@ TEST(Saves, AFolderThatCannotBeWrittenIsReportedOnceAndThePlayGoesOn)
                     if (c.readOnlyFolder) {
                         fs::create_directories(user);
                         Write(user / "profiles.xml", kKept);
-                        fs::permissions(user, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
+                        fs::permissions(user, fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
                         // The window's lock lives in the runtime folder, which stays writable.
-                        fs::permissions(user.parent_path().parent_path().parent_path() / "run", fs::perms::all);
+                        fs::permissions(user.parent_path().parent_path().parent_path() / "run",
+                                        fs::perms::all);
                         ASSERT_TRUE(DropRootPrivileges());
                     } else {
                         fs::create_directories(user.parent_path().parent_path());
                         Write(user.parent_path(), "not a folder");
                     }
                     // What the log's debugger channel writes lands here.
-                    const fs::path errors = fs::temp_directory_path() / ("saves-stderr-" + std::to_string(getpid()));
+                    const fs::path errors =
+                        fs::temp_directory_path() / ("saves-stderr-" + std::to_string(getpid()));
                     const int saved = dup(2);
                     const int into = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                     ASSERT_GE(into, 0);
@@ -448,12 +457,14 @@ TEST(Saves, SigtermEndsAHeadlessRunAtOnceWithItsExitSave)
         GameProcess run(root, root / "content");
         ASSERT_TRUE(run.Started());
         // The loop runs once the first save is on disk; then it draws a while.
-        ASSERT_TRUE(run.WaitFor([&] { return fs::exists(run.UserFolder() / "profiles.xml"); }, 60)) << run.Stderr();
+        ASSERT_TRUE(run.WaitFor([&] { return fs::exists(run.UserFolder() / "profiles.xml"); }, 60))
+            << run.Stderr();
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const auto asked = std::chrono::steady_clock::now();
         run.Signal(SIGTERM);
         EXPECT_TRUE(run.Wait(60)) << "the run did not end";
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
         EXPECT_LT(seconds, 5.0) << "SIGTERM took " << seconds << " s";
         EXPECT_EQ(run.ExitStatus(), 0) << run.Stderr();
         const std::string log = run.Log();

@@ -102,7 +102,7 @@ Saved SavedBy(PlayerProgress* progress)
 // the kill before left. `play` starts the game, checks nothing, calls MarkReady and
 // never returns; the delay after MarkReady is up to `longest`. What the last kill left.
 Saved KillAgainAndAgain(const std::string& test, int runs, std::chrono::microseconds longest, unsigned seed,
-                       const std::function<void(GameHarness&, unsigned)>& play)
+                        const std::function<void(GameHarness&, unsigned)>& play)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> delay(0, longest.count());
@@ -193,32 +193,33 @@ TEST(SuddenEnd, AKillDuringSavesLeavesAWholeProfileFileThatTheNextStartContinues
 // its gems saved) after a random stretch: the kill falls anywhere in the play.
 TEST(SuddenEnd, AKillDuringPlayLeavesAWholeProfileFileThatTheNextStartContinues)
 {
-    const Saved last = KillAgainAndAgain("SuddenEnd.Play", 10, std::chrono::milliseconds(5000), 20261211, [](GameHarness& h, unsigned seed) {
-        TDMap* map = click::Level(h);
-        RandomPlayer player(h, seed);
-        bool ready = false;
-        for (;;) {
-            ResetRandomCounter();
-            map->setEpisode(0);
-            map->setLevel(player.Between(0, map->progress()->getFirstUnfinishedLevel(0)));
-            if (!map->startLevel())
-                continue;
-            h.Step(2);
-            if (map->screen() == ScreenId::UnlockMessage) // the unlock message of a new tower
-                map->onScreenCommand(L"ok", 0, 0);
-            if (!ready) {
-                h.MarkReady(); // the level stands: from here on it is play
-                ready = true;
+    const Saved last = KillAgainAndAgain(
+        "SuddenEnd.Play", 10, std::chrono::milliseconds(5000), 20261211, [](GameHarness& h, unsigned seed) {
+            TDMap* map = click::Level(h);
+            RandomPlayer player(h, seed);
+            bool ready = false;
+            for (;;) {
+                ResetRandomCounter();
+                map->setEpisode(0);
+                map->setLevel(player.Between(0, map->progress()->getFirstUnfinishedLevel(0)));
+                if (!map->startLevel())
+                    continue;
+                h.Step(2);
+                if (map->screen() == ScreenId::UnlockMessage) // the unlock message of a new tower
+                    map->onScreenCommand(L"ok", 0, 0);
+                if (!ready) {
+                    h.MarkReady(); // the level stands: from here on it is play
+                    ready = true;
+                }
+                for (int actions = player.Between(0, 12); actions > 0; --actions) {
+                    player.Act();
+                    h.Step(player.Between(1, 20));
+                }
+                // The last wave falls: the result is counted up and saved.
+                map->showVictory();
+                h.Step(player.Between(30, 240));
             }
-            for (int actions = player.Between(0, 12); actions > 0; --actions) {
-                player.Act();
-                h.Step(player.Between(1, 20));
-            }
-            // The last wave falls: the result is counted up and saved.
-            map->showVictory();
-            h.Step(player.Between(30, 240));
-        }
-    });
+        });
     // How far the play got between the kills depends on the machine's speed.
     std::printf("stars saved by the end: %d\n", last.stars);
 }
@@ -227,12 +228,13 @@ TEST(SuddenEnd, AKillDuringPlayLeavesAWholeProfileFileThatTheNextStartContinues)
 // levels, shops, a level started and left): the kill falls on a screen change.
 TEST(SuddenEnd, AKillDuringScreenChangesLeavesAWholeProfileFileThatTheNextStartContinues)
 {
-    KillAgainAndAgain("SuddenEnd.Screens", 10, std::chrono::milliseconds(2000), 20261212, [](GameHarness& h, unsigned seed) {
-        RandomPlayer player(h, seed);
-        h.MarkReady();
-        for (;;) {
-            player.Act();
-            h.Step(player.Between(1, 8));
-        }
-    });
+    KillAgainAndAgain("SuddenEnd.Screens", 10, std::chrono::milliseconds(2000), 20261212,
+                      [](GameHarness& h, unsigned seed) {
+                          RandomPlayer player(h, seed);
+                          h.MarkReady();
+                          for (;;) {
+                              player.Act();
+                              h.Step(player.Between(1, 8));
+                          }
+                      });
 }

@@ -21,7 +21,8 @@ std::string AllOpen()
     std::string levels;
     for (int episode = 0; episode < 2; ++episode)
         for (int level = 0; level < 5; ++level)
-            levels += "            <level n=\"" + std::to_string(level) + "\" episode=\"" + std::to_string(episode) +
+            levels += "            <level n=\"" + std::to_string(level) + "\" episode=\"" +
+                      std::to_string(episode) +
                       "\" kills=\"10\" combo=\"1\" healthBonus=\"5\" gems=\"45\" high=\"15\" stars=\"3\"/>\n";
     return "<Profiles currentProfile=\"Walker\">\n"
            "    <Profile name=\"Walker\" version=\"4\">\n"

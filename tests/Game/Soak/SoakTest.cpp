@@ -40,7 +40,8 @@ int EnvNumber(const char* name, int fallback, int low, int high)
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < low || value > high) {
-        std::fprintf(stderr, "%s=%s is not a number from %d to %d; using %d\n", name, text, low, high, fallback);
+        std::fprintf(stderr, "%s=%s is not a number from %d to %d; using %d\n", name, text, low, high,
+                     fallback);
         return fallback;
     }
     return static_cast<int>(value);
@@ -62,8 +63,9 @@ bool IsErrorLine(const std::wstring& line)
 {
     std::wstring lower = line;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
-    static const wchar_t* const kMarks[] = {L"error", L"fail", L"cannot", L"can't", L"not found", L"missing",
-                                            L"invalid", L"damaged", L"not readable", L"unknown", L"could not"};
+    static const wchar_t* const kMarks[] = {L"error",        L"fail",    L"cannot",   L"can't",
+                                            L"not found",    L"missing", L"invalid",  L"damaged",
+                                            L"not readable", L"unknown", L"could not"};
     for (const wchar_t* mark : kMarks)
         if (lower.find(mark) != std::wstring::npos)
             return true;
@@ -138,12 +140,13 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
                     highest = std::max(highest, ResidentKib());
             }
             const std::vector<std::wstring> errors = ErrorLines(log.text);
-            std::printf("soak: %d min of game time (%ld frames), seed %u, %d levels played to their end\n", minutes,
-                        frames, seed, levelsEnded);
+            std::printf("soak: %d min of game time (%ld frames), seed %u, %d levels played to their end\n",
+                        minutes, frames, seed, levelsEnded);
             if (!atLevelEnd.empty())
-                std::printf("soak: resident after the first level %ld KiB, after the last %ld KiB, highest since %ld "
-                            "KiB, at the end %ld KiB\n",
-                            atLevelEnd.front(), atLevelEnd.back(), highest, ResidentKib());
+                std::printf(
+                    "soak: resident after the first level %ld KiB, after the last %ld KiB, highest since %ld "
+                    "KiB, at the end %ld KiB\n",
+                    atLevelEnd.front(), atLevelEnd.back(), highest, ResidentKib());
             std::printf("soak: %zu error lines in the log\n", errors.size());
             EXPECT_FALSE(h.game()->IsDone()) << "the session ended before its time";
             for (const std::wstring& line : ErrorLines(startLog))

@@ -73,8 +73,8 @@ TEST_F(BulletDraw, StillShotsCentredAnimatedShellsByTheirAnimationOthersNot)
     TDMob* target = f.unit(300, 0);
     TDBullet* dot = f.fire(f.tower(10, 40, 20), target);
     TDBullet* lob = f.fire(f.tower(13, 0, 0), target);
-    f.fire(f.tower(15, 0, 0), target); // no sprite: nothing drawn
-    f.fire(f.tower(16, 0, 0), target); // no ammunition: skipped
+    f.fire(f.tower(15, 0, 0), target);           // no sprite: nothing drawn
+    f.fire(f.tower(16, 0, 0), target);           // no ammunition: skipped
     f.list->add(new TDBullet(nullptr, nullptr)); // no tower (a spell): not drawn
     ASSERT_NE(lob->animation, nullptr);
     lob->animation->mAnchorX = lob->animation->mAnchorY = 0.0f;

@@ -229,7 +229,8 @@ TEST(Bullet, LobbedShellRisesThenArcsAndLandsOnce)
         const BulletPoint start = shot->arcStart;
         EXPECT_FLOAT_EQ(start.y, -40.0f);
         f.step(0.25f, 2);
-        EXPECT_NEAR(shot->position.y, start.y - 17.5f, 1e-3) << "the arc's middle, whatever the target's height";
+        EXPECT_NEAR(shot->position.y, start.y - 17.5f, 1e-3)
+            << "the arc's middle, whatever the target's height";
         EXPECT_NEAR(shot->position.x, 50.0f, 1e-3);
         Field::place(target, 100, targetY + 20.0f); // the arc does not follow
         f.step(0.25f, 2);

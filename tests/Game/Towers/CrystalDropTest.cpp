@@ -97,12 +97,9 @@ TEST(CrystalDrop, Reach)
         float x, y;
         TDTowerSpecial* found;
     } cases[] = {
-        {200.0f, 200.0f, &first},
-        {200.0f + 34.6f, 200.0f, &first},
-        {220.0f + 34.6f, 200.0f, &second},
-        {220.0f + 34.7f, 200.0f, nullptr},
-        {200.0f, 200.0f - 34.6f, &first},
-        {200.0f, 200.0f - 34.7f, nullptr},
+        {200.0f, 200.0f, &first},          {200.0f + 34.6f, 200.0f, &first},
+        {220.0f + 34.6f, 200.0f, &second}, {220.0f + 34.7f, 200.0f, nullptr},
+        {200.0f, 200.0f - 34.6f, &first},  {200.0f, 200.0f - 34.7f, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);

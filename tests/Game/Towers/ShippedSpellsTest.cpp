@@ -63,8 +63,12 @@ TEST_F(ShippedSpells, EverySpellKindHasARowAPrototypeAndPictures)
         ASSERT_NE(p, nullptr);
         EXPECT_GE(p->speed, 1.0f) << "lasts";
         EXPECT_GT(p->cooldown, 0.0f) << "the button recharges";
-        for (auto [flag, name] : {std::pair{p->firesplash, "firesplash"}, {p->splash, "splash"}, {p->hold, "hold"},
-                                  {p->dot, "dot"}, {p->boostTower, "boostTower"}, {p->stun, "stun"}})
+        for (auto [flag, name] : {std::pair{p->firesplash, "firesplash"},
+                                  {p->splash, "splash"},
+                                  {p->hold, "hold"},
+                                  {p->dot, "dot"},
+                                  {p->boostTower, "boostTower"},
+                                  {p->stun, "stun"}})
             if (flag)
                 kinds.insert(name);
         if (!p->psd.empty()) {

@@ -19,7 +19,8 @@ protected:
     static void SetUpTestSuite()
     {
         std::filesystem::current_path(GE_BINARY_DIR "/content");
-        for (const wchar_t* folder : {L"td/towers/artillery", L"td/towers/dart", L"td/towers/cannon", L"td/towers/support"})
+        for (const wchar_t* folder :
+             {L"td/towers/artillery", L"td/towers/dart", L"td/towers/cannon", L"td/towers/support"})
             TDResources::Instance()->loadContainer(folder);
         LoadPrototypeSheets(store);
     }

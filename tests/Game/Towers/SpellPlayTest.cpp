@@ -74,8 +74,9 @@ int Played(const GameHarness& h, const std::wstring& name)
 
 template <class T> int AreaCount(const TDMap* map)
 {
-    return static_cast<int>(std::count_if(map->mAreaModifiers.begin(), map->mAreaModifiers.end(),
-                                          [](const TDModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
+    return static_cast<int>(
+        std::count_if(map->mAreaModifiers.begin(), map->mAreaModifiers.end(),
+                      [](const TDModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
 }
 
 bool Has(const std::vector<TDMob*>& units, const TDMob* unit)
@@ -95,7 +96,8 @@ TDMob* FreshUnit(TDMap* map, const std::vector<std::pair<float, float>>& casts)
 {
     for (TDMob* unit : map->mWaves->mobs) {
         const UnitPrototype* kind = map->mPrototypes->find(unit->mPrototypeId);
-        if (unit->mState != TDMob::Walking || !kind || unit->mHealth < kind->health || !unit->mModifiers.empty())
+        if (unit->mState != TDMob::Walking || !kind || unit->mHealth < kind->health ||
+            !unit->mModifiers.empty())
             continue;
         if (unit->mX < 60.0f || unit->mX > 960.0f || unit->mY < 60.0f || unit->mY > 600.0f)
             continue;
@@ -125,7 +127,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             std::vector<HUDSpellButton*>& buttons = map->hud()->spellButtons;
             ASSERT_EQ(buttons.size(), 5u) << "a button for each spell the level offers";
             for (size_t i = 0; i < buttons.size(); ++i)
-                EXPECT_EQ(buttons[i]->spellId, static_cast<int>(i)) << "buttons in the order of their spell ids";
+                EXPECT_EQ(buttons[i]->spellId, static_cast<int>(i))
+                    << "buttons in the order of their spell ids";
 
             // What each cast does, seen on the unit it was aimed at (the boost: on the
             // tower). `after` runs once the cast's click has been handled. The longest
@@ -143,7 +146,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                      run.Step(2);
                      const float x = unit->mX, y = unit->mY;
                      run.StepSeconds(0.5f);
-                     EXPECT_NEAR(std::hypot(unit->mX - x, unit->mY - y), 0.0f, 0.5f) << "held where it stands";
+                     EXPECT_NEAR(std::hypot(unit->mX - x, unit->mY - y), 0.0f, 0.5f)
+                         << "held where it stands";
                  }},
                 {4, "boost",
                  [&tower](GameHarness& run, TDMap* level, TDMob*, float) {
@@ -177,7 +181,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                      EXPECT_TRUE(run.StepUntil([&] { return Carries<StunModifier>(unit); }, 30)) << "stunned";
                      // Half its speed is taken: it walks, at about half its pace, over a
                      // quarter second (half a second of game time at speed 2).
-                     const float pace = unit->getPrototype(*level->mPrototypes)->speed * level->speed() * 0.25f;
+                     const float pace =
+                         unit->getPrototype(*level->mPrototypes)->speed * level->speed() * 0.25f;
                      const float x = unit->mX, y = unit->mY;
                      run.StepSeconds(0.25f);
                      const float walked = std::hypot(unit->mX - x, unit->mY - y);
@@ -193,7 +198,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                 const UnitPrototype* prototype = map->mPrototypes->find(button->definition()->prototypeId);
                 ASSERT_NE(prototype, nullptr);
                 const std::wstring sound = L"spell" + std::to_wstring(kind.spellId);
-                EXPECT_NE(std::find_if(k2::SoundTags::Instance()->entries.begin(), k2::SoundTags::Instance()->entries.end(),
+                EXPECT_NE(std::find_if(k2::SoundTags::Instance()->entries.begin(),
+                                       k2::SoundTags::Instance()->entries.end(),
                                        [&](const auto& entry) { return entry->name == sound; }),
                           k2::SoundTags::Instance()->entries.end())
                     << "the cast's sound is in the sounds sheet";
@@ -210,7 +216,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                     ASSERT_NE(tower, nullptr);
                     click::At(h, button->x, button->y);
                 } else {
-                    ASSERT_TRUE(h.StepUntil([&] { return (unit = FreshUnit(map, casts)) != nullptr; }, 60 * 40))
+                    ASSERT_TRUE(
+                        h.StepUntil([&] { return (unit = FreshUnit(map, casts)) != nullptr; }, 60 * 40))
                         << "no fresh unit walks in";
                     health = unit->mHealth;
                     casts.emplace_back(unit->mX, unit->mY);
@@ -259,7 +266,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             for (size_t i = 0; i < buttons.size(); ++i) {
                 SCOPED_TRACE(i);
                 ASSERT_GT(readyAt[i], 0) << "never ready";
-                EXPECT_NEAR(static_cast<float>(readyAt[i]) * GameHarness::kStep * 2.0f, left[i], 3 * 2.0f * GameHarness::kStep);
+                EXPECT_NEAR(static_cast<float>(readyAt[i]) * GameHarness::kStep * 2.0f, left[i],
+                            3 * 2.0f * GameHarness::kStep);
                 EXPECT_EQ(buttons[i]->time, 0.0f);
             }
             ASSERT_GT(map->mWaves->mobs.size(), 0u) << "units still walk";
@@ -412,7 +420,8 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         h.StepSeconds(0.3f);
         h.Screenshot("gem-shop-offer");
         ASSERT_TRUE(click::Button(h, L"ok"));
-        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 18 && dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)); }, 60));
+        ASSERT_TRUE(h.StepUntil(
+            [&] { return h.Screen() == 18 && dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)); }, 60));
         h.StepSeconds(0.5f);
         ASSERT_TRUE(click::GemOffer(h, 0));
         ASSERT_TRUE(h.StepUntil([&] { return stats->mGems != 1; }, 180)) << "the store never answered";
@@ -493,7 +502,9 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
         EXPECT_EQ(drop->state, TDGoldSpecial::Collected);
         EXPECT_EQ(map->mStats->mGems, gems + 5);
         EXPECT_EQ(map->progress()->getGems(), saved + 5);
-        const auto gone = [&] { return std::find(map->mSpecials.begin(), map->mSpecials.end(), drop) == map->mSpecials.end(); };
+        const auto gone = [&] {
+            return std::find(map->mSpecials.begin(), map->mSpecials.end(), drop) == map->mSpecials.end();
+        };
         ASSERT_TRUE(h.StepUntil(gone, 60)) << "it never reached the counter";
         EXPECT_EQ(map->mStats->mGems, gems + 5) << "credited once";
     });

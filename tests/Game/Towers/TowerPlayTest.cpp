@@ -51,67 +51,72 @@ GameSetup FourFamiliesOnTheFirstLevel()
 
 TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
 {
-    RunGame("TowerPlay.OneTowerOfEachFamilyDefendsTheFirstLevel", FourFamiliesOnTheFirstLevel(), [](GameHarness& h) {
-        ASSERT_EQ(h.Start(), GE_OK);
-        TDMap* map = click::Level(h);
-        ASSERT_NE(map, nullptr);
-        map->setEpisode(0);
-        map->setLevel(0);
-        ASSERT_TRUE(map->startLevel());
-        // The unlock message, one item per click on its button, until the level plays.
-        ASSERT_TRUE(h.StepUntil(
-            [&] { return map->screen() == ScreenId::UnlockMessage || map->screen() == ScreenId::Playing; },
-            120));
-        for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 10; ++clicks) {
-            h.Step(20);
-            ASSERT_TRUE(click::Button(h, L"ok")) << "the unlock message has its button";
-        }
-        ASSERT_EQ(map->screen(), ScreenId::Playing);
-        ASSERT_EQ(map->mStats->mMoney, 270);
+    RunGame(
+        "TowerPlay.OneTowerOfEachFamilyDefendsTheFirstLevel", FourFamiliesOnTheFirstLevel(),
+        [](GameHarness& h) {
+            ASSERT_EQ(h.Start(), GE_OK);
+            TDMap* map = click::Level(h);
+            ASSERT_NE(map, nullptr);
+            map->setEpisode(0);
+            map->setLevel(0);
+            ASSERT_TRUE(map->startLevel());
+            // The unlock message, one item per click on its button, until the level plays.
+            ASSERT_TRUE(h.StepUntil(
+                [&] {
+                    return map->screen() == ScreenId::UnlockMessage || map->screen() == ScreenId::Playing;
+                },
+                120));
+            for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 10; ++clicks) {
+                h.Step(20);
+                ASSERT_TRUE(click::Button(h, L"ok")) << "the unlock message has its button";
+            }
+            ASSERT_EQ(map->screen(), ScreenId::Playing);
+            ASSERT_EQ(map->mStats->mMoney, 270);
 
-        // Artillery, darts, cannon and support, each on a spot of its own, nearest the
-        // road first, bought from the spot's menu.
-        for (int family : kFamilies) {
-            const std::vector<TDSpot*> spots = click::FreeSpots(map);
-            ASSERT_FALSE(spots.empty()) << family;
-            EXPECT_NE(click::Build(h, spots.front(), family), nullptr)
-                << family << " from the menu; money " << map->mStats->mMoney;
-        }
-        ASSERT_EQ(map->mTowers.size(), 4u);
-        EXPECT_EQ(map->mStats->mMoney, 0) << "each tower took its price";
-        EXPECT_TRUE(map->mTowers.front()->currentPrototype()->boostTower) << "boost towers come first";
-        const int moneyAfterBuilding = map->mStats->mMoney;
+            // Artillery, darts, cannon and support, each on a spot of its own, nearest the
+            // road first, bought from the spot's menu.
+            for (int family : kFamilies) {
+                const std::vector<TDSpot*> spots = click::FreeSpots(map);
+                ASSERT_FALSE(spots.empty()) << family;
+                EXPECT_NE(click::Build(h, spots.front(), family), nullptr)
+                    << family << " from the menu; money " << map->mStats->mMoney;
+            }
+            ASSERT_EQ(map->mTowers.size(), 4u);
+            EXPECT_EQ(map->mStats->mMoney, 0) << "each tower took its price";
+            EXPECT_TRUE(map->mTowers.front()->currentPrototype()->boostTower) << "boost towers come first";
+            const int moneyAfterBuilding = map->mStats->mMoney;
 
-        // Until the first unit is in range of some tower and a shot is in flight.
-        bool fired = false;
-        ASSERT_TRUE(h.StepUntil(
-            [&] {
-                fired = fired || !map->mBullets->bullets.empty();
-                return fired;
-            },
-            60 * 60))
-            << "a tower fires once units come; screen " << ToInt(map->screen()) << " units "
-            << map->mWaves->mobs.size();
-        h.Screenshot("first-shots");
-        h.StepSeconds(6.0f);
-        h.Screenshot("fight");
-        h.StepSeconds(12.0f);
-        // The next moment a unit falls while shots are in flight.
-        EXPECT_TRUE(h.StepUntil(
-            [&] {
-                if (map->mBullets->bullets.empty())
+            // Until the first unit is in range of some tower and a shot is in flight.
+            bool fired = false;
+            ASSERT_TRUE(h.StepUntil(
+                [&] {
+                    fired = fired || !map->mBullets->bullets.empty();
+                    return fired;
+                },
+                60 * 60))
+                << "a tower fires once units come; screen " << ToInt(map->screen()) << " units "
+                << map->mWaves->mobs.size();
+            h.Screenshot("first-shots");
+            h.StepSeconds(6.0f);
+            h.Screenshot("fight");
+            h.StepSeconds(12.0f);
+            // The next moment a unit falls while shots are in flight.
+            EXPECT_TRUE(h.StepUntil(
+                [&] {
+                    if (map->mBullets->bullets.empty())
+                        return false;
+                    for (const TDMob* unit : map->mWaves->mobs)
+                        if (unit->mState == TDMob::Dying)
+                            return true;
                     return false;
-                for (const TDMob* unit : map->mWaves->mobs)
-                    if (unit->mState == TDMob::Dying)
-                        return true;
-                return false;
-            },
-            60 * 30));
-        h.Screenshot("later");
+                },
+                60 * 30));
+            h.Screenshot("later");
 
-        EXPECT_GT(map->mStats->mKills, 0) << "towers kill";
-        EXPECT_GT(map->mStats->mMoney, moneyAfterBuilding) << "kills pay";
-        for (TDTower* tower : map->mTowers)
-            EXPECT_FLOAT_EQ(tower->fade, 1.0f);
-    }, {}, 240);
+            EXPECT_GT(map->mStats->mKills, 0) << "towers kill";
+            EXPECT_GT(map->mStats->mMoney, moneyAfterBuilding) << "kills pay";
+            for (TDTower* tower : map->mTowers)
+                EXPECT_FLOAT_EQ(tower->fade, 1.0f);
+        },
+        {}, 240);
 }

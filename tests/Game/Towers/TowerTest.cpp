@@ -36,19 +36,20 @@ namespace {
 // units; 120 fires ammunition no sheet has; 130 a gold tower; 140 rotates; 150 a tier
 // of cost 75 under a parent of cost 50; 170 teleports its target, and 171 too, with an
 // ammoid that no sheet has (the teleport shot carries none); 180 boosts others.
-const char* const kTowers = "id;parent;levelid;strength;cooldown;r;cost;fps;speed;ammoid;air;rotating;tierUpdates;tierK;"
-                            "tierCost;goldIncome;stars;teleportEnemy;boostTower\n"
-                            "100;-1;0;10;1,0;200;50;10;0;900;0;0;2;0,1;5;0;0;0;0\n"
-                            "101;100;1;15;0,8;220;75;10;0;900;0;0;0;0;0;0;1;0;0\n"
-                            "110;-1;0;10;1;200;50;10;0;900;1;0;0;0;0;0;0;0;0\n"
-                            "120;-1;0;10;1;200;50;10;0;901;0;0;0;0;0;0;0;0;0\n"
-                            "130;-1;0;-1;2;200;50;10;0;0;0;0;0;0;0;10;0;0;0\n"
-                            "140;-1;0;10;1;200;50;10;0;900;0;1;0;0;0;0;0;0;0\n"
-                            "160;-1;0;10;1;200;50;10;0;900;0;0;0;0;0;0;0;0;0\n"
-                            "150;160;1;10;1;200;75;10;0;900;0;0;0;0;0;0;0;0;0\n"
-                            "170;-1;0;10;1;200;50;10;-1;900;0;0;0;0;0;0;0;1;0\n"
-                            "171;-1;0;10;1;200;50;10;-1;901;0;0;0;0;0;0;0;1;0\n"
-                            "180;-1;0;-1;1;200;50;10;20;0;0;0;0;0;0;0;0;0;1\n";
+const char* const kTowers =
+    "id;parent;levelid;strength;cooldown;r;cost;fps;speed;ammoid;air;rotating;tierUpdates;tierK;"
+    "tierCost;goldIncome;stars;teleportEnemy;boostTower\n"
+    "100;-1;0;10;1,0;200;50;10;0;900;0;0;2;0,1;5;0;0;0;0\n"
+    "101;100;1;15;0,8;220;75;10;0;900;0;0;0;0;0;0;1;0;0\n"
+    "110;-1;0;10;1;200;50;10;0;900;1;0;0;0;0;0;0;0;0\n"
+    "120;-1;0;10;1;200;50;10;0;901;0;0;0;0;0;0;0;0;0\n"
+    "130;-1;0;-1;2;200;50;10;0;0;0;0;0;0;0;10;0;0;0\n"
+    "140;-1;0;10;1;200;50;10;0;900;0;1;0;0;0;0;0;0;0\n"
+    "160;-1;0;10;1;200;50;10;0;900;0;0;0;0;0;0;0;0;0\n"
+    "150;160;1;10;1;200;75;10;0;900;0;0;0;0;0;0;0;0;0\n"
+    "170;-1;0;10;1;200;50;10;-1;900;0;0;0;0;0;0;0;1;0\n"
+    "171;-1;0;10;1;200;50;10;-1;901;0;0;0;0;0;0;0;1;0\n"
+    "180;-1;0;-1;1;200;50;10;20;0;0;0;0;0;0;0;0;0;1\n";
 // Units: 1 walks, 2 flies, 3 blocks towers within 40, 4 weakens towers within 80.
 const char* const kUnits = "id;strength;health;speed;r;air;blocktower;debufftower\n"
                            "1;1;100;1;0;0;0;0\n"
@@ -400,7 +401,8 @@ TEST(TowerLookups, TheTowersPassGivesTheSameAnswersAsAFullScan)
 
 TEST(TowerDrawing, DirectionColumns)
 {
-    const std::pair<float, int> cases[] = {{0.0f, 31}, {11.25f, 30}, {11.2f, 31}, {180.0f, 15}, {359.0f, 0}, {360.0f, 31}};
+    const std::pair<float, int> cases[] = {{0.0f, 31},   {11.25f, 30}, {11.2f, 31},
+                                           {180.0f, 15}, {359.0f, 0},  {360.0f, 31}};
     for (auto [facing, column] : cases)
         EXPECT_EQ(TDTower::directionFor(facing), column) << facing;
 }
@@ -426,7 +428,7 @@ TEST(TowerDrawing, PicksTheFrameOfItsStateAndPlacesItOnTheBasePoint)
     };
     const Case cases[] = {
         {TDTower::Idle, 0.25f, L"idle#2"},
-        {TDTower::Idle, 9.0f, L"idle#3"},      // held at the last frame
+        {TDTower::Idle, 9.0f, L"idle#3"}, // held at the last frame
         {TDTower::Blast, 0.35f, L"blast#3"},
         {TDTower::AwaitShell, 0.6f, L"blast#5"}, // the shell's wait shows the last blast frame
         {TDTower::Tracking, 0.0f, L"idle#0"},
@@ -539,9 +541,10 @@ TEST(TowerUpgrade, GemShopOfferFollowsTheLowGemsSwitchOfTheCurrentConfiguration)
     gPremiumPointsTowerUpgrade = true;
     gInAppPurchases = true;
     for (auto [active, screen] : {std::pair{"false", 0}, std::pair{"true", 19}, std::pair{"false", 0}}) {
-        FeatureConfig::instance()->parse(std::string("<config><features><feature name='low_premium_points_dialog' "
-                                                     "is_active='") +
-                                         active + "'/></features></config>");
+        FeatureConfig::instance()->parse(
+            std::string("<config><features><feature name='low_premium_points_dialog' "
+                        "is_active='") +
+            active + "'/></features></config>");
         Level level;
         TDTower* tower = level.tower(100);
         level.map.mStats->mMoney = 100;
@@ -577,8 +580,8 @@ TEST(TowerUpgrade, InfoLinesShowOnlyFinitePercentages)
     const Case cases[] = {
         {tier(100, 10, 1.0f, 0), tier(100, 10, 0.8f, 0), L"F25 "},
         {tier(100, 10, 1.0f, 10), tier(150, 15, 1.0f, 15), L"R50 D50 I50 "},
-        {tier(100, 0, 1.0f, 0), tier(100, 5, 1.0f, 0), L""},                // no damage line from 0
-        {tier(0, 10, 0.0f, 0), tier(100, 10, 1.0f, 12), L""},               // no infinite or -100 %
+        {tier(100, 0, 1.0f, 0), tier(100, 5, 1.0f, 0), L""},  // no damage line from 0
+        {tier(0, 10, 0.0f, 0), tier(100, 10, 1.0f, 12), L""}, // no infinite or -100 %
         {tier(100, 10, 1.0f, 0), tier(100, 10, 0.0f, 0), L""},
     };
     for (const Case& c : cases)
@@ -693,7 +696,8 @@ TEST(TowerSale, EndsWhatTheTowerDidToUnits)
     EXPECT_EQ(teleported->mState, TDMob::Walking);
     for (TDMob* unit : level.map.mWaves->mobs)
         for (const TDModifier* effect : unit->mModifiers)
-            EXPECT_TRUE(effect->mOwner != sold && effect->mOwner != teleporter) << "no effect keeps a sold tower";
+            EXPECT_TRUE(effect->mOwner != sold && effect->mOwner != teleporter)
+                << "no effect keeps a sold tower";
 }
 
 TEST(TowerBuild, PaysOrOffersTheConversion)

@@ -3,20 +3,20 @@
 // button ends the tutorial; unfinished groups start over at a level start.
 #include "Framework/Layer/ImageLayer.h"
 #include "Framework/Layer/TextLayer.h"
-#include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/ButtonOverWindow.h"
+#include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDButtonOver.h"
 #include "Source/TD/Hud/TDContextMenu.h"
-#include "Source/TD/Towers/TDSpot.h"
-#include "Source/TD/Towers/TDTower.h"
-#include "Source/TD/World/LevelArt.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
+#include "Source/TD/Towers/TDSpot.h"
+#include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/Tutorial/TDTutorialStep.h"
 #include "Source/TD/Tutorial/TutorialButton.h"
+#include "Source/TD/World/LevelArt.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDMap.h"
@@ -66,8 +66,10 @@ const char* const kSteps = R"(<?xml version="1.0"?>
 // before A in the file.
 std::string PairScript(bool bFirst)
 {
-    const std::string a = R"(<step id="20" activate="start" complete="e"><condition/><show folder="build"/></step>)";
-    const std::string b = R"(<step id="21" activate="e" complete="f"><condition/><show folder="wave"/></step>)";
+    const std::string a =
+        R"(<step id="20" activate="start" complete="e"><condition/><show folder="build"/></step>)";
+    const std::string b =
+        R"(<step id="21" activate="e" complete="f"><condition/><show folder="wave"/></step>)";
     return "<tutorial>" + (bFirst ? b + a : a + b) + "</tutorial>";
 }
 
@@ -351,7 +353,8 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
                 for (UnitPrototype* tier : kind->children)
                     tier->dropChance = 100;
             }
-        ASSERT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 60)) << "no crystal";
+        ASSERT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 60))
+            << "no crystal";
         EXPECT_EQ(tutorial->overlayTexts[0]->GetText(), LocalStrings::Instance()->get(L"tutorial_drop"));
         ASSERT_TRUE(h.StepUntil([&] { return click::CollectDrop(h); }, 120));
         h.Step(2);

@@ -1,8 +1,8 @@
 #pragma once
 // The level's lists that timed effects read and add to, owned here, with the units in
 // them: the fixture of the effect tests. The prototypes are the test's own.
-#include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/Units/TDMob.h"
+#include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/TDSprite.h"

@@ -1,10 +1,10 @@
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Units/TDModifier.h"
-#include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/SheetToXml.h"
 #include "Source/TD/World/TDFrameEntry.h"
+#include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/UnitPrototype.h"
 
 #include "tests/Support/SheetStore.h"
@@ -19,10 +19,10 @@ namespace {
 struct Store : SheetStore {
     Store()
         : SheetStore("id;parent;levelid;speed;r;raiseDead;health\n"
-                       "1;;0;3;0;0;10\n"
-                       "9001;1;1;3;0;0;20\n"
-                       "5;;0;2;100;1;10\n"
-                       "39;;0;1;0;0;5\n")
+                     "1;;0;3;0;0;10\n"
+                     "9001;1;1;3;0;0;20\n"
+                     "5;;0;2;100;1;10\n"
+                     "39;;0;1;0;0;5\n")
     {
     }
 };

@@ -17,7 +17,11 @@ namespace {
 // 100 a plain tower; 200 a boost tower (reach 400 x 0.5 = 200, speed 20: +20 %); 300 a
 // reveal tower (reach 100); 400 a gold tower with every standing effect.
 struct Field {
-    Field() { world.towers = &towers; world.units = &units; }
+    Field()
+    {
+        world.towers = &towers;
+        world.units = &units;
+    }
     ~Field()
     {
         for (TDTower* tower : towers)

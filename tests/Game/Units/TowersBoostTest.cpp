@@ -1,5 +1,5 @@
-#include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Units/TowersBoost.h"
+#include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/SheetToXml.h"
@@ -99,10 +99,12 @@ TEST(TowersBoost, HammerScaleGuards)
 
     SheetStore sheet("id;speed\n3004;10\n");
     UpgradesTable upgrades;
-    ASSERT_TRUE(upgrades.parse("<upgrades><upgrade id='9'><targets><target id='3004'/><target id='-1'/></targets>"
-                               "<steps><step><attributes><p name='speed' value='100'/></attributes></step></steps>"
-                               "</upgrade></upgrades>",
-                               L"upgrades.xml"));
+    ASSERT_TRUE(
+        upgrades.parse("<upgrades><upgrade id='9'><targets><target id='3004'/><target id='-1'/></targets>"
+                       "<steps><step><attributes><p name='speed' value='100'/></attributes></step></steps>"
+                       "</upgrade></upgrades>",
+                       L"upgrades.xml"));
     upgrades.boughtLevel = [](int) { return 0; };
-    EXPECT_FLOAT_EQ(TowersBoost::hammerScale(sheet.store.get(), &upgrades), 0.5f) << "a longer spell slows its hammer";
+    EXPECT_FLOAT_EQ(TowersBoost::hammerScale(sheet.store.get(), &upgrades), 0.5f)
+        << "a longer spell slows its hammer";
 }

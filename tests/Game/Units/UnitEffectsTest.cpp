@@ -67,7 +67,8 @@ TEST(UnitEffects, DamageOverTime)
         size_t clouds;
     } cases[] = {
         {"hit: 0.5 at 0.9 s and 1.8 s, then over", TDMob::Walking, 0.5f, 2.0f, 0.9f, 0.25f, 20, 9.0f, 2},
-        {"interval 1.0 in half-second frames: every third frame", TDMob::Walking, 2.0f, 3.0f, 1.0f, 0.5f, 20, 6.0f, 2},
+        {"interval 1.0 in half-second frames: every third frame", TDMob::Walking, 2.0f, 3.0f, 1.0f, 0.5f, 20,
+         6.0f, 2},
         {"a dying unit takes no damage", TDMob::Dying, 0.5f, 2.0f, 0.9f, 0.25f, 20, 10.0f, 2},
         {"fading out: no damage either", TDMob::FadingOut, 0.5f, 2.0f, 0.9f, 0.25f, 20, 10.0f, 2},
     };
@@ -182,9 +183,12 @@ TEST(UnitEffects, StunAgainstHold)
         TDMob* unit = w.add(1, 0, 0, 5.0f);
         int n = 0;
         for (Kind kind : c.list) {
-            TDModifier* m = kind == Stun   ? static_cast<TDModifier*>(new StunModifier(w.world, "speed", &towers[n], 0.5f, 3.0f))
-                            : kind == Hold ? static_cast<TDModifier*>(new HoldModifier(w.world, "speed", &towers[n], 0.5f, 3.0f))
-                                           : static_cast<TDModifier*>(new RegenModifier(w.world, -1.0f));
+            TDModifier* m =
+                kind == Stun
+                    ? static_cast<TDModifier*>(new StunModifier(w.world, "speed", &towers[n], 0.5f, 3.0f))
+                : kind == Hold
+                    ? static_cast<TDModifier*>(new HoldModifier(w.world, "speed", &towers[n], 0.5f, 3.0f))
+                    : static_cast<TDModifier*>(new RegenModifier(w.world, -1.0f));
             ASSERT_TRUE(unit->addModifier(m));
             ++n;
         }

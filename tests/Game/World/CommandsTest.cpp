@@ -2,28 +2,28 @@
 // button name), the pointer commands of a level being played, the level results and
 // the store's answers.
 #include "Source/TD/Hud/HUD.h"
-#include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Hud/HUDLevelResultWindow.h"
+#include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Purchase/Product.h"
 #include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Source/TD/Purchase/TestStore.h"
+#include "Source/TD/Screens/HUDUnlockMessage.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
-#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Shell/LocalStrings.h"
+#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Shell/Profiles.h"
-#include "Source/TD/Screens/HUDUnlockMessage.h"
-#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Towers/TDGoldDrop.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/LevelArt.h"
+#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDFrameEntry.h"
-#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDWaves.h"
@@ -77,7 +77,8 @@ std::string ConfigWith(const std::string& feature, bool on)
     const size_t at = config.find(name);
     EXPECT_NE(at, std::string::npos) << feature;
     if (at != std::string::npos)
-        config.replace(at + name.size(), config.find('"', at + name.size()) - at - name.size(), on ? "true" : "false");
+        config.replace(at + name.size(), config.find('"', at + name.size()) - at - name.size(),
+                       on ? "true" : "false");
     return config;
 }
 
@@ -126,7 +127,8 @@ TEST(Commands, ProfilesRowsAndTheCountLimit)
             TDMap* map = Level(h);
             ASSERT_NE(map, nullptr);
             ASSERT_EQ(map->progress()->otherProfileNames.size(), static_cast<size_t>(c.profiles));
-            ASSERT_EQ(file::Profiles::Instance()->getProfileNames().size(), static_cast<size_t>(c.profiles) + 1)
+            ASSERT_EQ(file::Profiles::Instance()->getProfileNames().size(),
+                      static_cast<size_t>(c.profiles) + 1)
                 << "the default profile comes first";
             map->setScreen(ScreenId::Profiles);
             map->setSavedScreen(ScreenId::None);
@@ -328,7 +330,8 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
     // behind the buy-health window; "ok" buys, "cancel" loses the level.
     GameSetup setup;
     setup.contentFiles["td/config.xml"] = ConfigWith("low_life_dialog", true);
-    ASSERT_NE(setup.contentFiles["td/config.xml"].find("\"in_app_purchases\" is_active=\"true\""), std::string::npos);
+    ASSERT_NE(setup.contentFiles["td/config.xml"].find("\"in_app_purchases\" is_active=\"true\""),
+              std::string::npos);
     RunGame("Commands.TheLastLifeLostOffersHealthInAWindow", setup, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
@@ -388,9 +391,9 @@ TEST(Commands, PurchaseResults)
             int code;
             int gems;
         } cases[] = {
-            {L"buy_100_cr", 0, 100},  {L"buy_300_cr", 2, 300},   {L"buy_500_cr", 0, 600},
+            {L"buy_100_cr", 0, 100},   {L"buy_300_cr", 2, 300},   {L"buy_500_cr", 0, 600},
             {L"buy_1000_cr", 0, 2000}, {L"buy_2500_cr", 2, 4500}, {L"buy_1000_cr", 1, 0},
-            {L"buy_1000_cr", 3, 0},   {L"extra_energy", 0, 0},
+            {L"buy_1000_cr", 3, 0},    {L"extra_energy", 0, 0},
         };
         for (const Case& c : cases) {
             purchase::Product* product = purchases->findProduct(c.product);
@@ -450,7 +453,8 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
         std::vector<UpgradeDef>& upgrades = map->mUpgrades->mUpgrades;
         ASSERT_GE(upgrades.size(), 2u);
         UpgradeDef& bought = upgrades[0];
-        ASSERT_GE(bought.steps.size(), 3u) << "the first upgrade of the shipped table has three steps or more";
+        ASSERT_GE(bought.steps.size(), 3u)
+            << "the first upgrade of the shipped table has three steps or more";
         for (UpgradeDef& u : upgrades)
             map->progress()->setUpgradeLevel(u.id, -1);
         map->progress()->setUpgradeLevel(bought.id, 2);
@@ -459,7 +463,8 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0); // "reset_upgrades" is free in the shipped config
         EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
-        EXPECT_EQ(map->mStats->mGems, bought.steps[0].costGems + bought.steps[1].costGems + bought.steps[2].costGems);
+        EXPECT_EQ(map->mStats->mGems,
+                  bought.steps[0].costGems + bought.steps[1].costGems + bought.steps[2].costGems);
         EXPECT_EQ(map->progress()->getUpgradeLevel(bought.id), -1);
         EXPECT_EQ(map->progress()->getUpgradeLevel(upgrades[1].id), -1);
         EXPECT_FALSE(map->hasBoughtUpgrades());
@@ -487,10 +492,10 @@ TEST(Commands, ScreenRowsWithoutAScreenToOpen)
             float speed;
             bool popped;
         } cases[] = {
-            {4, L"resume", 0, 2.0f, true},  {4, L"close", 0, 2.0f, true},  {19, L"cancel", 0, 1.0f, true},
-            {21, L"cancel", 0, 1.0f, true}, {20, L"cancel", 8, 0.0f, true}, {26, L"cancel", 8, 0.0f, true},
+            {4, L"resume", 0, 2.0f, true},  {4, L"close", 0, 2.0f, true},      {19, L"cancel", 0, 1.0f, true},
+            {21, L"cancel", 0, 1.0f, true}, {20, L"cancel", 8, 0.0f, true},    {26, L"cancel", 8, 0.0f, true},
             {11, L"ok", 0, 1.0f, true},     {16, L"nothing", 16, 0.0f, false}, {12, L"ok", 12, 0.0f, false},
-            {18, L"back", 18, 0.0f, false}, {24, L"x", 24, 0.0f, false},    {23, L"ok", 23, 0.0f, false},
+            {18, L"back", 18, 0.0f, false}, {24, L"x", 24, 0.0f, false},       {23, L"ok", 23, 0.0f, false},
             {15, L"ok", 15, 0.0f, false},
         };
         for (const Case& c : cases) {
@@ -706,7 +711,8 @@ TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
             int allowed, blocked;
             size_t spot;
             bool opens;
-        } cases[] = {{3, -1, 0, false}, {3, -1, 3, true}, {-1, 1, 1, false}, {-1, 1, 2, true}, {-1, -1, 1, true}};
+        } cases[] = {
+            {3, -1, 0, false}, {3, -1, 3, true}, {-1, 1, 1, false}, {-1, 1, 2, true}, {-1, -1, 1, true}};
         for (const Case& c : cases) {
             TDFrameEntry* spot = Spot(*map, c.spot);
             ASSERT_NE(spot, nullptr);
@@ -747,8 +753,8 @@ TEST(Pointer, ATowerAnswersAroundItsFootAndWhereItsGoldLies)
             int goldState;
             bool hit;
         } cases[] = {
-            {0.0f, -45.0f, TDGoldSpecial::Flying, true},  // the upper body, above the spot's box
-            {35.0f, 30.0f, TDGoldSpecial::Flying, true},  // 46 out
+            {0.0f, -45.0f, TDGoldSpecial::Flying, true}, // the upper body, above the spot's box
+            {35.0f, 30.0f, TDGoldSpecial::Flying, true}, // 46 out
             {0.0f, -51.0f, TDGoldSpecial::Flying, false},
             {40.0f, 30.0f, TDGoldSpecial::Flying, false}, // 50 out: not closer than 50
             {110.0f, 20.0f, TDGoldSpecial::Lying, true},  // 800 from the lying gold, squared
@@ -782,8 +788,9 @@ TEST(Pointer, HudButtonsAndTheirBlockLevels)
             float before, after;
             int screen;
         } cases[] = {
-            {L"pause_btn", 2, 1.0f, 0.0f, 0}, {L"play_btn", 1, 0.0f, 1.0f, 0}, {L"play_btn", 2, 0.0f, 0.0f, 0},
-            {L"speed_btn", 0, 1.0f, 2.0f, 0}, {L"speed_btn", 1, 1.0f, 1.0f, 0}, {L"play_btn_ac", 0, 2.0f, 2.0f, 0},
+            {L"pause_btn", 2, 1.0f, 0.0f, 0},   {L"play_btn", 1, 0.0f, 1.0f, 0},
+            {L"play_btn", 2, 0.0f, 0.0f, 0},    {L"speed_btn", 0, 1.0f, 2.0f, 0},
+            {L"speed_btn", 1, 1.0f, 1.0f, 0},   {L"play_btn_ac", 0, 2.0f, 2.0f, 0},
             {L"options_btn", 0, 1.0f, 0.0f, 4},
         };
         for (const Case& c : cases) {
@@ -807,7 +814,8 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
         bool on, victory;
         int gems;
         bool emptied;
-    } cases[] = {{true, true, 3, true}, {false, true, 0, false}, {false, false, 3, true}, {true, false, 3, true}};
+    } cases[] = {
+        {true, true, 3, true}, {false, true, 0, false}, {false, false, 3, true}, {true, false, 3, true}};
     int n = 0;
     for (const Case& c : cases) {
         GameSetup setup;
@@ -834,7 +842,8 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
             EXPECT_EQ(map->mSpecials.empty(), c.emptied);
             EXPECT_EQ(ToInt(map->screen()), c.victory ? 1 : 2);
             EXPECT_EQ(map->speed(), 0.0f);
-            EXPECT_EQ(h.sounds.empty() ? std::wstring() : h.sounds.back(), c.victory ? L"winSound" : L"loseSound");
+            EXPECT_EQ(h.sounds.empty() ? std::wstring() : h.sounds.back(),
+                      c.victory ? L"winSound" : L"loseSound");
             if (c.victory) {
                 const std::wstring* name = window->findText(L"levelName");
                 ASSERT_NE(name, nullptr);
@@ -883,7 +892,8 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
                     EXPECT_EQ(message.icons[i]->mVisible, i == k);
                 const std::wstring* text = message.findText(L"message");
                 ASSERT_NE(text, nullptr);
-                EXPECT_EQ(*text, LocalStrings::Instance()->get(L"unlock_" + std::to_wstring(message.items[k])));
+                EXPECT_EQ(*text,
+                          LocalStrings::Instance()->get(L"unlock_" + std::to_wstring(message.items[k])));
             }
             EXPECT_EQ(message.click(x, y), L"ok") << "after the last item";
         }

@@ -25,14 +25,15 @@ namespace {
 
 // The four first tiers the build menu offers (10000 locked below), and tower 100 with
 // two tier steps of 5 and the alternatives 200 (from tier 0) and 300 (after 200).
-const char* const kTowers = "id;parent;levelid;type;level;require;addons;r;cost;tierUpdates;tierCost;goldIncome\n"
-                            "40000;-1;0;1;1;0;;200;90;0;0;0\n"
-                            "30000;-1;0;1;1;0;;200;60;0;0;0\n"
-                            "20000;-1;0;1;1;0;air/aim;200;50;1;3;0\n"
-                            "10000;-1;0;1;1;0;;200;70;0;0;0\n"
-                            "100;-1;0;0;1;0;200/300;200;50;2;5;7\n"
-                            "200;100;3;0;3;0;splash;240;80;0;0;0\n"
-                            "300;100;4;0;3;3;;260;40;0;0;0\n";
+const char* const kTowers =
+    "id;parent;levelid;type;level;require;addons;r;cost;tierUpdates;tierCost;goldIncome\n"
+    "40000;-1;0;1;1;0;;200;90;0;0;0\n"
+    "30000;-1;0;1;1;0;;200;60;0;0;0\n"
+    "20000;-1;0;1;1;0;air/aim;200;50;1;3;0\n"
+    "10000;-1;0;1;1;0;;200;70;0;0;0\n"
+    "100;-1;0;0;1;0;200/300;200;50;2;5;7\n"
+    "200;100;3;0;3;0;splash;240;80;0;0;0\n"
+    "300;100;4;0;3;3;;260;40;0;0;0\n";
 
 struct MenuLevel {
     MenuLevel()
@@ -135,8 +136,8 @@ TEST(ContextMenu, PointerHitsWithinLessThan44Units)
         int dx, dy;
         int expected;
     };
-    for (const Case& c : std::vector<Case>{{0, 0, 0}, {43, 0, 0}, {0, -43, 0}, {44, 0, -1}, {0, 44, -1},
-                                           {31, 32, -1}, {30, 30, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, 0, 0}, {43, 0, 0}, {0, -43, 0}, {44, 0, -1}, {0, 44, -1}, {31, 32, -1}, {30, 30, 0}}) {
         EXPECT_EQ(menu.hitTest(500 + c.dx, 480 + c.dy), c.expected) << c.dx << ", " << c.dy;
     }
     ASSERT_EQ(menu.hitTest(500, 480), 0);
@@ -149,7 +150,7 @@ TEST(ContextMenu, ItemsAnswerWhereTheyAreDrawnNearTheEdge)
 {
     MenuLevel level;
     struct Case {
-        float x, y;   // menu centre
+        float x, y;     // menu centre
         int hitX, hitY; // where its one build item is drawn
     };
     // One build item, tower 20000. At x 100 the menu is near the edge for a ring scaled
@@ -170,7 +171,8 @@ TEST(ContextMenu, ItemsAnswerWhereTheyAreDrawnNearTheEdge)
         menu->itemCenter(*menu->items[0], 1.0f, &drawnX, &drawnY);
         EXPECT_NEAR(drawnX, static_cast<float>(c.hitX), 1.0f) << c.x << ", " << c.y;
         EXPECT_NEAR(drawnY, static_cast<float>(c.hitY), 1.0f) << c.x << ", " << c.y;
-        EXPECT_EQ(menu->hitTest(static_cast<int>(drawnX), static_cast<int>(drawnY)), 20000) << c.x << ", " << c.y;
+        EXPECT_EQ(menu->hitTest(static_cast<int>(drawnX), static_cast<int>(drawnY)), 20000)
+            << c.x << ", " << c.y;
         // Along the item's ray, by distance from the centre: the inner edge of the drawn
         // icon (45) answers, though it lies 59 from where a ring scaled by 1.3 would put
         // the item; 130 out (26 from that ring's item, 50 from the drawn one) does not,
@@ -237,7 +239,7 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
     struct Case {
         Menu menu;
         int budget, money, gems;
-        bool gemsPay; // the game converts gems into missing gold
+        bool gemsPay;           // the game converts gems into missing gold
         const wchar_t* refusal; // null: payable
     };
     const Case cases[] = {
@@ -278,7 +280,8 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
                 item = each;
         ASSERT_NE(item, nullptr) << c.menu;
         EXPECT_EQ(menu.isTierStep(*item), c.menu == Step) << c.menu;
-        EXPECT_EQ(menu.payable(*item), c.refusal == nullptr) << c.menu << " money " << c.money << " gems " << c.gems;
+        EXPECT_EQ(menu.payable(*item), c.refusal == nullptr)
+            << c.menu << " money " << c.money << " gems " << c.gems;
         EXPECT_EQ(menu.refusal(*item), c.refusal ? LocalStrings::Instance()->get(c.refusal) : std::wstring())
             << c.menu << " money " << c.money << " gems " << c.gems;
         if (c.menu == Step || c.menu == Alternative) {

@@ -15,13 +15,13 @@ TEST(EpisodeTable, Rows)
     const Case cases[] = {
         {"0;10;0;0;0\n1;12;0;5;0\n3;8;0;9;0\n", 3, 8, 9, 22}, // the gap at 2 ends the count
         {"2;15;0;40;0\n", 2, 15, 40, 0},
-        {"0;5;0;0\n", 0, -1, -1, 0},                 // four fields: ignored
-        {"0;5;0;0;0;0\n", 0, -1, -1, 0},             // six fields: ignored
-        {"0;1 2;0;3;0\r\n", 0, 12, 3, 12},           // spaces go before splitting
+        {"0;5;0;0\n", 0, -1, -1, 0},                      // four fields: ignored
+        {"0;5;0;0;0;0\n", 0, -1, -1, 0},                  // six fields: ignored
+        {"0;1 2;0;3;0\r\n", 0, 12, 3, 12},                // spaces go before splitting
         {"ep;levels;x;stars;y\n0;4;0;1;0\n", 0, 4, 1, 4}, // a text header lands on 0, then is replaced
-        {"0;-3;0;0;0\n1;5;0;0;0\n", 1, 5, 0, 5},     // a negative count adds nothing, does not stop
-        {"-1;9;0;0;0\n", -1, -1, -1, 0},             // episode -1 is never stored
-        {"0;x;0;y;0\n", 0, 0, 0, 0},                 // no digits read 0
+        {"0;-3;0;0;0\n1;5;0;0;0\n", 1, 5, 0, 5},          // a negative count adds nothing, does not stop
+        {"-1;9;0;0;0\n", -1, -1, -1, 0},                  // episode -1 is never stored
+        {"0;x;0;y;0\n", 0, 0, 0, 0},                      // no digits read 0
         {"", 0, -1, -1, 0},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST(UnlocksTable, Lists)
         {"0;0;3,5,-1,7\n", 0, 0, 7, false}, // -1 ends the list
         {"0;0;3,5,-1,7\n", 0, 0, -1, false},
         {"0;0;3\n0;1;4\n", 0, 1, 3, false},
-        {"0;0;3\n0;0;4\n", 0, 0, 3, false}, // a later line replaces the list
+        {"0;0;3\n0;0;4\n", 0, 0, 3, false},    // a later line replaces the list
         {"0;0;3\r\n0;1;\r\n", 0, 1, 0, false}, // "\r" alone is an empty list
         {"0;0;3\r\n", 0, 0, 3, true},
         {"1;2;10000,20000\n", 1, 2, 20000, true},

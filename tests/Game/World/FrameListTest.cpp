@@ -1,6 +1,6 @@
 // The drop base class and the clamped frame lookup of the sprite code.
-#include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/World/FrameList.h"
+#include "Source/TD/Towers/TDTowerDrop.h"
 
 #include <gtest/gtest.h>
 

@@ -108,9 +108,10 @@ TEST_F(LevelDraw, LayersJoinInTheirFixedOrderUnitsAndTowersByDepth)
     map->mWaveHint->entries.push_back(Entry(L"hint"));
 
     map->collectDrawList(nullptr);
-    const std::vector<std::wstring> expected = {
-        L"ground", L"##x", L"shadow", L"unit y10", L"unit y30", L"^over", L"$over", L"upper shadow",
-        L"flyer y20", L"flyer y50", L"spot", L"tower y40", L"tower y90", L"##", L"%top", L"hint"};
+    const std::vector<std::wstring> expected = {L"ground",    L"##x",       L"shadow", L"unit y10",
+                                                L"unit y30",  L"^over",     L"$over",  L"upper shadow",
+                                                L"flyer y20", L"flyer y50", L"spot",   L"tower y40",
+                                                L"tower y90", L"##",        L"%top",   L"hint"};
     EXPECT_EQ(DrawListNames(), expected);
     map->clearDrawList();
     EXPECT_TRUE(map->mDrawList.empty());
@@ -132,8 +133,8 @@ TEST_F(LevelDraw, OnlyWorldScreensDrawTheWorldOverlaysDrawOnEveryScreen)
         size_t quads;
     };
     // Screens 0, 1, 2, 4, 9, 10, 11, 19, 21, 22, 23 show the level behind them.
-    for (const Case& c : std::vector<Case>{{0, 3}, {1, 3}, {4, 3}, {21, 3}, {23, 3}, {3, 1}, {5, 1}, {8, 1},
-                                           {-1, 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, 3}, {1, 3}, {4, 3}, {21, 3}, {23, 3}, {3, 1}, {5, 1}, {8, 1}, {-1, 1}}) {
         map->setScreen(static_cast<ScreenId>(c.screen));
         map->draw(graphics.get());
         EXPECT_EQ(QuadsDrawn(), c.quads) << "screen " << c.screen;
@@ -153,8 +154,11 @@ TEST_F(LevelDraw, CountdownReadsWholeSecondsAndIncomingInTheLastOne)
         float left;
         const wchar_t* text;
     };
-    for (const Case& c : std::vector<Case>{{10.4f, L"Next wave in 10"}, {1.0f, L"Next wave in 1"},
-                                           {0.99f, L"Incoming!"}, {0.0f, L"Incoming!"}, {-0.5f, L"Incoming!"}}) {
+    for (const Case& c : std::vector<Case>{{10.4f, L"Next wave in 10"},
+                                           {1.0f, L"Next wave in 1"},
+                                           {0.99f, L"Incoming!"},
+                                           {0.0f, L"Incoming!"},
+                                           {-0.5f, L"Incoming!"}}) {
         map->mWaves->clock = 20.0f;
         map->mWaveHint->dueTime = 20.0f + c.left;
         EXPECT_EQ(map->waveCountdownText(), c.text) << c.left;
@@ -221,10 +225,13 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
     struct Case {
         bool facingLeft, upper, shadow;
         float left; // of the body, which stands with the set's foot at (100, 200)
-    } cases[] = {{false, false, true, 89.0f}, {true, false, true, 91.0f}, {false, true, true, 89.0f},
+    } cases[] = {{false, false, true, 89.0f},
+                 {true, false, true, 91.0f},
+                 {false, true, true, 89.0f},
                  {false, false, false, 89.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "left " << c.facingLeft << " upper " << c.upper << " shadow " << c.shadow);
+        SCOPED_TRACE(testing::Message()
+                     << "left " << c.facingLeft << " upper " << c.upper << " shadow " << c.shadow);
         TDMob unit;
         unit.mPrototypeId = 1;
         unit.mFade = 1.0f;

@@ -96,7 +96,8 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
                         // Its first step is measured from where it appeared.
                         for (const TDMob* mob : waves.mobs)
                             if (mob->mWaveEntry == entry)
-                                tracks[entry] = Track{mob->mX, mob->mY, mob->mPathIndex, mob->mSegmentT, false};
+                                tracks[entry] =
+                                    Track{mob->mX, mob->mY, mob->mPathIndex, mob->mSegmentT, false};
                     }
                 }
                 for (const TDMob* mob : waves.mobs) {

@@ -231,8 +231,8 @@ TEST(LevelRoadPlay, UnitsWalkOnTheRoad)
 
             // The art the level itself opened (its folder is the last part of its `li`).
             const std::wstring folder(map->mLevelFolder.begin(), map->mLevelFolder.end());
-            std::unique_ptr<file::ImageContainer> art(
-                file::FileManager::Instance()->OpenImageContainer(LevelArtContainerName(L"td/data/maps/" + folder)));
+            std::unique_ptr<file::ImageContainer> art(file::FileManager::Instance()->OpenImageContainer(
+                LevelArtContainerName(L"td/data/maps/" + folder)));
             ASSERT_NE(art, nullptr);
             Layer road;
             ASSERT_TRUE(ReadLayer(*art, L"road", road));

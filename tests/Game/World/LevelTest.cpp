@@ -1,20 +1,20 @@
 // Levels loaded in the running game: the first level's contents, every shipped level
 // walked, the path cache, and level files or caches that are missing or damaged.
 #include "Source/TD/Hud/HUD.h"
-#include "Source/TD/Shell/Game.h"
-#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Hud/TDContextMenu.h"
-#include "Source/TD/Towers/TDTowerDrop.h"
+#include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
+#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
+#include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/LevelArt.h"
+#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDPoint.h"
-#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/GameHarness.h"
@@ -56,7 +56,8 @@ void ExpectWalkable(TDMap& map, const std::string& level)
     EXPECT_GE(spawns, 1) << level;
     EXPECT_EQ(map.mRoutes.size(), static_cast<size_t>(spawns)) << level << ": one route per spawn point";
     for (TDWaveProto* wave : map.mWaves->protos) {
-        const TDPoint* spawn = wave->spawn == -1 ? map.firstSpawnPoint() : FindPointById(map.mPoints, wave->spawn);
+        const TDPoint* spawn =
+            wave->spawn == -1 ? map.firstSpawnPoint() : FindPointById(map.mPoints, wave->spawn);
         ASSERT_NE(spawn, nullptr) << level << ": wave spawn " << wave->spawn;
         const std::vector<i32>& route = map.routeOf(spawn->id);
         for (TDWaveEnemy* entry : wave->entries) {
@@ -137,7 +138,8 @@ TEST(Level, EveryShippedLevelIsPlayable)
         for (int episode = 0; episode < 2; ++episode) {
             EXPECT_EQ(map->episodeLevelCount(episode), 5);
             for (int level = 0; level < 5; ++level) {
-                const std::string name = "level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
+                const std::string name =
+                    "level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
                 LogCapture log;
                 map->setEpisode(episode);
                 map->setLevel(level);
@@ -150,7 +152,8 @@ TEST(Level, EveryShippedLevelIsPlayable)
                 EXPECT_EQ(log.Count(L"could not be opened"), 0) << name;
                 EXPECT_EQ(log.Count(L"Path cache"), 0) << name << ": no cache is refused";
                 for (const TDSpot* spot : map->mSpotList) {
-                    EXPECT_TRUE(spot->mX >= 0 && spot->mX <= 1024 && spot->mY >= 0 && spot->mY <= 768) << name;
+                    EXPECT_TRUE(spot->mX >= 0 && spot->mX <= 1024 && spot->mY >= 0 && spot->mY <= 768)
+                        << name;
                     ASSERT_NE(spot->mEntry, nullptr);
                     EXPECT_GE(spot->mEntry->mX, 0.0f) << name;
                     EXPECT_GE(spot->mEntry->mY, 0.0f) << name;
@@ -173,21 +176,26 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
 {
     GameSetup setup;
     // An art folder name that is not UTF-8.
-    setup.contentFiles["td/levels_normal/level_01_02.xml"] = "<map><li>./td/data/maps/\xff\xfe/</li><budget>10</budget></map>";
+    setup.contentFiles["td/levels_normal/level_01_02.xml"] =
+        "<map><li>./td/data/maps/\xff\xfe/</li><budget>10</budget></map>";
     setup.contentFiles["td/levels_normal/level_01_03.xml"] = "<map><points><point id='1'></map>";
     setup.contentFiles["td/levels_normal/level_01_04.xml"] = "<?xml version='1.0'?><level/>";
     // Spawn point 9 lies on an island; the spots hold an element of another name.
     setup.contentFiles["td/levels_normal/level_01_05.xml"] =
         "<map><li>./td/data/maps/ep01/</li><budget>10</budget>"
-        "<points><point id='1' x='10' y='10'><p name='spawn' value='1'/></point><point id='2' x='500' y='10'/>"
+        "<points><point id='1' x='10' y='10'><p name='spawn' value='1'/></point><point id='2' x='500' "
+        "y='10'/>"
         "<point id='3' x='900' y='10'><p name='goal' value='1'/></point>"
         "<point id='9' x='10' y='700'><p name='spawn' value='1'/></point></points>"
-        "<links><link sid='1' eid='2' anchor_x='250' anchor_y='10'/><link sid='3' eid='2' anchor_x='700' anchor_y='60'/>"
+        "<links><link sid='1' eid='2' anchor_x='250' anchor_y='10'/><link sid='3' eid='2' anchor_x='700' "
+        "anchor_y='60'/>"
         "</links><spots><spot x='100' y='100'/><decoration x='5' y='5'/><spot x='200' y='200'/></spots>"
-        "<waves><wave spawn='9'><e id='1' x='0' y='-65'/></wave><wave spawn='-1'><e id='0' x='0' y='-130'/></wave>"
+        "<waves><wave spawn='9'><e id='1' x='0' y='-65'/></wave><wave spawn='-1'><e id='0' x='0' "
+        "y='-130'/></wave>"
         "</waves></map>";
     // Claims one group of a link the level does not have.
-    setup.contentFiles["td/levels_normal/level_01_01.cache"] = std::string("\x01\x00\x00\x00\x63\x00\x00\x00", 8);
+    setup.contentFiles["td/levels_normal/level_01_01.cache"] =
+        std::string("\x01\x00\x00\x00\x63\x00\x00\x00", 8);
     RunGame("Level.MissingOrDamagedFilesDoNotStart", setup, [](GameHarness& h) {
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = Level(h);
@@ -307,12 +315,12 @@ TEST(Level, SpotIconsStartMoneyAndMusic)
 {
     GameSetup setup;
     // Spot 0 has no boost parameters, spot 1 one boost, spot 2 two.
-    setup.contentFiles["td/levels_normal/level_08_01.xml"] =
-        LevelWithSpots("<spot x='100' y='300'/>"
-                       "<spot x='300' y='300'><p name='radius_mult' value='1.2'/><p name='damage_mult' value='1'/>"
-                       "<p name='income_mult' value='1'/></spot>"
-                       "<spot x='500' y='300'><p name='radius_mult' value='0.8'/><p name='damage_mult' value='1.3'/>"
-                       "<p name='income_mult' value='1'/></spot>");
+    setup.contentFiles["td/levels_normal/level_08_01.xml"] = LevelWithSpots(
+        "<spot x='100' y='300'/>"
+        "<spot x='300' y='300'><p name='radius_mult' value='1.2'/><p name='damage_mult' value='1'/>"
+        "<p name='income_mult' value='1'/></spot>"
+        "<spot x='500' y='300'><p name='radius_mult' value='0.8'/><p name='damage_mult' value='1.3'/>"
+        "<p name='income_mult' value='1'/></spot>");
     RunGame("Level.SpotIconsStartMoneyAndMusic", setup, [](GameHarness& h) {
         ASSERT_EQ(h.Start(), GE_OK);
         TDMap* map = Level(h);
@@ -321,11 +329,13 @@ TEST(Level, SpotIconsStartMoneyAndMusic)
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         ASSERT_FALSE(h.music.empty());
-        EXPECT_EQ(h.music.back(), "td/data/music/ingame1.ogg") << "episodes past the seventh play the first track";
+        EXPECT_EQ(h.music.back(), "td/data/music/ingame1.ogg")
+            << "episodes past the seventh play the first track";
         EXPECT_EQ(map->mStats->mMoney, 100);
 
         ASSERT_EQ(map->mSpotList.size(), 3u);
-        EXPECT_EQ(map->mSpotList[0]->mIcons.size(), 3u) << "missing parameters read 0: unboost, unboost, income";
+        EXPECT_EQ(map->mSpotList[0]->mIcons.size(), 3u)
+            << "missing parameters read 0: unboost, unboost, income";
         ASSERT_EQ(map->mSpotList[1]->mIcons.size(), 1u);
         ASSERT_EQ(map->mSpotList[2]->mIcons.size(), 2u);
         auto centre = [](const TDSpot* spot) {

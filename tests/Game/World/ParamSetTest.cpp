@@ -6,8 +6,9 @@
 TEST(ParamSet, ReadsNamedChildren)
 {
     tinyxml2::XMLDocument doc;
-    doc.Parse("<point><param name='spawn' value='1'/><p name='word' value='many'/>"
-              "<x name='twice' value='1.5'/><x name='twice' value='2.25'/><x value='3'/><x name='blank'/></point>");
+    doc.Parse(
+        "<point><param name='spawn' value='1'/><p name='word' value='many'/>"
+        "<x name='twice' value='1.5'/><x name='twice' value='2.25'/><x value='3'/><x name='blank'/></point>");
     ParamSet set(doc.FirstChildElement());
     EXPECT_EQ(set.number("spawn"), 1.0f);
     EXPECT_EQ(set.text("spawn"), "1");

@@ -1,6 +1,6 @@
 // The path cache: round trip, the layout's byte counts, and damaged files refused.
-#include "Core/Base/ByteReader.h"
 #include "Source/TD/World/PathCache.h"
+#include "Core/Base/ByteReader.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDPathSet.h"
 

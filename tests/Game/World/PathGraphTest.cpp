@@ -1,7 +1,7 @@
 // The path graph of a level: point and link lists, shortest routes, curve sampling and
 // the path set built from them.
-#include "Source/TD/World/PathFinder.h"
 #include "Source/TD/World/PathGraph.h"
+#include "Source/TD/World/PathFinder.h"
 #include "Source/TD/World/QuadraticCurve.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDMap.h"
@@ -59,8 +59,9 @@ public:
                     ay = (a->y + b->y) / 2;
                 }
             }
-            xml += "<!-- a comment --><link sid='" + std::to_string(l.sid) + "' eid='" + std::to_string(l.eid) +
-                   "' anchor_x='" + std::to_string(ax) + "' anchor_y='" + std::to_string(ay) + "'/>";
+            xml += "<!-- a comment --><link sid='" + std::to_string(l.sid) + "' eid='" +
+                   std::to_string(l.eid) + "' anchor_x='" + std::to_string(ax) + "' anchor_y='" +
+                   std::to_string(ay) + "'/>";
         }
         xml += "</links></map>";
         doc.Parse(xml.c_str());
@@ -121,11 +122,19 @@ TEST(PathGraph, ShortestRoutes)
         // 2 and 4 tie at 100: 2 comes first in the list and reaches 3 at 200; 4's equal
         // offer of 200 later does not replace it.
         {"square: both ways tie, the earlier point wins", kSquare, kSquareLinks, 1, 3, {1, 2, 3}},
-        {"square listed the other way round", {{1, 0, 0}, {4, 0, 100}, {3, 100, 100}, {2, 100, 0}}, kSquareLinks,
-         1, 3, {1, 4, 3}},
+        {"square listed the other way round",
+         {{1, 0, 0}, {4, 0, 100}, {3, 100, 100}, {2, 100, 0}},
+         kSquareLinks,
+         1,
+         3,
+         {1, 4, 3}},
         {"link order does not decide ties", kSquare, {{4, 1}, {3, 4}, {2, 3}, {1, 2}}, 1, 3, {1, 2, 3}},
-        {"shorter way around beats fewer links", {{1, 0, 0}, {2, 50, 10}, {3, 100, 0}, {4, 50, 500}},
-         {{1, 4}, {4, 3}, {1, 2}, {2, 3}}, 1, 3, {1, 2, 3}},
+        {"shorter way around beats fewer links",
+         {{1, 0, 0}, {2, 50, 10}, {3, 100, 0}, {4, 50, 500}},
+         {{1, 4}, {4, 3}, {1, 2}, {2, 3}},
+         1,
+         3,
+         {1, 2, 3}},
         {"links are undirected", kSquare, kSquareLinks, 3, 1, {3, 2, 1}},
         {"unreachable goal: no route", {{1, 0, 0}, {2, 10, 0}, {3, 50, 50}}, {{1, 2}}, 1, 3, {}},
         {"goal equal to start: no route", kSquare, kSquareLinks, 2, 2, {}},
@@ -162,8 +171,9 @@ TEST(PathGraph, ListOperations)
 
 TEST(PathGraph, SpawnAndGoalMarksAreExact)
 {
-    Graph g({{1, 0, 0, 2.0f}, {2, 10, 0, 1.0f}, {3, 20, 0, 0, 0.5f}, {4, 30, 0, 0, 1.0f}, {5, 40, 0, 0, 1.0f}},
-            {{1, 2}, {2, 3}, {3, 4}, {4, 5}});
+    Graph g(
+        {{1, 0, 0, 2.0f}, {2, 10, 0, 1.0f}, {3, 20, 0, 0, 0.5f}, {4, 30, 0, 0, 1.0f}, {5, 40, 0, 0, 1.0f}},
+        {{1, 2}, {2, 3}, {3, 4}, {4, 5}});
     EXPECT_EQ(FirstMarkedPoint(g.points, "spawn"), g.point(2));
     EXPECT_EQ(FirstMarkedPoint(g.points, "goal"), g.point(4));
     EXPECT_EQ(LastMarkedPoint(g.points, "goal"), g.point(5));
@@ -177,8 +187,8 @@ TEST(PathGraph, SpawnAndGoalMarksAreExact)
 
 TEST(PathGraph, TrackKeys)
 {
-    const std::vector<std::pair<float, int>> table = {{-65.0f, 0}, {-130.0f, 20}, {-97.5f, 10}, {0.0f, -20},
-                                                       {-70.0f, 1}, {-60.0f, -1}};
+    const std::vector<std::pair<float, int>> table = {{-65.0f, 0}, {-130.0f, 20}, {-97.5f, 10},
+                                                      {0.0f, -20}, {-70.0f, 1},   {-60.0f, -1}};
     for (const auto& [y, key] : table)
         EXPECT_EQ(TrackKeyForY(y), key) << "y " << y;
 }
@@ -226,12 +236,17 @@ TEST(PathGraph, BuildPathSet)
     LogCapture log;
     // Spawns 1 and 5; link 2-3 is written against the route (3 -> 2); 9 is an island
     // spawn point the goal cannot be reached from.
-    Graph g({{1, 0, 0, 1.0f}, {2, 100, 0}, {3, 200, 0}, {4, 300, 0, 0, 1.0f}, {5, 0, 200, 1.0f}, {9, 900, 900, 1.0f}},
+    Graph g({{1, 0, 0, 1.0f},
+             {2, 100, 0},
+             {3, 200, 0},
+             {4, 300, 0, 0, 1.0f},
+             {5, 0, 200, 1.0f},
+             {9, 900, 900, 1.0f}},
             {{1, 2}, {3, 2, 150, 50}, {3, 4}, {5, 3}});
     const std::vector<TrackRequest> requests = {
-        {1, -65.0f}, {1, -65.0f}, // two entries on one track share a curve
-        {-1, -130.0f},           // spawn -1: the first spawn point
-        {5, -65.0f},  {9, -65.0f}, {42, -65.0f},
+        {1, -65.0f},   {1, -65.0f}, // two entries on one track share a curve
+        {-1, -130.0f},              // spawn -1: the first spawn point
+        {5, -65.0f},   {9, -65.0f}, {42, -65.0f},
     };
     SpawnRoutes routes;
     TDPathSet paths;
@@ -329,9 +344,9 @@ TEST(PathGraph, CurveNormalLooksAheadAlongTheLink)
         float t;
         CurvePoint normal;
     } cases[] = {
-        {0, 0.5f, {0, 1}},  {0, 1.0f, {0, 1}},       {0, 3.0f, {0, 1}} /* t over 1 reads 1 */,
-        {1, 0.2f, {-1, 0}}, {2, 0.3f, expected(0.3f)}, {2, 1.0f, expected(1.0f)},
-        {2, 5.0f, expected(1.0f)}, {3, 0.5f, {0, 0}}, {4, 0.5f, {0, 0}},
+        {0, 0.5f, {0, 1}},         {0, 1.0f, {0, 1}},         {0, 3.0f, {0, 1}} /* t over 1 reads 1 */,
+        {1, 0.2f, {-1, 0}},        {2, 0.3f, expected(0.3f)}, {2, 1.0f, expected(1.0f)},
+        {2, 5.0f, expected(1.0f)}, {3, 0.5f, {0, 0}},         {4, 0.5f, {0, 0}},
     };
     for (const Case& c : cases) {
         const CurvePoint n = level.map.curveNormal(*links[c.link], c.t);
@@ -348,8 +363,7 @@ TEST(PathGraph, CurveNormalLooksAheadAlongTheLink)
 TEST(PathGraph, AdvanceOnOffsetCurveWalksTheShiftedCurve)
 {
     // A straight link 100 long and a bend whose normal points into the turn.
-    LevelGraph level({{1, 0, 0}, {2, 100, 0}, {3, 0, 0}, {4, 100, 100}},
-                     {{1, 2}, {3, 4, 100, 0}, {1, 9}});
+    LevelGraph level({{1, 0, 0}, {2, 100, 0}, {3, 0, 0}, {4, 100, 100}}, {{1, 2}, {3, 4, 100, 0}, {1, 9}});
     const TDMap& map = level.map;
     const TDLink& straight = *map.mLinks[0];
     const TDLink& bend = *map.mLinks[1];

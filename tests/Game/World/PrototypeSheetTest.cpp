@@ -42,7 +42,8 @@ TEST(PrototypeSheet, FieldRules)
         {"id;air", "1;1", [](const UnitPrototype& p) { return p.air; }, "air 1 flies"},
         {"id;air", "1;true", [](const UnitPrototype& p) { return !p.air; }, "air true does not"},
         {"id;air", "1;2", [](const UnitPrototype& p) { return !p.air; }, "air 2 does not"},
-        {"id", "1", [](const UnitPrototype& p) { return p.type1 && p.type4; }, "missing type columns are true"},
+        {"id", "1", [](const UnitPrototype& p) { return p.type1 && p.type4; },
+         "missing type columns are true"},
         {"id;type1;type2", "1;;1", [](const UnitPrototype& p) { return !p.type1 && p.type2 && p.type3; },
          "an empty type cell is false"},
         {"id;fillColor", "1;", [](const UnitPrototype& p) { return p.fillColor == 0u; }, "empty colour is 0"},
@@ -53,13 +54,18 @@ TEST(PrototypeSheet, FieldRules)
          "a non-digit adds 0 but shifts"},
         {"id;debufftower", "1;0.5", [](const UnitPrototype& p) { return p.debufftower; }, "debuff as number"},
         {"id;regen;stun", "1;true;0", [](const UnitPrototype& p) { return p.regen && !p.stun; }, "flags"},
-        {"id;strength;cost", "1;abc;", [](const UnitPrototype& p) { return p.strength == 0.0f && p.cost == 0.0f; },
+        {"id;strength;cost", "1;abc;",
+         [](const UnitPrototype& p) { return p.strength == 0.0f && p.cost == 0.0f; },
          "unreadable numbers read 0"},
-        {"id;addons", "1; a / /b c/ ", [](const UnitPrototype& p) {
+        {"id;addons", "1; a / /b c/ ",
+         [](const UnitPrototype& p) {
              return p.addonList == std::vector<std::string>{"a", "b c"};
-         }, "addon list split at '/'"},
-        {"id;x;id", "1;2;7", [](const UnitPrototype& p) { return p.id == 7; }, "a repeated column: the later wins"},
-        {"id;strength;cooldown", "5;1", [](const UnitPrototype& p) { return p.id == 5 && p.strength == 1.0f; },
+         },
+         "addon list split at '/'"},
+        {"id;x;id", "1;2;7", [](const UnitPrototype& p) { return p.id == 7; },
+         "a repeated column: the later wins"},
+        {"id;strength;cooldown", "5;1",
+         [](const UnitPrototype& p) { return p.id == 5 && p.strength == 1.0f; },
          "a short row leaves columns absent"},
     };
     for (const Case& c : cases) {

@@ -14,13 +14,13 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <set>
 #include <memory>
+#include <set>
 #include <tinyxml2.h>
 
 namespace {
 
-const wchar_t* const kSpriteFolders[] = {L"td/units/t1units",   L"td/units/t2units", L"td/units/t3units",
+const wchar_t* const kSpriteFolders[] = {L"td/units/t1units",    L"td/units/t2units", L"td/units/t3units",
                                          L"td/towers/artillery", L"td/towers/dart",   L"td/towers/cannon",
                                          L"td/towers/support",   L"td/data/ui_parts"};
 
@@ -95,8 +95,10 @@ TEST_F(ShippedData, EverySpriteTheSheetsNameIsThere)
             if (record->psd.rfind("unit_", 0) == 0) {
                 ++units;
                 for (const char* animation : {"walk", "walk_up", "special", "death"})
-                    EXPECT_FALSE(record->sprite->frames(animation).empty()) << record->psd << " " << animation;
-            } else if (const bool spell = record->psd.rfind("spell_", 0) == 0; spell || ammunition.count(record->id)) {
+                    EXPECT_FALSE(record->sprite->frames(animation).empty())
+                        << record->psd << " " << animation;
+            } else if (const bool spell = record->psd.rfind("spell_", 0) == 0;
+                       spell || ammunition.count(record->id)) {
                 // Ammunition: a spell's sprite plays its frames once where it lands and
                 // the lobbed shell flies its "fire" frames; neither idles nor blasts.
                 ++shots;
@@ -119,7 +121,8 @@ TEST_F(ShippedData, EverySpriteTheSheetsNameIsThere)
     EXPECT_EQ(shots, 5) << "the shell and four spell sprites";
     EXPECT_NE(TDResources::Instance()->getFrame(L"td/shadows", "", L"shadows/money_shadow"), nullptr);
     for (const char* shadow : {"dragon_shadow", "wywern_shadow"})
-        EXPECT_TRUE(std::filesystem::exists(std::string("td/data/ui_parts/shadows/") + shadow + ".png")) << shadow;
+        EXPECT_TRUE(std::filesystem::exists(std::string("td/data/ui_parts/shadows/") + shadow + ".png"))
+            << shadow;
     for (const wchar_t* overlay : {L"td/enemy_spot", L"td/mob_dot", L"td/mob_heal"}) {
         TDAnimationSet set(overlay);
         EXPECT_GT(set.frameCount(), 0) << overlay;
@@ -152,7 +155,8 @@ TEST_F(ShippedData, TablesCoverBothEpisodes)
     int count = 0;
     for (const tinyxml2::XMLElement* upgrade = upgrades.RootElement()->FirstChildElement("upgrade"); upgrade;
          upgrade = upgrade->NextSiblingElement("upgrade"), ++count)
-        for (const tinyxml2::XMLElement* target = upgrade->FirstChildElement("targets")->FirstChildElement("target");
+        for (const tinyxml2::XMLElement* target =
+                 upgrade->FirstChildElement("targets")->FirstChildElement("target");
              target; target = target->NextSiblingElement("target")) {
             const int id = target->IntAttribute("id");
             EXPECT_TRUE(id == -1 || store->find(id) != nullptr) << "upgrade target " << id;
@@ -170,7 +174,8 @@ TEST_F(ShippedData, LevelArtAndSpotImagesOpen)
         EXPECT_EQ(art.mLayerSprites.front()->mWidth, 1024.0f);
     }
     EXPECT_EQ(log.Count(L"could not be opened"), 0) << log.text;
-    std::unique_ptr<file::ImageContainer> spots(file::FileManager::Instance()->OpenImageContainer(L"td/spots"));
+    std::unique_ptr<file::ImageContainer> spots(
+        file::FileManager::Instance()->OpenImageContainer(L"td/spots"));
     ASSERT_NE(spots, nullptr);
     for (const wchar_t* name : {L"spots/s", L"spots/g", L"spots/p"})
         EXPECT_NE(spots->FindLayer(name), nullptr) << name;

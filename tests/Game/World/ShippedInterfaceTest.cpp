@@ -39,19 +39,21 @@ TEST_F(ShippedInterface, InterfaceSetHoldsEveryFrameTheLevelLooksUp)
 {
     InterfaceAtlas atlas;
     atlas.load();
-    for (const TDFrameEntry* frame : {atlas.brush, atlas.powerBuff, atlas.lvl2, atlas.lvl3, atlas.sell, atlas.buy,
-                                      atlas.contextGem, atlas.bar, atlas.radius, atlas.levelMarks[1],
-                                      atlas.levelMarks[2], atlas.levelMarks[3]})
+    for (const TDFrameEntry* frame :
+         {atlas.brush, atlas.powerBuff, atlas.lvl2, atlas.lvl3, atlas.sell, atlas.buy, atlas.contextGem,
+          atlas.bar, atlas.radius, atlas.levelMarks[1], atlas.levelMarks[2], atlas.levelMarks[3]})
         EXPECT_NE(frame, nullptr);
     EXPECT_EQ(atlas.radius ? atlas.radius->mWidth : 0.0f, 336.0f) << "the range disc is 336 across";
-    for (int id : {10000, 10001, 10002, 10100, 10200, 20000, 20100, 20200, 30000, 30100, 30200, 40000, 40100, 40200})
+    for (int id :
+         {10000, 10001, 10002, 10100, 10200, 20000, 20100, 20200, 30000, 30100, 30200, 40000, 40100, 40200})
         EXPECT_NE(atlas.towerIcon(id), nullptr) << id;
     for (const char* key : {"dot", "aimed", "splash", "firesplash", "stun", "towerBoost", "showInvisible",
                             "goldIncome", "teleportEnemy", "air", "stars1", "stars2"})
         EXPECT_NE(atlas.abilityIcon(key), nullptr) << key;
     TDResources* resources = TDResources::Instance();
-    for (const wchar_t* frame : {L"ui/context_money", L"ui/wave_hint", L"ui/immune", L"ui/money", L"ui/health_bar",
-                                 L"ui/radius_boost", L"ui/radius_unboost", L"ui/power_boost", L"ui/power_unboost"})
+    for (const wchar_t* frame :
+         {L"ui/context_money", L"ui/wave_hint", L"ui/immune", L"ui/money", L"ui/health_bar",
+          L"ui/radius_boost", L"ui/radius_unboost", L"ui/power_boost", L"ui/power_unboost"})
         EXPECT_NE(resources->getFrame(InterfaceAtlas::kDescription, "", frame), nullptr) << frame;
     WaveHint hint;
     ASSERT_NE(hint.image, nullptr);
@@ -75,8 +77,8 @@ TEST_F(ShippedInterface, EffectsFileHasEveryEffectTheSheetsAndTheGameName)
     });
     delete store;
     EXPECT_GE(names.size(), 10u) << "the sheets name shots, hits and deaths";
-    for (const char* name : {"active", "active_btn", "active_lvl", "build", "upgrade", "damage_h", "mg_00", "hammer",
-                             "blik_1", "blik_6", "portal_1", "blow_bub", "t_line"})
+    for (const char* name : {"active", "active_btn", "active_lvl", "build", "upgrade", "damage_h", "mg_00",
+                             "hammer", "blik_1", "blik_6", "portal_1", "blow_bub", "t_line"})
         names.insert(name);
     for (int episode = 0; episode < 6; ++episode) {
         std::string name;

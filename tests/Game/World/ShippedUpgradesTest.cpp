@@ -116,8 +116,8 @@ TEST(ShippedUpgrades, EveryStepsTextSaysItsNumbers)
             for (const auto& [name, value] : step.params->numbers) {
                 const std::wstring number = std::to_wstring(static_cast<int>(std::lround(std::fabs(value))));
                 EXPECT_NE(text.find(number), std::wstring::npos)
-                    << "\"" << std::string(textKey.begin(), textKey.end()) << "\" does not say " << name << " "
-                    << value;
+                    << "\"" << std::string(textKey.begin(), textKey.end()) << "\" does not say " << name
+                    << " " << value;
             }
         }
     }

@@ -35,12 +35,11 @@ protected:
         TDResources::Instance()->clear();
         // Two descriptions in one image: "hero" with walk frames, a point and an
         // unknown sub-folder; "coin" with frames directly in its folder.
-        WriteLayers("td/sprtest",
-                    {R"(name="hero/walk/0002" x="10" y="20" width="30" height="40")",
-                     R"(name="hero/walk/0001" x="0" y="0" width="50" height="60")",
-                     R"(name="hero/s_point/p" x="25" y="55" width="1" height="1")",
-                     R"(name="hero/wings/0001" x="0" y="0" width="5" height="5")",
-                     R"(name="coin/0001" x="1" y="2" width="3" height="4")"});
+        WriteLayers("td/sprtest", {R"(name="hero/walk/0002" x="10" y="20" width="30" height="40")",
+                                   R"(name="hero/walk/0001" x="0" y="0" width="50" height="60")",
+                                   R"(name="hero/s_point/p" x="25" y="55" width="1" height="1")",
+                                   R"(name="hero/wings/0001" x="0" y="0" width="5" height="5")",
+                                   R"(name="coin/0001" x="1" y="2" width="3" height="4")"});
     }
     void TearDown() override { TDResources::Instance()->clear(); }
 };
@@ -94,8 +93,9 @@ TEST_F(SpriteDescriptions, ElementsKeyDescriptionsByTheirPsdAndImg)
     EXPECT_EQ(resources->mDescriptions.size(), 2u) << "known names load nothing new";
 
     LogCapture log;
-    EXPECT_EQ(resources->getDescription(row->NextSiblingElement()->NextSiblingElement()->NextSiblingElement()),
-              nullptr);
+    EXPECT_EQ(
+        resources->getDescription(row->NextSiblingElement()->NextSiblingElement()->NextSiblingElement()),
+        nullptr);
     document.Parse("<unit psd='missing_sprite'/>");
     EXPECT_EQ(resources->getDescription(document.RootElement()), nullptr);
     EXPECT_EQ(log.Count(L"could not be opened"), 1);
@@ -171,9 +171,10 @@ TEST(LevelArt, ContainerNameDropsOnlyATrailingSlash)
 TEST(LevelArt, LayersInStackingOrder)
 {
     // Listed top first, as a layered document lists them; "ind" is the stacking index.
-    WriteLayers("td/data/arttest", {R"(name="tree" x="10" y="100" width="50" height="80" opacity="128" ind="2")",
-                                     R"(name="rock" x="300" y="20" width="40" height="30" ind="1")",
-                                     R"(name="ground" x="0" y="0" width="1024" height="768" ind="0")"});
+    WriteLayers("td/data/arttest",
+                {R"(name="tree" x="10" y="100" width="50" height="80" opacity="128" ind="2")",
+                 R"(name="rock" x="300" y="20" width="40" height="30" ind="1")",
+                 R"(name="ground" x="0" y="0" width="1024" height="768" ind="0")"});
     for (const wchar_t* name : {L"td/data/arttest/", L"td/data/arttest"}) {
         LevelArt art(name);
         ASSERT_EQ(art.mLayerSprites.size(), 3u) << "with or without the trailing '/'";

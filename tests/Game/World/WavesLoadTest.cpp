@@ -8,12 +8,13 @@
 TEST(WavesLoad, ReadsWavesAndEntries)
 {
     tinyxml2::XMLDocument doc;
-    doc.Parse("<waves timeout='2.7'>"
-              "<wave timeout='5' spawn='3' wipeAward='20' scale='0.5'><e id='11' upgrade='2' x='90' y='-97.5'/>"
-              "<other id='39'/></wave>"
-              "<wave spawn='-1' linked='0' scale='0'/>"             // no entries: dropped
-              "<notawave spawn='4' scale='-1'><e id='0'/></notawave>" // any sibling after the first wave counts
-              "</waves>");
+    doc.Parse(
+        "<waves timeout='2.7'>"
+        "<wave timeout='5' spawn='3' wipeAward='20' scale='0.5'><e id='11' upgrade='2' x='90' y='-97.5'/>"
+        "<other id='39'/></wave>"
+        "<wave spawn='-1' linked='0' scale='0'/>"               // no entries: dropped
+        "<notawave spawn='4' scale='-1'><e id='0'/></notawave>" // any sibling after the first wave counts
+        "</waves>");
     LogCapture log;
     TDWaves waves;
     waves.load(doc.FirstChildElement());

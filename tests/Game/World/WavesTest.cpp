@@ -81,14 +81,14 @@ TEST(Waves, EntriesSpawnAtTheirScaledTimes)
     // Waves linked to the first all run in its batch; the waves element adds 1 s.
     const Row rows[] = {
         {"timeout='4' scale='0.5'", 90.0f, 6.0f}, // 0.5 x 2 + 4 + 1
-        {"timeout='1'", 45.0f, 3.0f},              // scale absent: 1
-        {"timeout='0' scale='0'", 90.0f, 3.0f},    // scale 0 reads 1
-        {"timeout='3' scale='-1'", 45.0f, 3.0f},   // negative scale kept: earlier
+        {"timeout='1'", 45.0f, 3.0f},             // scale absent: 1
+        {"timeout='0' scale='0'", 90.0f, 3.0f},   // scale 0 reads 1
+        {"timeout='3' scale='-1'", 45.0f, 3.0f},  // negative scale kept: earlier
     };
     std::string waves = "<waves timeout='1.5'>";
     for (size_t i = 0; i < std::size(rows); ++i)
-        waves += std::string("<wave spawn='1' ") + rows[i].attributes + (i ? " linked='0'" : "") + "><e id='1' x='" +
-                 std::to_string(rows[i].x) + "' y='-65'/></wave>";
+        waves += std::string("<wave spawn='1' ") + rows[i].attributes + (i ? " linked='0'" : "") +
+                 "><e id='1' x='" + std::to_string(rows[i].x) + "' y='-65'/></wave>";
     waves += "</waves>";
     Play("Waves.EntriesSpawnAtTheirScaledTimes", LevelSetup(Level(waves)), [&](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
@@ -112,8 +112,9 @@ TEST(Waves, EntriesSpawnAtTheirScaledTimes)
 TEST(Waves, BatchesEndAndTheLastWinsTheLevel)
 {
     // Wave 1 runs with wave 0; wave 2 only once both have ended.
-    const std::string waves = "<waves><wave spawn='1'><e id='1'/></wave><wave spawn='1' linked='0'><e id='1'/></wave>"
-                              "<wave spawn='1' timeout='1'><e id='1'/><e id='1' x='45'/></wave></waves>";
+    const std::string waves =
+        "<waves><wave spawn='1'><e id='1'/></wave><wave spawn='1' linked='0'><e id='1'/></wave>"
+        "<wave spawn='1' timeout='1'><e id='1'/><e id='1' x='45'/></wave></waves>";
     Play("Waves.BatchesEndAndTheLastWinsTheLevel", LevelSetup(Level(waves)), [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
@@ -148,18 +149,19 @@ TEST(Waves, BatchesEndAndTheLastWinsTheLevel)
 TEST(Waves, LevelWithoutWavesIsWonAtOnce)
 {
     Play("Waves.LevelWithoutWavesIsWonAtOnce", LevelSetup(Level("<waves><wave spawn='1'/></waves>")),
-            [](GameHarness& h) {
-                TDMap* map = StartFirstLevel(h, 1);
-                ASSERT_NE(map, nullptr);
-                EXPECT_TRUE(map->mWaves->protos.empty()) << "a wave without entries is dropped";
-                EXPECT_EQ(map->gameResult(), 1);
-            });
+         [](GameHarness& h) {
+             TDMap* map = StartFirstLevel(h, 1);
+             ASSERT_NE(map, nullptr);
+             EXPECT_TRUE(map->mWaves->protos.empty()) << "a wave without entries is dropped";
+             EXPECT_EQ(map->gameResult(), 1);
+         });
 }
 
 TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
 {
-    const std::string waves = "<waves><wave spawn='1' wipeAward='25'><e id='1'/><e id='1'/><e id='1'/></wave>"
-                              "<wave spawn='1' wipeAward='40' linked='0'><e id='1'/><e id='1'/></wave></waves>";
+    const std::string waves =
+        "<waves><wave spawn='1' wipeAward='25'><e id='1'/><e id='1'/><e id='1'/></wave>"
+        "<wave spawn='1' wipeAward='40' linked='0'><e id='1'/><e id='1'/></wave></waves>";
     Play("Waves.WipeAwardIsPaidOnceAndNotForALeak", LevelSetup(Level(waves)), [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
@@ -202,8 +204,9 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
 TEST(Waves, GemDrops)
 {
     // Units 20 drop with 0 %, units 21 with 100 %; the level's override forces drops.
-    const std::string waves = "<waves><wave spawn='1'><e id='20'/><e id='20'/><e id='20'/><e id='21'/><e id='21'/>"
-                              "</wave><wave spawn='1'><e id='20'/><e id='20'/></wave></waves>";
+    const std::string waves =
+        "<waves><wave spawn='1'><e id='20'/><e id='20'/><e id='20'/><e id='21'/><e id='21'/>"
+        "</wave><wave spawn='1'><e id='20'/><e id='20'/></wave></waves>";
     Play("Waves.GemDrops", LevelSetup(Level(waves)), [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
@@ -239,10 +242,10 @@ TEST(Spawning, BadSpawnIdsAndMissingGoalSpawnNothing)
                               "<wave spawn='1'><e id='1'/></wave></waves>";
     GameSetup setup = LevelSetup(Level(waves));
     // Level 2: no goal point at all.
-    setup.contentFiles["td/levels_normal/level_01_02.xml"] =
-        Level("<waves><wave spawn='1'><e id='1'/></wave></waves>",
-              "<point id='1' x='20' y='384'><p name='spawn' value='1'/></point><point id='2' x='500' y='384'/>"
-              "<point id='3' x='1000' y='384'/>");
+    setup.contentFiles["td/levels_normal/level_01_02.xml"] = Level(
+        "<waves><wave spawn='1'><e id='1'/></wave></waves>",
+        "<point id='1' x='20' y='384'><p name='spawn' value='1'/></point><point id='2' x='500' y='384'/>"
+        "<point id='3' x='1000' y='384'/>");
     Play("Spawning.BadSpawnIdsAndMissingGoalSpawnNothing", setup, [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
@@ -274,23 +277,25 @@ TEST(Spawning, RoutesAndStraightFlightsAimAtOneGoal)
                                "<point id='2' x='500' y='384'><p name='goal' value='1'/></point>"
                                "<point id='3' x='1000' y='384'><p name='goal' value='1'/></point>";
     const std::string waves = "<waves><wave spawn='1'><e id='1'/><e id='2'/></wave></waves>";
-    Play("Spawning.RoutesAndStraightFlightsAimAtOneGoal", LevelSetup(Level(waves, points)), [](GameHarness& h) {
-        TDMap* map = StartFirstLevel(h);
-        ASSERT_NE(map, nullptr);
-        map->mWaves->tick(0.1f);
-        ASSERT_EQ(map->mWaves->mobs.size(), 2u);
-        EXPECT_EQ(map->routeOf(1), (std::vector<i32>{1, 2, 3}));
-        EXPECT_EQ(map->mWaves->mobs[0]->mPathNodes, (std::vector<i32>{1, 2, 3}));
-        EXPECT_EQ(map->mWaves->mobs[1]->mPathNodes, (std::vector<i32>{1, 3})) << "a straight flight has two ids";
-        EXPECT_EQ(map->goalPoint()->id, 3);
-        // The flyer heads for goal 3, not 2: it passes 2 without arriving.
-        TDMob* flyer = map->mWaves->mobs[1];
-        const float health = map->mHealth;
-        for (int i = 0; i < 60 * 20 && flyer->mX < 700.0f; ++i)
-            h.Step(1);
-        EXPECT_GE(flyer->mX, 700.0f);
-        EXPECT_EQ(map->mHealth, health);
-    });
+    Play("Spawning.RoutesAndStraightFlightsAimAtOneGoal", LevelSetup(Level(waves, points)),
+         [](GameHarness& h) {
+             TDMap* map = StartFirstLevel(h);
+             ASSERT_NE(map, nullptr);
+             map->mWaves->tick(0.1f);
+             ASSERT_EQ(map->mWaves->mobs.size(), 2u);
+             EXPECT_EQ(map->routeOf(1), (std::vector<i32>{1, 2, 3}));
+             EXPECT_EQ(map->mWaves->mobs[0]->mPathNodes, (std::vector<i32>{1, 2, 3}));
+             EXPECT_EQ(map->mWaves->mobs[1]->mPathNodes, (std::vector<i32>{1, 3}))
+                 << "a straight flight has two ids";
+             EXPECT_EQ(map->goalPoint()->id, 3);
+             // The flyer heads for goal 3, not 2: it passes 2 without arriving.
+             TDMob* flyer = map->mWaves->mobs[1];
+             const float health = map->mHealth;
+             for (int i = 0; i < 60 * 20 && flyer->mX < 700.0f; ++i)
+                 h.Step(1);
+             EXPECT_GE(flyer->mX, 700.0f);
+             EXPECT_EQ(map->mHealth, health);
+         });
 }
 
 TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
@@ -328,93 +333,95 @@ TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
 
 TEST(Mob, KillRewardTable)
 {
-    Play("Mob.KillRewardTable", LevelSetup(Level("<waves><wave spawn='1'><e id='1'/><e id='6'/></wave></waves>")),
-            [](GameHarness& h) {
-                TDMap* map = StartFirstLevel(h);
-                ASSERT_NE(map, nullptr);
-                map->mWaves->tick(0.1f);
-                ASSERT_EQ(map->mWaves->mobs.size(), 2u);
-                struct Row {
-                    size_t unit;
-                    float factor;
-                    int reward;
-                };
-                // cost + ceil(factor x cost), with no gold tower around.
-                const Row rows[] = {{0, 0.0f, 4}, {0, 0.25f, 5}, {0, 0.1f, 5}, {1, 0.0f, 10}, {1, 0.5f, 15}};
-                for (const Row& row : rows) {
-                    map->mEnemyCostFactor = row.factor;
-                    EXPECT_EQ(map->mWaves->mobs[row.unit]->killReward(*map), row.reward)
-                        << "unit " << row.unit << " factor " << row.factor;
-                }
-            });
+    Play("Mob.KillRewardTable",
+         LevelSetup(Level("<waves><wave spawn='1'><e id='1'/><e id='6'/></wave></waves>")),
+         [](GameHarness& h) {
+             TDMap* map = StartFirstLevel(h);
+             ASSERT_NE(map, nullptr);
+             map->mWaves->tick(0.1f);
+             ASSERT_EQ(map->mWaves->mobs.size(), 2u);
+             struct Row {
+                 size_t unit;
+                 float factor;
+                 int reward;
+             };
+             // cost + ceil(factor x cost), with no gold tower around.
+             const Row rows[] = {{0, 0.0f, 4}, {0, 0.25f, 5}, {0, 0.1f, 5}, {1, 0.0f, 10}, {1, 0.5f, 15}};
+             for (const Row& row : rows) {
+                 map->mEnemyCostFactor = row.factor;
+                 EXPECT_EQ(map->mWaves->mobs[row.unit]->killReward(*map), row.reward)
+                     << "unit " << row.unit << " factor " << row.factor;
+             }
+         });
 }
 
 TEST(Mob, ReachingTheGoalCostsHealthOnceAndGuardsItsPrototype)
 {
     // Unit 77 is in no sheet.
     const std::string waves = "<waves><wave spawn='1'><e id='1'/><e id='77'/></wave></waves>";
-    Play("Mob.ReachingTheGoalCostsHealthOnceAndGuardsItsPrototype", LevelSetup(Level(waves)), [](GameHarness& h) {
-        TDMap* map = StartFirstLevel(h);
-        ASSERT_NE(map, nullptr);
-        map->mWaves->tick(0.1f);
-        ASSERT_EQ(map->mWaves->mobs.size(), 2u);
-        TDMob* walker = map->mWaves->mobs[0];
-        TDMob* unknown = map->mWaves->mobs[1];
-        map->mHealth = 4.0f;
-        map->onMobReachedGoal(unknown);
-        EXPECT_EQ(map->mHealth, 4.0f) << "no prototype, no loss";
-        EXPECT_EQ(map->mStats->mPassedMobs, 1);
-        map->onMobReachedGoal(walker);
-        EXPECT_EQ(map->mHealth, 1.0f);
-        map->onMobReachedGoal(walker);
-        EXPECT_EQ(map->mHealth, 1.0f) << "a unit reaches the goal once";
-        EXPECT_EQ(map->mStats->mDamage, 3);
-        EXPECT_EQ(map->screen(), ScreenId::Playing);
-        // Health 1 and strength 3: health stops at 0 and the level is lost, once.
-        auto* entry = new TDWaveEnemy(map->mWaves->protos[0]);
-        entry->id = 1;
-        entry->x = -1.0f;
-        map->mWaves->protos[0]->entries.push_back(entry);
-        TDMob* second = map->spawnMob(entry, map->firstSpawnPoint());
-        ASSERT_NE(second, nullptr);
-        map->onMobReachedGoal(second);
-        EXPECT_EQ(map->mHealth, 0.0f);
-        EXPECT_EQ(map->screen(), ScreenId::LevelLost);
-    });
+    Play("Mob.ReachingTheGoalCostsHealthOnceAndGuardsItsPrototype", LevelSetup(Level(waves)),
+         [](GameHarness& h) {
+             TDMap* map = StartFirstLevel(h);
+             ASSERT_NE(map, nullptr);
+             map->mWaves->tick(0.1f);
+             ASSERT_EQ(map->mWaves->mobs.size(), 2u);
+             TDMob* walker = map->mWaves->mobs[0];
+             TDMob* unknown = map->mWaves->mobs[1];
+             map->mHealth = 4.0f;
+             map->onMobReachedGoal(unknown);
+             EXPECT_EQ(map->mHealth, 4.0f) << "no prototype, no loss";
+             EXPECT_EQ(map->mStats->mPassedMobs, 1);
+             map->onMobReachedGoal(walker);
+             EXPECT_EQ(map->mHealth, 1.0f);
+             map->onMobReachedGoal(walker);
+             EXPECT_EQ(map->mHealth, 1.0f) << "a unit reaches the goal once";
+             EXPECT_EQ(map->mStats->mDamage, 3);
+             EXPECT_EQ(map->screen(), ScreenId::Playing);
+             // Health 1 and strength 3: health stops at 0 and the level is lost, once.
+             auto* entry = new TDWaveEnemy(map->mWaves->protos[0]);
+             entry->id = 1;
+             entry->x = -1.0f;
+             map->mWaves->protos[0]->entries.push_back(entry);
+             TDMob* second = map->spawnMob(entry, map->firstSpawnPoint());
+             ASSERT_NE(second, nullptr);
+             map->onMobReachedGoal(second);
+             EXPECT_EQ(map->mHealth, 0.0f);
+             EXPECT_EQ(map->screen(), ScreenId::LevelLost);
+         });
 }
 
 TEST(Mob, CarrierLetsOutItsCargo)
 {
-    Play("Mob.CarrierLetsOutItsCargo", LevelSetup(Level("<waves><wave spawn='1'><e id='6' y='-65'/></wave></waves>")),
-            [](GameHarness& h) {
-                TDMap* map = StartFirstLevel(h);
-                ASSERT_NE(map, nullptr);
-                ASSERT_TRUE(h.StepUntil([&] { return !map->mWaves->mobs.empty(); }, 60));
-                TDMob* carrier = map->mWaves->mobs[0];
-                ASSERT_TRUE(h.StepUntil([&] { return carrier->mSegmentT > 0.5f; }, 60 * 20));
-                const float t = carrier->mSegmentT;
-                carrier->damage(1000.0f);
-                h.Step(1);
-                TDWaveProto& wave = *map->mWaves->protos[0];
-                ASSERT_EQ(wave.entries.size(), 4u);
-                ASSERT_EQ(map->mWaves->mobs.size(), 4u);
-                for (int i = 0; i < 3; ++i) {
-                    const TDWaveEnemy& entry = *wave.entries[static_cast<size_t>(i) + 1];
-                    EXPECT_EQ(entry.id, 11);
-                    EXPECT_EQ(entry.x, -1.0f);
-                    EXPECT_EQ(entry.y, -65.0f);
-                    EXPECT_LE(entry.offset, 0.0f);
-                    EXPECT_GT(entry.offset, -130.0f);
-                    const TDMob& cargo = *map->mWaves->mobs[static_cast<size_t>(i) + 1];
-                    EXPECT_EQ(cargo.mPathIndex, carrier->mPathIndex);
-                    EXPECT_NEAR(cargo.mSegmentT, t - 0.1f + 0.1f * static_cast<float>(i), 0.02f);
-                }
-                // The wave ends once the cargo is gone too.
-                for (size_t i = 1; i < map->mWaves->mobs.size(); ++i)
-                    map->mWaves->mobs[i]->damage(1000.0f);
-                EXPECT_TRUE(h.StepUntil([&] { return map->mWaves->mobs.empty(); }, 300));
-                EXPECT_TRUE(wave.isFinished());
-            });
+    Play("Mob.CarrierLetsOutItsCargo",
+         LevelSetup(Level("<waves><wave spawn='1'><e id='6' y='-65'/></wave></waves>")), [](GameHarness& h) {
+             TDMap* map = StartFirstLevel(h);
+             ASSERT_NE(map, nullptr);
+             ASSERT_TRUE(h.StepUntil([&] { return !map->mWaves->mobs.empty(); }, 60));
+             TDMob* carrier = map->mWaves->mobs[0];
+             ASSERT_TRUE(h.StepUntil([&] { return carrier->mSegmentT > 0.5f; }, 60 * 20));
+             const float t = carrier->mSegmentT;
+             carrier->damage(1000.0f);
+             h.Step(1);
+             TDWaveProto& wave = *map->mWaves->protos[0];
+             ASSERT_EQ(wave.entries.size(), 4u);
+             ASSERT_EQ(map->mWaves->mobs.size(), 4u);
+             for (int i = 0; i < 3; ++i) {
+                 const TDWaveEnemy& entry = *wave.entries[static_cast<size_t>(i) + 1];
+                 EXPECT_EQ(entry.id, 11);
+                 EXPECT_EQ(entry.x, -1.0f);
+                 EXPECT_EQ(entry.y, -65.0f);
+                 EXPECT_LE(entry.offset, 0.0f);
+                 EXPECT_GT(entry.offset, -130.0f);
+                 const TDMob& cargo = *map->mWaves->mobs[static_cast<size_t>(i) + 1];
+                 EXPECT_EQ(cargo.mPathIndex, carrier->mPathIndex);
+                 EXPECT_NEAR(cargo.mSegmentT, t - 0.1f + 0.1f * static_cast<float>(i), 0.02f);
+             }
+             // The wave ends once the cargo is gone too.
+             for (size_t i = 1; i < map->mWaves->mobs.size(); ++i)
+                 map->mWaves->mobs[i]->damage(1000.0f);
+             EXPECT_TRUE(h.StepUntil([&] { return map->mWaves->mobs.empty(); }, 300));
+             EXPECT_TRUE(wave.isFinished());
+         });
 }
 
 TEST(Path, PositionOnPath)
@@ -425,8 +432,8 @@ TEST(Path, PositionOnPath)
         float x;
         float y;
     };
-    const Row rows[] = {{0.0f, 0.0f, 0.0f},        {1.0f / 6.0f, 5.0f, 0.0f}, {1.0f / 3.0f, 10.0f, 0.0f},
-                        {0.5f, 15.0f, 5.0f},       {0.9f, 27.0f, 10.0f},      {1.0f, 30.0f, 10.0f}};
+    const Row rows[] = {{0.0f, 0.0f, 0.0f},  {1.0f / 6.0f, 5.0f, 0.0f}, {1.0f / 3.0f, 10.0f, 0.0f},
+                        {0.5f, 15.0f, 5.0f}, {0.9f, 27.0f, 10.0f},      {1.0f, 30.0f, 10.0f}};
     for (const Row& row : rows) {
         const MobPoint p = TDMap::positionOnPath(samples, row.f);
         EXPECT_NEAR(p.x, row.x, 1e-4f) << "f " << row.f;

@@ -59,7 +59,8 @@ protected:
         ASSERT_GT(file, 0);
         render::ParticleSystem* system = render::ParticleSystem::Instance();
         for (const char* name : {"link", "btfly", "tr1"})
-            system->templates[name] = std::make_unique<render::ParticleEmitter>(Magic_LoadEmitter(file, name));
+            system->templates[name] =
+                std::make_unique<render::ParticleEmitter>(Magic_LoadEmitter(file, name));
     }
 
     static int CountInState(const TDParticle& particle, u32 state)
@@ -251,8 +252,13 @@ TEST_F(WorldParticles, WaveHintIsCentredAndHitStrictlyInside)
         int x, y;
         bool hit;
     };
-    for (const Case& c : std::vector<Case>{{400, 728, true}, {365, 705, true}, {435, 751, true}, {364, 728, false},
-                                           {436, 728, false}, {400, 704, false}, {400, 752, false}}) {
+    for (const Case& c : std::vector<Case>{{400, 728, true},
+                                           {365, 705, true},
+                                           {435, 751, true},
+                                           {364, 728, false},
+                                           {436, 728, false},
+                                           {400, 704, false},
+                                           {400, 752, false}}) {
         EXPECT_EQ(hint.hitTest(c.x, c.y), c.hit) << c.x << ", " << c.y;
     }
     hint.clear();
@@ -291,9 +297,10 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         map.setSpeed(c.speed);
         map.updateSpeedButtons();
         for (const TDButtonFrame* button : map.hud()->buttons) {
-            const bool expected = std::find_if(c.visible.begin(), c.visible.end(), [button](const wchar_t* name) {
-                                      return button->mName == name;
-                                  }) != c.visible.end();
+            const bool expected =
+                std::find_if(c.visible.begin(), c.visible.end(), [button](const wchar_t* name) {
+                    return button->mName == name;
+                }) != c.visible.end();
             EXPECT_EQ(button->mVisible, expected) << "speed " << c.speed;
         }
         MagicPoint at{};
