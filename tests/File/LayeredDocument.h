@@ -26,7 +26,7 @@ inline psdtest::Layer PlainLayer(const std::string& name, i32 left, i32 top, u32
     layer.right = left + i32(w);
     layer.bottom = top + i32(h);
     for (int shift : {24, 16, 8, 0}) {
-        const i16 id = shift == 24 ? -1 : i16((16 - shift) / 8);
+        const i16 id = shift == 24 ? i16(-1) : i16((16 - shift) / 8);
         layer.channels.push_back({id, std::vector<u8>(size_t(w) * h, u8(argb >> shift)), 1});
     }
     return layer;
