@@ -136,7 +136,14 @@ bool Player::WaitFor(const std::string& reference, std::chrono::milliseconds lim
                      const DesignRect* area)
 {
     double best = 0.0;
-    if (WaitUntil([&] { return (best = std::max(best, Likeness(reference, area))) >= share; }, limit))
+    // The window's place is read again at each look: without a window manager a mode
+    // switch gives the window its size first and moves it to its place afterwards.
+    if (WaitUntil(
+            [&] {
+                Locate();
+                return (best = std::max(best, Likeness(reference, area))) >= share;
+            },
+            limit))
         return true;
     // What showed instead, for the person reading the failure.
     ADD_FAILURE() << "the screen did not come to look like " << reference << " (at best " << best * 100.0
