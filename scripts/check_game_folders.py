@@ -10,8 +10,10 @@ are named in ALLOWED_PAIRS. Any other pair fails, shown with one include each wa
 so does an allowed pair that no longer exists, so that the list only shrinks.
 """
 import os
-import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_include_cycles import read_edges  # noqa: E402  (one include reader for both checks)
 
 # The pairs the design needs, each with its reason.
 ALLOWED_PAIRS = {
@@ -40,33 +42,6 @@ ALLOWED_PAIRS = {
     ("Units", "World"),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"Source/TD/([A-Za-z0-9_]+)/')
-SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")
-
-
-def read_edges(game):
-    """{folder: {used folder: 'file:line' of the first include that uses it}}"""
-    edges = {}
-    root = os.path.dirname(os.path.dirname(game))
-    for folder in sorted(os.listdir(game)):
-        path = os.path.join(game, folder)
-        if not os.path.isdir(path):
-            continue
-        uses = edges.setdefault(folder, {})
-        for top, _, files in sorted(os.walk(path)):
-            for name in sorted(files):
-                if not name.endswith(SOURCES):
-                    continue
-                source_path = os.path.join(top, name)
-                with open(source_path, encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, 1):
-                        found = INCLUDE.match(line)
-                        if found and found.group(1) != folder:
-                            where = f"{os.path.relpath(source_path, root)}:{number}"
-                            uses.setdefault(found.group(1), where)
-    return edges
-
-
 def mutual_pairs(edges):
     """The pairs (a, b), a < b, of folders that include each other."""
     return sorted((a, b) for a in edges for b in edges[a] if a < b and a in edges.get(b, {}))
@@ -78,7 +53,7 @@ def main():
     if not os.path.isdir(game):
         print(f"check_game_folders: no Source/TD folder under '{root}'", file=sys.stderr)
         return 2
-    edges = read_edges(game)
+    edges = read_edges(game, "Source/TD", os.path.dirname(os.path.dirname(game)))
     pairs = mutual_pairs(edges)
     failed = False
     for a, b in pairs:

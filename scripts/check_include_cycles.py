@@ -14,29 +14,31 @@ import sys
 # Groups of modules allowed to include each other: none, so any cycle fails.
 KNOWN_CYCLES = []
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"Core/([A-Za-z0-9_]+)/')
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")
 
 
-def read_edges(core):
-    """{module: {needed module: 'file:line' of the first include that needs it}}"""
+def read_edges(top, prefix="Core", root=None):
+    """{folder: {used folder: 'file:line' of the first include that uses it}} for the
+    folders directly under `top`, which includes name as "<prefix>/<folder>/"; the
+    places are given relative to `root` (default: the folder holding `top`)."""
+    include = re.compile(r'^\s*#\s*include\s*"' + re.escape(prefix) + r'/([A-Za-z0-9_]+)/')
+    root = root or os.path.dirname(top)
     edges = {}
-    for module in sorted(os.listdir(core)):
-        folder = os.path.join(core, module)
-        if not os.path.isdir(folder):
+    for folder in sorted(os.listdir(top)):
+        path = os.path.join(top, folder)
+        if not os.path.isdir(path):
             continue
-        needs = edges.setdefault(module, {})
-        for top, _, files in sorted(os.walk(folder)):
+        uses = edges.setdefault(folder, {})
+        for walked, _, files in sorted(os.walk(path)):
             for name in sorted(files):
                 if not name.endswith(SOURCES):
                     continue
-                path = os.path.join(top, name)
-                with open(path, encoding="utf-8", errors="replace") as source:
+                source_path = os.path.join(walked, name)
+                with open(source_path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
-                        found = INCLUDE.match(line)
-                        if found and found.group(1) != module:
-                            where = f"{os.path.relpath(path, os.path.dirname(core))}:{number}"
-                            needs.setdefault(found.group(1), where)
+                        found = include.match(line)
+                        if found and found.group(1) != folder:
+                            uses.setdefault(found.group(1), f"{os.path.relpath(source_path, root)}:{number}")
     return edges
 
 
