@@ -131,7 +131,10 @@ SWITCH_Y = 462
 WINDOW_X, FULL_X = 200, 554
 # The label under the switches, clear of them and of the OK button below it.
 WINDOW_TYPE = (202, 572, 620, 46)
-OK_BUTTON = (402, 636, 220, 80)
+OK_BUTTON = (392, 624, 240, 92)
+# The caption's box stands a little above the button: a big "OK" sits low in its line,
+# and centred this way its letters stand in the middle of the green face.
+OK_CAPTION = (OK_BUTTON[0], OK_BUTTON[1] - 6, *OK_BUTTON[2:])
 
 
 def _knob():
@@ -214,7 +217,7 @@ def write_options(out_dir):
         ("buttons/menu/menu_sh", _blank(8, 8), 258, OK_BUTTON[1] + 36),
         ("buttons/close/ok_in", _green_button(*OK_BUTTON[2:]), *OK_BUTTON[:2]),
         ("buttons/close/ok_ac", _green_button(*OK_BUTTON[2:], True), *OK_BUTTON[:2]),
-        ("buttons/close/close_caption", _blank(*OK_BUTTON[2:]), *OK_BUTTON[:2]),
+        ("buttons/close/close_caption", _blank(*OK_CAPTION[2:]), *OK_CAPTION[:2]),
         ("buttons/cheat/cheat_in", _gear_icon(), 788, OK_BUTTON[1] + 20),
         ("buttons/cheat/cheat_ac", _gear_icon(True), 788, OK_BUTTON[1] + 20),
     ]
