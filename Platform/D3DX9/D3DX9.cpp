@@ -5,6 +5,11 @@
 
 #include <cstring>
 
+void D3DXPrepareShaderCompiler()
+{
+    d3dx9::HlslCompiler::Prepare();
+}
+
 HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO* defines,
                           ID3DXInclude* include, const char* functionName, const char* profile,
                           DWORD /*flags*/, ID3DXBuffer** shader, ID3DXBuffer** errorMessages,

@@ -96,3 +96,8 @@ HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO*
                           ID3DXInclude* include, const char* functionName, const char* profile, DWORD flags,
                           ID3DXBuffer** shader, ID3DXBuffer** errorMessages,
                           ID3DXConstantTable** constantTable);
+
+// Not of Direct3D: readies the compiler behind D3DXCompileShader while the program goes
+// on starting, so that its first compile does not wait for that. Optional; calls after
+// the compiler is ready do nothing.
+void D3DXPrepareShaderCompiler();

@@ -191,12 +191,24 @@ bool HlslToSpirv(const std::string& text, const std::string& entry, d3d9::Shader
     return !spirv.empty();
 }
 
+// glslang builds its built-in symbol tables (one per stage) at the first parse and
+// keeps them; tens of milliseconds. Built from known-good texts.
+void WarmUp()
+{
+    std::vector<uint32_t> unused;
+    std::string log;
+    HlslToSpirv("float4 vertex_shader(float4 p : POSITION) : POSITION { return p; }", "vertex_shader",
+                d3d9::ShaderStage::Vertex, unused, log);
+    HlslToSpirv("float4 pixel_shader() : COLOR0 { return 1; }", "pixel_shader", d3d9::ShaderStage::Pixel,
+                unused, log);
+}
+
 // ---- The front end's own process ----
 // glslang's HLSL front end reads through null pointers on some malformed texts, and a
 // shader file is content. So the front end runs in a child process, forked at the first
-// compile and kept for the program's life (it shares the initialised glslang and builds
-// the built-in symbol tables once): a crash there fails one compile, and the next
-// compile starts a new child.
+// compile (or when the program readies the compiler) and kept for the program's life:
+// a crash there fails one compile, and the next compile starts a new child, which
+// shares the tables the program built before it.
 //
 // Over a socket pair, one request at a time:
 //   request: u32 stage (0 vertex, 1 pixel), u32 entry bytes, u32 text bytes, entry, text
@@ -296,8 +308,10 @@ void EndChildAfterReport()
 }
 #endif
 
-// Runs in the forked child: no SDL, no GL, only glslang and the request loop.
-[[noreturn]] void RunFrontEndChild(int fd, int parentEnd, pid_t parent)
+// Runs in the forked child: no SDL, no GL, only glslang and the request loop. A child
+// of a parent that has not built glslang's tables builds them itself, while its parent
+// goes on with its own work.
+[[noreturn]] void RunFrontEndChild(int fd, int parentEnd, pid_t parent, bool warm)
 {
     // Crash signals end the child quietly, without the sanitizers' or a fuzzer's
     // handlers; terminal signals are the program's to handle, the child goes with it.
@@ -342,6 +356,10 @@ void EndChildAfterReport()
             dup2(devNull, STDERR_FILENO);
         if (devNull > STDERR_FILENO)
             close(devNull);
+    }
+    if (!warm) {
+        InitGlslangOnce();
+        WarmUp();
     }
     ServeRequests(kServeFd);
 }
@@ -419,14 +437,7 @@ public:
     bool Compile(const std::string& text, const std::string& entry, d3d9::ShaderStage stage,
                  std::vector<uint32_t>& spirv, std::string& messages)
     {
-        // A fork of the program (without exec) inherits the socket of its parent's child;
-        // it talks to a child of its own.
-        if (owner_ != 0 && owner_ != getpid()) {
-            close(fd_);
-            pid_ = -1;
-            fd_ = -1;
-            owner_ = 0;
-        }
+        ForgetInheritedChild();
         std::string request;
         const uint32_t header[3] = {stage == d3d9::ShaderStage::Vertex ? 0u : 1u,
                                     static_cast<uint32_t>(entry.size()), static_cast<uint32_t>(text.size())};
@@ -435,7 +446,7 @@ public:
         request += text;
 
         for (int attempt = 0;; ++attempt) {
-            if (pid_ < 0 && !Start())
+            if (pid_ < 0 && !Start(true))
                 return HlslToSpirv(text, entry, stage, spirv, messages);
             bool ok = false;
             const Outcome outcome = Ask(request, ok, spirv, messages);
@@ -480,24 +491,42 @@ public:
     }
 
     pid_t Pid() const { return owner_ == getpid() ? pid_ : 0; }
+
+    // Starts the child ahead of the first compile, while the program is small (a cheap
+    // fork, few pages to copy on write later), and lets it build glslang's tables in
+    // parallel with the program's start-up.
+    void StartEarly()
+    {
+        ForgetInheritedChild();
+        if (pid_ < 0)
+            (void)Start(warmed_); // without a child the first compile starts one, or works here
+    }
     void SetTimeLimit(std::chrono::milliseconds limit) { limit_ = limit; }
 
 private:
     enum class Outcome { Replied, Ended, Malformed, Hung };
 
-    bool Start()
+    // A fork of the program (without exec) inherits the socket of its parent's child;
+    // it talks to a child of its own.
+    void ForgetInheritedChild()
     {
-        // glslang builds its built-in symbol tables (one per stage) at the first parse
-        // and keeps them: built here from known-good texts, every child inherits them,
-        // and one started after a crash serves at once.
-        if (!warmed_) {
+        if (owner_ != 0 && owner_ != getpid()) {
+            close(fd_);
+            pid_ = -1;
+            fd_ = -1;
+            owner_ = 0;
+        }
+    }
+
+    // `warm`: glslang's tables are built here first, so that this child and every later
+    // one inherit them and one started after a crash serves at once; otherwise the
+    // child builds them.
+    bool Start(bool warm)
+    {
+        if (warm && !warmed_) {
             warmed_ = true;
-            std::vector<uint32_t> unused;
-            std::string log;
-            HlslToSpirv("float4 vertex_shader(float4 p : POSITION) : POSITION { return p; }", "vertex_shader",
-                        d3d9::ShaderStage::Vertex, unused, log);
-            HlslToSpirv("float4 pixel_shader() : COLOR0 { return 1; }", "pixel_shader",
-                        d3d9::ShaderStage::Pixel, unused, log);
+            InitGlslangOnce();
+            WarmUp();
         }
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -515,7 +544,7 @@ private:
             return false;
         }
         if (child == 0)
-            RunFrontEndChild(fds[1], fds[0], parent);
+            RunFrontEndChild(fds[1], fds[0], parent, warmed_);
         close(fds[1]);
         pid_ = child;
         fd_ = fds[0];
@@ -797,6 +826,12 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, d3d9::ShaderStage stage, d3d9::Sha
 
 } // namespace
 
+void HlslCompiler::Prepare()
+{
+    std::lock_guard<std::mutex> lock(gCompileMutex);
+    gFrontEnd.StartEarly();
+}
+
 CompileResult HlslCompiler::Compile(const std::string& source, const std::string& entryPoint,
                                     const std::string& profile)
 {
@@ -817,7 +852,8 @@ CompileResult HlslCompiler::Compile(const std::string& source, const std::string
         return result;
     }
 
-    // Initialised before the compiler process is forked, which inherits it.
+    // Initialised here for a child forked from now on, which inherits it, and for a
+    // compile in this process when no child can be had.
     InitGlslangOnce();
     std::lock_guard<std::mutex> lock(gCompileMutex);
     std::vector<uint32_t> spirv;

@@ -23,6 +23,9 @@ public:
     // profile "vs_1_1" ... "vs_3_0" or "ps_2_0" ... "ps_3_0".
     static CompileResult Compile(const std::string& source, const std::string& entryPoint,
                                  const std::string& profile);
+    // Starts the front end's process ahead of the first Compile, which then finds it
+    // ready; Compile starts it itself when this was not called.
+    static void Prepare();
 };
 
 } // namespace d3dx9

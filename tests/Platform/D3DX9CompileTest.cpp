@@ -344,6 +344,27 @@ TEST(D3DX9FrontEnd, AForkOfTheProgramStartsItsOwnProcess)
     EXPECT_EQ(CompileValid(), parents);
 }
 
+// Readied ahead (as the renderer does while the window is made), the compiler process
+// is up before the first compile and serves it; readying it again starts no other. In a
+// fork, which has no process of its own yet.
+TEST(D3DX9FrontEnd, ReadiedAheadTheProcessIsUpBeforeTheFirstCompileAndServesIt)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool none = D3DX9Test_FrontEndProcess() == 0;
+        D3DXPrepareShaderCompiler();
+        const int readied = D3DX9Test_FrontEndProcess();
+        D3DXPrepareShaderCompiler();
+        const bool once = D3DX9Test_FrontEndProcess() == readied;
+        const bool served = readied > 0 && CompileValid() == readied && !::testing::Test::HasFailure();
+        _exit(none && once && served ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST(HlslShim, RewritesEffectDeclarationsKeepingLinesAndRecordsSamplerStates)
 {
     const std::string source = "// sampler_state in a comment stays\n"

@@ -12,6 +12,7 @@
 #include "Core/Render/ShaderTextured.h"
 #include "Core/Render/Shaders/DX9/BuiltinShaders.h"
 #include "Core/Render/VertexFormat.h"
+#include "Platform/D3DX9/D3DX9.h"
 #include "Platform/Win32/Windows.h"
 #include <memory>
 #include <new>
@@ -71,7 +72,12 @@ struct StateWriter {
 
 } // namespace
 
-RenderDX9::RenderDX9() = default;
+RenderDX9::RenderDX9()
+{
+    // The shader compiler readies itself while the window and the device are made: the
+    // built-in shaders are the first it compiles.
+    D3DXPrepareShaderCompiler();
+}
 
 RenderDX9::~RenderDX9()
 {
