@@ -4,10 +4,15 @@
 #include "Platform/D3DX9/XBuffer.h"
 
 #include <cstring>
+#include <vector>
 
-void D3DXPrepareShaderCompiler()
+void D3DXPrepareShaderCompiler(const D3DXSHADERAHEAD* shaders, UINT count)
 {
-    d3dx9::HlslCompiler::Prepare();
+    std::vector<d3dx9::HlslCompiler::Ahead> ahead;
+    for (UINT i = 0; shaders && i < count; ++i)
+        if (shaders[i].srcData && shaders[i].functionName && shaders[i].profile)
+            ahead.push_back({shaders[i].srcData, shaders[i].functionName, shaders[i].profile});
+    d3dx9::HlslCompiler::Prepare(ahead);
 }
 
 HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO* defines,

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -438,12 +439,10 @@ public:
                  std::vector<uint32_t>& spirv, std::string& messages)
     {
         ForgetInheritedChild();
-        std::string request;
-        const uint32_t header[3] = {stage == d3d9::ShaderStage::Vertex ? 0u : 1u,
-                                    static_cast<uint32_t>(entry.size()), static_cast<uint32_t>(text.size())};
-        AppendWords(request, header, 3);
-        request += entry;
-        request += text;
+        const std::string request = Request(text, entry, stage);
+        bool answeredOk = false;
+        if (TakeAnswered(request, spirv, messages, answeredOk))
+            return answeredOk;
 
         for (int attempt = 0;; ++attempt) {
             if (pid_ < 0 && !Start(true))
@@ -501,10 +500,78 @@ public:
         if (pid_ < 0)
             (void)Start(warmed_); // without a child the first compile starts one, or works here
     }
+    // Sends the request for a text the program knows to be sound ahead of its compile:
+    // the child answers it while the program goes on, and the compile of that text
+    // takes the answer. Without a child (none could be started) nothing is sent.
+    void SendAhead(const std::string& text, const std::string& entry, d3d9::ShaderStage stage)
+    {
+        ForgetInheritedChild();
+        if (pid_ < 0)
+            return;
+        std::string request = Request(text, entry, stage);
+        if (SendAll(fd_, request, Clock::now() + limit_) != Io::Ok) {
+            // Part of a request may have gone: the child cannot be talked to any more.
+            DropAhead();
+            return;
+        }
+        ahead_.push_back(std::move(request));
+    }
+
     void SetTimeLimit(std::chrono::milliseconds limit) { limit_ = limit; }
 
 private:
     enum class Outcome { Replied, Ended, Malformed, Hung };
+
+    struct Answer {
+        bool ok = false;
+        std::string messages;
+        std::vector<uint32_t> spirv;
+    };
+
+    static std::string Request(const std::string& text, const std::string& entry, d3d9::ShaderStage stage)
+    {
+        std::string request;
+        const uint32_t header[3] = {stage == d3d9::ShaderStage::Vertex ? 0u : 1u,
+                                    static_cast<uint32_t>(entry.size()), static_cast<uint32_t>(text.size())};
+        AppendWords(request, header, 3);
+        request += entry;
+        request += text;
+        return request;
+    }
+
+    // The answers still due come first (the child answers in order); then the answer
+    // to `request`, when it was sent ahead. A child that fails to answer them is ended
+    // quietly: they were no compile of the program's yet, which then go the ordinary way.
+    bool TakeAnswered(const std::string& request, std::vector<uint32_t>& spirv, std::string& messages,
+                      bool& ok)
+    {
+        while (!ahead_.empty()) {
+            Answer answer;
+            const bool last = ahead_.size() == 1;
+            if (Receive(answer.ok, answer.spirv, answer.messages, Clock::now() + limit_, last) !=
+                Outcome::Replied) {
+                DropAhead();
+                break;
+            }
+            answered_[std::move(ahead_.front())] = std::move(answer);
+            ahead_.pop_front();
+        }
+        const auto found = answered_.find(request);
+        if (found == answered_.end())
+            return false;
+        ok = found->second.ok;
+        messages = std::move(found->second.messages);
+        spirv = std::move(found->second.spirv);
+        answered_.erase(found);
+        return true;
+    }
+
+    void DropAhead()
+    {
+        ahead_.clear();
+        if (pid_ > 0)
+            (void)Reap(true); // its status tells nothing about a compile of the program's
+    }
 
     // A fork of the program (without exec) inherits the socket of its parent's child;
     // it talks to a child of its own.
@@ -515,6 +582,8 @@ private:
             pid_ = -1;
             fd_ = -1;
             owner_ = 0;
+            ahead_.clear();
+            answered_.clear();
         }
     }
 
@@ -568,10 +637,18 @@ private:
     Outcome Ask(const std::string& request, bool& ok, std::vector<uint32_t>& spirv, std::string& messages)
     {
         const Clock::time_point deadline = Clock::now() + limit_;
-        auto failed = [](Io io) { return io == Io::TimedOut ? Outcome::Hung : Outcome::Ended; };
-        Io io = SendAll(fd_, request, deadline);
+        const Io io = SendAll(fd_, request, deadline);
         if (io != Io::Ok)
-            return failed(io);
+            return io == Io::TimedOut ? Outcome::Hung : Outcome::Ended;
+        return Receive(ok, spirv, messages, deadline, true);
+    }
+
+    // One reply; `last` when no other is due after it.
+    Outcome Receive(bool& ok, std::vector<uint32_t>& spirv, std::string& messages, Clock::time_point deadline,
+                    bool last)
+    {
+        auto failed = [](Io io) { return io == Io::TimedOut ? Outcome::Hung : Outcome::Ended; };
+        Io io = Io::Ok;
         uint32_t header[3];
         if ((io = RecvAll(fd_, header, sizeof header, deadline)) != Io::Ok)
             return failed(io);
@@ -587,7 +664,7 @@ private:
         if (flag == 1 && code[0] != kSpirvMagic)
             return Outcome::Malformed;
         char extra = 0;
-        if (recv(fd_, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0)
+        if (last && recv(fd_, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0)
             return Outcome::Malformed; // more than one reply to one request
         ok = flag == 1;
         messages = std::move(text);
@@ -624,6 +701,8 @@ private:
     int fd_ = -1;
     pid_t owner_ = 0; // the process that started the child
     bool refusedLogged_ = false;
+    std::deque<std::string> ahead_;          // requests sent ahead, not yet answered
+    std::map<std::string, Answer> answered_; // their answers, by request, until compiled
     bool warmed_ = false;
     std::chrono::milliseconds limit_{std::chrono::seconds(20)};
 };
@@ -826,10 +905,19 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, d3d9::ShaderStage stage, d3d9::Sha
 
 } // namespace
 
-void HlslCompiler::Prepare()
+void HlslCompiler::Prepare(const std::vector<Ahead>& shaders)
 {
     std::lock_guard<std::mutex> lock(gCompileMutex);
     gFrontEnd.StartEarly();
+    for (const Ahead& shader : shaders) {
+        d3d9::ShaderStage stage{};
+        if (!ParseProfile(shader.profile, stage) || shader.entryPoint.empty() ||
+            shader.entryPoint.size() > kMaxEntryBytes)
+            continue; // its compile tells what is wrong
+        HlslShim shim(shader.source);
+        if (shim.Text().size() <= kMaxTextBytes)
+            gFrontEnd.SendAhead(shim.Text(), shader.entryPoint, stage);
+    }
 }
 
 CompileResult HlslCompiler::Compile(const std::string& source, const std::string& entryPoint,

@@ -14,6 +14,7 @@
 #include "Core/Render/VertexFormat.h"
 #include "Platform/D3DX9/D3DX9.h"
 #include "Platform/Win32/Windows.h"
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -74,9 +75,18 @@ struct StateWriter {
 
 RenderDX9::RenderDX9()
 {
-    // The shader compiler readies itself while the window and the device are made: the
-    // built-in shaders are the first it compiles.
-    D3DXPrepareShaderCompiler();
+    // The shader compiler readies itself and compiles the built-in shaders while the
+    // window and the device are made; their entry points and profiles are the ones
+    // ShaderImplDX9 compiles with.
+    const D3DXSHADERAHEAD builtins[] = {
+        {gVertexShaderGeomText, "vertex_shader", "vs_1_1"},
+        {gPixelShaderGeomText, "pixel_shader", "ps_2_0"},
+        {gVertexShaderTexturedMultText, "vertex_shader", "vs_1_1"},
+        {gPixelShaderTexturedMultText, "pixel_shader", "ps_2_0"},
+        {gVertexShaderTexturedTintText, "vertex_shader", "vs_1_1"},
+        {gPixelShaderTexturedTintText, "pixel_shader", "ps_2_0"},
+    };
+    D3DXPrepareShaderCompiler(builtins, UINT(std::size(builtins)));
 }
 
 RenderDX9::~RenderDX9()
