@@ -240,6 +240,8 @@ GEResultEnum GameApplication::StartGame()
         return result;
 
     UpdateVirtualRect();
+    // Made before the display is looked at: its shader compiler readies itself meanwhile.
+    render = std::make_unique<render::RenderDX9>();
 
     input = std::make_unique<input::InputWin32>(this, this);
     window = std::make_unique<ApplicationWindow>(input.get());
@@ -252,7 +254,6 @@ GEResultEnum GameApplication::StartGame()
     }
 
     DisplaySettings settings;
-    render = std::make_unique<render::RenderDX9>();
 
     if (GEResultEnum result = ChooseScreenMode(windowed != 0, settings))
         return result;

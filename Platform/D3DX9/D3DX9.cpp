@@ -4,6 +4,16 @@
 #include "Platform/D3DX9/XBuffer.h"
 
 #include <cstring>
+#include <vector>
+
+void D3DXPrepareShaderCompiler(const D3DXSHADERAHEAD* shaders, UINT count)
+{
+    std::vector<d3dx9::HlslCompiler::Ahead> ahead;
+    for (UINT i = 0; shaders && i < count; ++i)
+        if (shaders[i].srcData && shaders[i].functionName && shaders[i].profile)
+            ahead.push_back({shaders[i].srcData, shaders[i].functionName, shaders[i].profile});
+    d3dx9::HlslCompiler::Prepare(ahead);
+}
 
 HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO* defines,
                           ID3DXInclude* include, const char* functionName, const char* profile,

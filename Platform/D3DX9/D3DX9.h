@@ -96,3 +96,15 @@ HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO*
                           ID3DXInclude* include, const char* functionName, const char* profile, DWORD flags,
                           ID3DXBuffer** shader, ID3DXBuffer** errorMessages,
                           ID3DXConstantTable** constantTable);
+
+// Not of Direct3D: readies the compiler behind D3DXCompileShader while the program goes
+// on starting, so that its first compile does not wait for that, and has it compile a
+// few shaders the program knows to be sound meanwhile (their requests and answers wait
+// in the compiler process's pipe): a D3DXCompileShader of one of them (same text,
+// entry point and profile, no macros) takes that work. Optional.
+struct D3DXSHADERAHEAD {
+    const char* srcData;
+    const char* functionName;
+    const char* profile;
+};
+void D3DXPrepareShaderCompiler(const D3DXSHADERAHEAD* shaders = nullptr, UINT count = 0);

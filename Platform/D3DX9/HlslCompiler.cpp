@@ -22,6 +22,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -191,12 +192,24 @@ bool HlslToSpirv(const std::string& text, const std::string& entry, d3d9::Shader
     return !spirv.empty();
 }
 
+// glslang builds its built-in symbol tables (one per stage) at the first parse and
+// keeps them; tens of milliseconds. Built from known-good texts.
+void WarmUp()
+{
+    std::vector<uint32_t> unused;
+    std::string log;
+    HlslToSpirv("float4 vertex_shader(float4 p : POSITION) : POSITION { return p; }", "vertex_shader",
+                d3d9::ShaderStage::Vertex, unused, log);
+    HlslToSpirv("float4 pixel_shader() : COLOR0 { return 1; }", "pixel_shader", d3d9::ShaderStage::Pixel,
+                unused, log);
+}
+
 // ---- The front end's own process ----
 // glslang's HLSL front end reads through null pointers on some malformed texts, and a
 // shader file is content. So the front end runs in a child process, forked at the first
-// compile and kept for the program's life (it shares the initialised glslang and builds
-// the built-in symbol tables once): a crash there fails one compile, and the next
-// compile starts a new child.
+// compile (or when the program readies the compiler) and kept for the program's life:
+// a crash there fails one compile, and the next compile starts a new child, which
+// shares the tables the program built before it.
 //
 // Over a socket pair, one request at a time:
 //   request: u32 stage (0 vertex, 1 pixel), u32 entry bytes, u32 text bytes, entry, text
@@ -296,8 +309,10 @@ void EndChildAfterReport()
 }
 #endif
 
-// Runs in the forked child: no SDL, no GL, only glslang and the request loop.
-[[noreturn]] void RunFrontEndChild(int fd, int parentEnd, pid_t parent)
+// Runs in the forked child: no SDL, no GL, only glslang and the request loop. A child
+// of a parent that has not built glslang's tables builds them itself, while its parent
+// goes on with its own work.
+[[noreturn]] void RunFrontEndChild(int fd, int parentEnd, pid_t parent, bool warm)
 {
     // Crash signals end the child quietly, without the sanitizers' or a fuzzer's
     // handlers; terminal signals are the program's to handle, the child goes with it.
@@ -342,6 +357,10 @@ void EndChildAfterReport()
             dup2(devNull, STDERR_FILENO);
         if (devNull > STDERR_FILENO)
             close(devNull);
+    }
+    if (!warm) {
+        InitGlslangOnce();
+        WarmUp();
     }
     ServeRequests(kServeFd);
 }
@@ -419,23 +438,14 @@ public:
     bool Compile(const std::string& text, const std::string& entry, d3d9::ShaderStage stage,
                  std::vector<uint32_t>& spirv, std::string& messages)
     {
-        // A fork of the program (without exec) inherits the socket of its parent's child;
-        // it talks to a child of its own.
-        if (owner_ != 0 && owner_ != getpid()) {
-            close(fd_);
-            pid_ = -1;
-            fd_ = -1;
-            owner_ = 0;
-        }
-        std::string request;
-        const uint32_t header[3] = {stage == d3d9::ShaderStage::Vertex ? 0u : 1u,
-                                    static_cast<uint32_t>(entry.size()), static_cast<uint32_t>(text.size())};
-        AppendWords(request, header, 3);
-        request += entry;
-        request += text;
+        ForgetInheritedChild();
+        const std::string request = Request(text, entry, stage);
+        bool answeredOk = false;
+        if (TakeAnswered(request, spirv, messages, answeredOk))
+            return answeredOk;
 
         for (int attempt = 0;; ++attempt) {
-            if (pid_ < 0 && !Start())
+            if (pid_ < 0 && !Start(true))
                 return HlslToSpirv(text, entry, stage, spirv, messages);
             bool ok = false;
             const Outcome outcome = Ask(request, ok, spirv, messages);
@@ -480,24 +490,112 @@ public:
     }
 
     pid_t Pid() const { return owner_ == getpid() ? pid_ : 0; }
+
+    // Starts the child ahead of the first compile, while the program is small (a cheap
+    // fork, few pages to copy on write later), and lets it build glslang's tables in
+    // parallel with the program's start-up.
+    void StartEarly()
+    {
+        ForgetInheritedChild();
+        if (pid_ < 0)
+            (void)Start(warmed_); // without a child the first compile starts one, or works here
+    }
+    // Sends the request for a text the program knows to be sound ahead of its compile:
+    // the child answers it while the program goes on, and the compile of that text
+    // takes the answer. Without a child (none could be started) nothing is sent.
+    void SendAhead(const std::string& text, const std::string& entry, d3d9::ShaderStage stage)
+    {
+        ForgetInheritedChild();
+        if (pid_ < 0)
+            return;
+        std::string request = Request(text, entry, stage);
+        if (SendAll(fd_, request, Clock::now() + limit_) != Io::Ok) {
+            // Part of a request may have gone: the child cannot be talked to any more.
+            DropAhead();
+            return;
+        }
+        ahead_.push_back(std::move(request));
+    }
+
     void SetTimeLimit(std::chrono::milliseconds limit) { limit_ = limit; }
 
 private:
     enum class Outcome { Replied, Ended, Malformed, Hung };
 
-    bool Start()
+    struct Answer {
+        bool ok = false;
+        std::string messages;
+        std::vector<uint32_t> spirv;
+    };
+
+    static std::string Request(const std::string& text, const std::string& entry, d3d9::ShaderStage stage)
     {
-        // glslang builds its built-in symbol tables (one per stage) at the first parse
-        // and keeps them: built here from known-good texts, every child inherits them,
-        // and one started after a crash serves at once.
-        if (!warmed_) {
+        std::string request;
+        const uint32_t header[3] = {stage == d3d9::ShaderStage::Vertex ? 0u : 1u,
+                                    static_cast<uint32_t>(entry.size()), static_cast<uint32_t>(text.size())};
+        AppendWords(request, header, 3);
+        request += entry;
+        request += text;
+        return request;
+    }
+
+    // The answers still due come first (the child answers in order); then the answer
+    // to `request`, when it was sent ahead. A child that fails to answer them is ended
+    // quietly: they were no compile of the program's yet, which then go the ordinary way.
+    bool TakeAnswered(const std::string& request, std::vector<uint32_t>& spirv, std::string& messages,
+                      bool& ok)
+    {
+        while (!ahead_.empty()) {
+            Answer answer;
+            const bool last = ahead_.size() == 1;
+            if (Receive(answer.ok, answer.spirv, answer.messages, Clock::now() + limit_, last) !=
+                Outcome::Replied) {
+                DropAhead();
+                break;
+            }
+            answered_[std::move(ahead_.front())] = std::move(answer);
+            ahead_.pop_front();
+        }
+        const auto found = answered_.find(request);
+        if (found == answered_.end())
+            return false;
+        ok = found->second.ok;
+        messages = std::move(found->second.messages);
+        spirv = std::move(found->second.spirv);
+        answered_.erase(found);
+        return true;
+    }
+
+    void DropAhead()
+    {
+        ahead_.clear();
+        if (pid_ > 0)
+            (void)Reap(true); // its status tells nothing about a compile of the program's
+    }
+
+    // A fork of the program (without exec) inherits the socket of its parent's child;
+    // it talks to a child of its own.
+    void ForgetInheritedChild()
+    {
+        if (owner_ != 0 && owner_ != getpid()) {
+            close(fd_);
+            pid_ = -1;
+            fd_ = -1;
+            owner_ = 0;
+            ahead_.clear();
+            answered_.clear();
+        }
+    }
+
+    // `warm`: glslang's tables are built here first, so that this child and every later
+    // one inherit them and one started after a crash serves at once; otherwise the
+    // child builds them.
+    bool Start(bool warm)
+    {
+        if (warm && !warmed_) {
             warmed_ = true;
-            std::vector<uint32_t> unused;
-            std::string log;
-            HlslToSpirv("float4 vertex_shader(float4 p : POSITION) : POSITION { return p; }", "vertex_shader",
-                        d3d9::ShaderStage::Vertex, unused, log);
-            HlslToSpirv("float4 pixel_shader() : COLOR0 { return 1; }", "pixel_shader",
-                        d3d9::ShaderStage::Pixel, unused, log);
+            InitGlslangOnce();
+            WarmUp();
         }
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -515,7 +613,7 @@ private:
             return false;
         }
         if (child == 0)
-            RunFrontEndChild(fds[1], fds[0], parent);
+            RunFrontEndChild(fds[1], fds[0], parent, warmed_);
         close(fds[1]);
         pid_ = child;
         fd_ = fds[0];
@@ -539,10 +637,18 @@ private:
     Outcome Ask(const std::string& request, bool& ok, std::vector<uint32_t>& spirv, std::string& messages)
     {
         const Clock::time_point deadline = Clock::now() + limit_;
-        auto failed = [](Io io) { return io == Io::TimedOut ? Outcome::Hung : Outcome::Ended; };
-        Io io = SendAll(fd_, request, deadline);
+        const Io io = SendAll(fd_, request, deadline);
         if (io != Io::Ok)
-            return failed(io);
+            return io == Io::TimedOut ? Outcome::Hung : Outcome::Ended;
+        return Receive(ok, spirv, messages, deadline, true);
+    }
+
+    // One reply; `last` when no other is due after it.
+    Outcome Receive(bool& ok, std::vector<uint32_t>& spirv, std::string& messages, Clock::time_point deadline,
+                    bool last)
+    {
+        auto failed = [](Io io) { return io == Io::TimedOut ? Outcome::Hung : Outcome::Ended; };
+        Io io = Io::Ok;
         uint32_t header[3];
         if ((io = RecvAll(fd_, header, sizeof header, deadline)) != Io::Ok)
             return failed(io);
@@ -558,7 +664,7 @@ private:
         if (flag == 1 && code[0] != kSpirvMagic)
             return Outcome::Malformed;
         char extra = 0;
-        if (recv(fd_, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0)
+        if (last && recv(fd_, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0)
             return Outcome::Malformed; // more than one reply to one request
         ok = flag == 1;
         messages = std::move(text);
@@ -595,6 +701,8 @@ private:
     int fd_ = -1;
     pid_t owner_ = 0; // the process that started the child
     bool refusedLogged_ = false;
+    std::deque<std::string> ahead_;          // requests sent ahead, not yet answered
+    std::map<std::string, Answer> answered_; // their answers, by request, until compiled
     bool warmed_ = false;
     std::chrono::milliseconds limit_{std::chrono::seconds(20)};
 };
@@ -797,6 +905,21 @@ bool SpirvToGlsl(std::vector<uint32_t> spirv, d3d9::ShaderStage stage, d3d9::Sha
 
 } // namespace
 
+void HlslCompiler::Prepare(const std::vector<Ahead>& shaders)
+{
+    std::lock_guard<std::mutex> lock(gCompileMutex);
+    gFrontEnd.StartEarly();
+    for (const Ahead& shader : shaders) {
+        d3d9::ShaderStage stage{};
+        if (!ParseProfile(shader.profile, stage) || shader.entryPoint.empty() ||
+            shader.entryPoint.size() > kMaxEntryBytes)
+            continue; // its compile tells what is wrong
+        HlslShim shim(shader.source);
+        if (shim.Text().size() <= kMaxTextBytes)
+            gFrontEnd.SendAhead(shim.Text(), shader.entryPoint, stage);
+    }
+}
+
 CompileResult HlslCompiler::Compile(const std::string& source, const std::string& entryPoint,
                                     const std::string& profile)
 {
@@ -817,7 +940,8 @@ CompileResult HlslCompiler::Compile(const std::string& source, const std::string
         return result;
     }
 
-    // Initialised before the compiler process is forked, which inherits it.
+    // Initialised here for a child forked from now on, which inherits it, and for a
+    // compile in this process when no child can be had.
     InitGlslangOnce();
     std::lock_guard<std::mutex> lock(gCompileMutex);
     std::vector<uint32_t> spirv;

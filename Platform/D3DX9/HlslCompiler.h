@@ -23,6 +23,16 @@ public:
     // profile "vs_1_1" ... "vs_3_0" or "ps_2_0" ... "ps_3_0".
     static CompileResult Compile(const std::string& source, const std::string& entryPoint,
                                  const std::string& profile);
+    // A compile the program will ask for, of a text it knows to be sound.
+    struct Ahead {
+        std::string source;
+        std::string entryPoint;
+        std::string profile;
+    };
+    // Starts the front end's process ahead of the first Compile, which then finds it
+    // ready (Compile starts it itself when this was not called), and has it work on
+    // `shaders` meanwhile: their Compile, with the same arguments, takes that work.
+    static void Prepare(const std::vector<Ahead>& shaders);
 };
 
 } // namespace d3dx9

@@ -344,6 +344,71 @@ TEST(D3DX9FrontEnd, AForkOfTheProgramStartsItsOwnProcess)
     EXPECT_EQ(CompileValid(), parents);
 }
 
+// Readied ahead (as the renderer does while the window is made), the compiler process
+// is up before the first compile and serves it; readying it again starts no other. In a
+// fork, which has no process of its own yet.
+TEST(D3DX9FrontEnd, ReadiedAheadTheProcessIsUpBeforeTheFirstCompileAndServesIt)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool none = D3DX9Test_FrontEndProcess() == 0;
+        D3DXPrepareShaderCompiler();
+        const int readied = D3DX9Test_FrontEndProcess();
+        D3DXPrepareShaderCompiler();
+        const bool once = D3DX9Test_FrontEndProcess() == readied;
+        const bool served = readied > 0 && CompileValid() == readied && !::testing::Test::HasFailure();
+        _exit(none && once && served ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+std::string Bytes(const ID3DXBuffer* buffer)
+{
+    auto* b = const_cast<ID3DXBuffer*>(buffer);
+    return b ? std::string(static_cast<const char*>(b->GetBufferPointer()), b->GetBufferSize())
+             : std::string();
+}
+
+// Shaders handed over ahead are compiled by the process while the program goes on; their
+// compiles, asked for in any order, give what compiling them plainly gives, a failing
+// one included, and one that ends the process among them costs no compile of the
+// program's. In a fork, which starts a process of its own.
+TEST(D3DX9FrontEnd, ShadersHandedOverAheadCompileAsTheyWouldPlainly)
+{
+    const std::string broken = "float4 pixel_shader() : COLOR0 { return undeclaredThing; }\n";
+    Compiled plain, plainBroken;
+    CompileInto(plain, kValidVertex, "vertex_shader", "vs_2_0");
+    CompileInto(plainBroken, broken, "pixel_shader", "ps_2_0");
+    ASSERT_EQ(plain.hr, D3D_OK) << plain.messages;
+    ASSERT_TRUE(FAILED(plainBroken.hr));
+    for (const bool crashAmongThem : {false, true}) {
+        SCOPED_TRACE(crashAmongThem ? "a text that ends the process among them" : "sound texts");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const D3DXSHADERAHEAD ahead[] = {{broken.c_str(), "pixel_shader", "ps_2_0"},
+                                             {"in", "vertex_shader", "vs_2_0"},
+                                             {kValidVertex, "vertex_shader", "vs_2_0"}};
+            if (crashAmongThem)
+                D3DXPrepareShaderCompiler(ahead, 3);
+            else
+                D3DXPrepareShaderCompiler(ahead + 2, 1);
+            Compiled good, bad;
+            CompileInto(good, kValidVertex, "vertex_shader", "vs_2_0");
+            CompileInto(bad, broken, "pixel_shader", "ps_2_0");
+            const bool same = good.hr == D3D_OK && Bytes(good.code) == Bytes(plain.code) &&
+                              bad.hr == plainBroken.hr && bad.messages == plainBroken.messages;
+            _exit(same && CompileValid() > 0 && !::testing::Test::HasFailure() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+
 TEST(HlslShim, RewritesEffectDeclarationsKeepingLinesAndRecordsSamplerStates)
 {
     const std::string source = "// sampler_state in a comment stays\n"

@@ -12,7 +12,9 @@
 #include "Core/Render/ShaderTextured.h"
 #include "Core/Render/Shaders/DX9/BuiltinShaders.h"
 #include "Core/Render/VertexFormat.h"
+#include "Platform/D3DX9/D3DX9.h"
 #include "Platform/Win32/Windows.h"
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -71,7 +73,21 @@ struct StateWriter {
 
 } // namespace
 
-RenderDX9::RenderDX9() = default;
+RenderDX9::RenderDX9()
+{
+    // The shader compiler readies itself and compiles the built-in shaders while the
+    // window and the device are made; their entry points and profiles are the ones
+    // ShaderImplDX9 compiles with.
+    const D3DXSHADERAHEAD builtins[] = {
+        {gVertexShaderGeomText, "vertex_shader", "vs_1_1"},
+        {gPixelShaderGeomText, "pixel_shader", "ps_2_0"},
+        {gVertexShaderTexturedMultText, "vertex_shader", "vs_1_1"},
+        {gPixelShaderTexturedMultText, "pixel_shader", "ps_2_0"},
+        {gVertexShaderTexturedTintText, "vertex_shader", "vs_1_1"},
+        {gPixelShaderTexturedTintText, "pixel_shader", "ps_2_0"},
+    };
+    D3DXPrepareShaderCompiler(builtins, UINT(std::size(builtins)));
+}
 
 RenderDX9::~RenderDX9()
 {

@@ -2,9 +2,13 @@
 // screen mode, the design width and content scale of each edition, the publisher
 // checks that stop the start, and the profile written at the first save.
 #include "Core/App/Application.h"
+#include "Core/Base/MemoryStream.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Render/DX9/RenderDX9.h"
+#include "Core/Render/DX9/TextureDX9.h"
 #include "Core/Render/Image.h"
+#include "Core/Render/ImageData.h"
+#include "Core/Render/ImageLoader.h"
 #include "Framework/GameWindow.h"
 #include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/WinTest.h"
@@ -12,6 +16,9 @@
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/Profiles.h"
+#include "Source/TD/World/TDFrameEntry.h"
+#include "Source/TD/World/TDResources.h"
+#include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +27,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -302,6 +311,58 @@ TEST(GameStart, ADamagedProfileFileIsKeptAsideAndReported)
             EXPECT_NE(ReadAll(userFolder / "profiles.xml").find("Player01234567890123456789"),
                       std::string::npos);
         });
+}
+
+// Texels of a texture's top level, top row first, read back through its device
+// texture (which decodes a texture still waiting for it).
+std::vector<u32> Texels(render::TextureDX9& texture)
+{
+    std::vector<u32> texels;
+    IDirect3DTexture9* device = texture.GetDeviceTexture();
+    D3DLOCKED_RECT locked{};
+    if (!device || FAILED(device->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return texels;
+    for (u32 y = 0; y < texture.GetHeight(); ++y) {
+        const auto* row = static_cast<const u32*>(locked.pBits) + size_t(y) * u32(locked.Pitch) / 4;
+        texels.insert(texels.end(), row, row + texture.GetWidth());
+    }
+    (void)device->UnlockRect(0); // read only: nothing to write back
+    return texels;
+}
+
+// The start decodes what the splash and the main menu draw and no more: a tower's
+// frame, which no screen before a level shows, is still waiting for its decode at the
+// menu, and its first use decodes the file to the texels that decoding it at once gives.
+TEST(GameStart, WhatNoScreenDrewIsDecodedOnFirstUseToTheSamePixels)
+{
+    RunGame("GameStart.DecodedOnFirstUse", {}, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        ASSERT_TRUE(click::ThroughSplash(h));
+        const SpriteDescription* cannon = TDResources::Instance()->find(L"td/cannon_0");
+        ASSERT_NE(cannon, nullptr);
+        ASSERT_FALSE(cannon->frames("").empty());
+        render::Image* frame = cannon->frames("").front()->mImage.get();
+        ASSERT_NE(frame, nullptr);
+        auto* texture = static_cast<render::TextureDX9*>(frame->GetTexture());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->IsPending());
+        const std::vector<u32> onUse = Texels(*texture);
+        EXPECT_FALSE(texture->IsPending());
+
+        const std::string bytes = ReadAll(h.DataFolder() / "td/towers/cannon/cannon_0/0001.png");
+        ASSERT_FALSE(bytes.empty());
+        base::MemoryStream stream(bytes.data(), u32(bytes.size()));
+        std::unique_ptr<render::ImageData> image(
+            render::ImageLoader::Instance()->CreateImageData(&stream, L".png", nullptr));
+        ASSERT_NE(image, nullptr);
+        render::TextureDX9 atOnce(h.game()->render.get());
+        ASSERT_EQ(atOnce.CreateFromImage(*image), GE_OK);
+        ASSERT_EQ(onUse.size(), size_t(atOnce.GetWidth()) * atOnce.GetHeight());
+        EXPECT_EQ(onUse, Texels(atOnce));
+        for (int y = 0; y < int(atOnce.GetHeight()); y += 7)
+            for (int x = 0; x < int(atOnce.GetWidth()); x += 7)
+                ASSERT_EQ(texture->IsOpaqueAt(x, y), atOnce.IsOpaqueAt(x, y)) << x << "," << y;
+    });
 }
 
 } // namespace
