@@ -28,6 +28,7 @@
 #include "bench/BenchRatio.h"
 #include "bench/SpriteBaseline.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <chrono>
 #include <cmath>
@@ -90,8 +91,8 @@ public:
     // and the level never runs out of health.
     void KeepUnits(size_t count, size_t perFrame)
     {
-        map->mHealth = kUnitHealth;
-        std::vector<TDMob*>& mobs = map->mWaves->mobs;
+        LevelAccess::health(*map) = kUnitHealth;
+        std::vector<TDMob*>& mobs = map->waves()->mobs;
         for (TDMob* mob : mobs)
             mob->mHealth = kUnitHealth;
         for (size_t added = 0; mobs.size() < count && added < perFrame; ++added) {
@@ -109,7 +110,7 @@ public:
     bool Populate(size_t count)
     {
         const size_t perFrame = std::max<size_t>(1, count / 300);
-        for (int frame = 0; frame < 2400 && map->mWaves->mobs.size() < count; ++frame) {
+        for (int frame = 0; frame < 2400 && map->waves()->mobs.size() < count; ++frame) {
             KeepUnits(count, perFrame);
             map->update(kStep);
         }
@@ -118,13 +119,14 @@ public:
             KeepUnits(count, perFrame);
             map->update(kStep);
         }
-        return map->mWaves->mobs.size() >= count * 9 / 10 && Playing();
+        return map->waves()->mobs.size() >= count * 9 / 10 && Playing();
     }
 
-    bool Playing() const { return map->screen() == ScreenId::Playing && map->mRunning; }
+    bool Playing() const { return map->screen() == ScreenId::Playing && map->running(); }
     std::string State() const
     {
-        return "screen " + std::to_string(ToInt(map->screen())) + (map->mRunning ? ", running" : ", stopped");
+        return "screen " + std::to_string(ToInt(map->screen())) +
+               (map->running() ? ", running" : ", stopped");
     }
 
     void Update() { map->update(kStep); }
@@ -175,18 +177,21 @@ public:
     }
 
     D3D9TestCounters Counters() const { return D3D9Test_Counters(renderer->GetDevice()); }
-    size_t Units() const { return map->mWaves->mobs.size(); }
-    size_t Bullets() const { return map->mBullets ? map->mBullets->bullets.size() : 0; }
+    size_t Units() const { return map->waves()->mobs.size(); }
+    size_t Bullets() const { return map->bullets() ? map->bullets()->bullets.size() : 0; }
     // Units showing their health bar (hit in the last 2.5 s): each draws more quads.
     size_t HurtUnits() const
     {
         size_t n = 0;
-        for (const TDMob* mob : map->mWaves->mobs)
+        for (const TDMob* mob : map->waves()->mobs)
             n += mob->mHealthBarTimer > 0.0f;
         return n;
     }
     // Effects alive in the world: emitters, particles and timed effects.
-    size_t Effects() const { return map->mEmitters.size() + map->mParticles.size() + map->mEffects.size(); }
+    size_t Effects() const
+    {
+        return map->emitters().size() + map->particles().size() + map->effects().size();
+    }
     const std::string& Error() const { return error; }
 
 private:
@@ -199,7 +204,7 @@ private:
     // The level's own waves are taken out of play: their entries count as gone.
     bool SilenceLevelWaves()
     {
-        TDWaves* waves = map->mWaves.get();
+        TDWaves* waves = map->waves();
         if (!waves || waves->protos.empty() || waves->protos[0]->entries.empty())
             return Fail("the first level has no waves");
         const TDWaveEnemy* first = waves->protos[0]->entries[0];
@@ -218,7 +223,7 @@ private:
         keeper->spawned = 1;
         waves->protos[0]->entries.push_back(keeper); // the wave owns it
         map->update(kStep);
-        return map->mWaves->mobs.empty() || Fail("the level's own units stay");
+        return map->waves()->mobs.empty() || Fail("the level's own units stay");
     }
 
     // An entry whose unit has left (or a new one): the pool grows to the largest crowd
@@ -230,7 +235,7 @@ private:
                 entry->state = -1;
                 return entry;
             }
-        TDWaveProto* wave = map->mWaves->protos[0];
+        TDWaveProto* wave = map->waves()->protos[0];
         auto* entry = new TDWaveEnemy(wave);
         entry->id = unitId;
         entry->upgrade = unitUpgrade;
@@ -245,11 +250,11 @@ private:
     bool BuildTowers()
     {
         const int families[] = {10000, 20000, 30000, 40000};
-        std::vector<const TDPoint*> points(map->mPoints.begin(), map->mPoints.end());
+        std::vector<const TDPoint*> points(map->points().begin(), map->points().end());
         if (points.empty())
             return Fail("the first level has no points");
         for (int i = 0; i < kTowers; ++i) {
-            const UnitPrototype* prototype = map->mPrototypes->find(families[i % 4]);
+            const UnitPrototype* prototype = map->prototypes()->find(families[i % 4]);
             if (!prototype)
                 return Fail("no tower family " + std::to_string(families[i % 4]));
             const TDPoint* at = points[size_t(i) % points.size()];
@@ -258,7 +263,7 @@ private:
             auto spot = std::make_unique<TDFrameEntry>();
             spot->mX = at->x + std::cos(angle) * reach;
             spot->mY = at->y + std::sin(angle) * reach;
-            map->mStats->mMoney += 100000;
+            map->stats()->mMoney += 100000;
             if (!map->buildTower(prototype, spot.get()))
                 return Fail("a tower is not built");
             spots.push_back(std::move(spot));

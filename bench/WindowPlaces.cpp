@@ -95,28 +95,29 @@ bool Measure(GameHarness& h, Notes& notes)
     // The spot the tutorial marks, its menu's first tower and then the tower's upgrade,
     // after which the tutorial lets the level run.
     const std::vector<TDSpot*> spots = click::FreeSpots(map);
-    if (spots.empty() || !click::OpenSpot(h, spots[0]) || map->mContextMenu->items.empty())
+    if (spots.empty() || !click::OpenSpot(h, spots[0]) || map->contextMenu()->items.empty())
         return Notes::Fail("the tutorial's spot menu");
     const auto design = [map](float x, float y, const char* name, Notes& out) {
-        out.Place(name, x * map->mViewScale + map->mViewOffset[0], y * map->mViewScale + map->mViewOffset[1]);
+        out.Place(name, x * map->viewScale() + map->viewOffset()[0],
+                  y * map->viewScale() + map->viewOffset()[1]);
     };
     design(spots[0]->mEntry->centerX(), spots[0]->mEntry->centerY(), "spot.tutorial", notes);
     float ix = 0.0f, iy = 0.0f;
-    map->mContextMenu->itemCenter(*map->mContextMenu->items[0], 1.0f, &ix, &iy);
+    map->contextMenu()->itemCenter(*map->contextMenu()->items[0], 1.0f, &ix, &iy);
     design(ix, iy, "ring.build", notes);
-    if (!click::MenuItem(h, map->mContextMenu->items[0]->command) || map->mTowers.empty() ||
-        !click::OpenTower(h, map->mTowers[0]))
+    if (!click::MenuItem(h, map->contextMenu()->items[0]->command) || map->towers().empty() ||
+        !click::OpenTower(h, map->towers()[0]))
         return Notes::Fail("the tower's menu");
-    for (const TDContextMenuItem* item : map->mContextMenu->items)
+    for (const TDContextMenuItem* item : map->contextMenu()->items)
         if (item->kind == 1) {
-            map->mContextMenu->itemCenter(*item, 1.0f, &ix, &iy);
+            map->contextMenu()->itemCenter(*item, 1.0f, &ix, &iy);
             design(ix, iy, "ring.upgrade", notes);
             // Then the hint of the coming wave, which calls it: units walk the route.
             if (!click::MenuItem(h, item->command) ||
-                !h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30))
+                !h.StepUntil([&] { return !map->waveHint()->entries.empty(); }, 60 * 30))
                 return Notes::Fail("the wave hint");
             h.StepSeconds(0.5f);
-            const TDFrameEntry* hint = map->mWaveHint->entries.front();
+            const TDFrameEntry* hint = map->waveHint()->entries.front();
             design(hint->centerX(), hint->centerY(), "wave.hint", notes);
             return true;
         }

@@ -39,19 +39,19 @@ constexpr int kMenuFrames = 60;
 
 bool MenuOpen(TDMap* map)
 {
-    return map->mContextMenu && map->mContextMenu->state == TDContextMenu::Open;
+    return map->contextMenu() && map->contextMenu()->state == TDContextMenu::Open;
 }
 
 // The level's own space is the screen's, shifted and scaled by the level's view.
 void AtLevelPoint(GameHarness& h, TDMap* map, float x, float y)
 {
-    At(h, x * map->mViewScale + map->mViewOffset[0], y * map->mViewScale + map->mViewOffset[1]);
+    At(h, x * map->viewScale() + map->viewOffset()[0], y * map->viewScale() + map->viewOffset()[1]);
 }
 
 float RouteDistance(const TDMap* map, float x, float y)
 {
     float best = FLT_MAX;
-    for (const TDPoint* point : map->mPoints)
+    for (const TDPoint* point : map->points())
         best = std::min(best, std::hypot(point->x - x, point->y - y));
     return best;
 }
@@ -130,7 +130,7 @@ bool Button(GameHarness& h, const std::wstring& name, int settle)
 std::vector<TDSpot*> FreeSpots(TDMap* map)
 {
     std::vector<TDSpot*> spots;
-    for (TDSpot* spot : map->mSpotList)
+    for (TDSpot* spot : map->spotList())
         if (spot->mType == TDSpot::Standard && spot->mEntry && spot->mEntry->mVisible &&
             map->spotAllowed(spot->mEntry->mName))
             spots.push_back(spot);
@@ -165,23 +165,23 @@ bool MenuItem(GameHarness& h, int command)
     TDMap* map = Level(h);
     if (!map || !MenuOpen(map))
         return false;
-    TDContextMenu* menu = map->mContextMenu;
+    TDContextMenu* menu = map->contextMenu();
     for (const TDContextMenuItem* item : menu->items) {
         if (item->command != command)
             continue;
         float x = 0.0f, y = 0.0f;
         menu->itemCenter(*item, 1.0f, &x, &y);
         AtLevelPoint(h, map, x, y);
-        return h.StepUntil([map] { return !map->mContextMenu; }, kMenuFrames);
+        return h.StepUntil([map] { return !map->contextMenu(); }, kMenuFrames);
     }
     return false;
 }
 
 int MenuCommand(TDMap* map, int kind)
 {
-    if (!map || !map->mContextMenu)
+    if (!map || !map->contextMenu())
         return -1;
-    for (const TDContextMenuItem* item : map->mContextMenu->items)
+    for (const TDContextMenuItem* item : map->contextMenu()->items)
         if (item->kind == kind)
             return item->command;
     return -1;
@@ -192,10 +192,10 @@ TDTower* Build(GameHarness& h, TDSpot* spot, int prototypeId)
     TDMap* map = Level(h);
     if (!OpenSpot(h, spot))
         return nullptr;
-    const size_t before = map->mTowers.size();
-    if (!MenuItem(h, prototypeId) || map->mTowers.size() == before)
+    const size_t before = map->towers().size();
+    if (!MenuItem(h, prototypeId) || map->towers().size() == before)
         return nullptr;
-    for (TDTower* tower : map->mTowers)
+    for (TDTower* tower : map->towers())
         if (tower->spot == spot->mEntry)
             return tower;
     return nullptr;
@@ -229,9 +229,9 @@ void Type(GameHarness& h, const std::wstring& text)
 bool WaveHint(GameHarness& h)
 {
     TDMap* map = Level(h);
-    if (!map || !map->mWaveHint || map->mWaveHint->entries.empty())
+    if (!map || !map->waveHint() || map->waveHint()->entries.empty())
         return false;
-    const TDFrameEntry* hint = map->mWaveHint->entries.front();
+    const TDFrameEntry* hint = map->waveHint()->entries.front();
     AtLevelPoint(h, map, hint->centerX(), hint->centerY());
     return true;
 }
@@ -241,7 +241,7 @@ bool CollectDrop(GameHarness& h)
     TDMap* map = Level(h);
     if (!map)
         return false;
-    for (const TDTowerSpecial* drop : map->mSpecials)
+    for (const TDTowerSpecial* drop : map->specials())
         if (const auto* lying = dynamic_cast<const TDGoldSpecial*>(drop);
             lying && lying->state == TDGoldSpecial::Lying) {
             AtLevelPoint(h, map, lying->to.x, lying->to.y);
@@ -324,8 +324,8 @@ bool CloseMenu(GameHarness& h)
     if (!map || !MenuOpen(map))
         return false;
     // No item lies at the ring's centre: a click there closes the menu.
-    AtLevelPoint(h, map, map->mContextMenu->centerX, map->mContextMenu->centerY);
-    return h.StepUntil([map] { return !map->mContextMenu; }, kMenuFrames);
+    AtLevelPoint(h, map, map->contextMenu()->centerX, map->contextMenu()->centerY);
+    return h.StepUntil([map] { return !map->contextMenu(); }, kMenuFrames);
 }
 
 } // namespace click

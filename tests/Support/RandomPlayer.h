@@ -66,8 +66,8 @@ private:
                 return;
             }
         }
-        if (Chance(0.1) && !map->mTowers.empty()) {
-            click::TowerAction(h, map->mTowers[Between(0, int(map->mTowers.size()) - 1)], 1);
+        if (Chance(0.1) && !map->towers().empty()) {
+            click::TowerAction(h, map->towers()[Between(0, int(map->towers().size()) - 1)], 1);
             return;
         }
         ClickAnywhere(map);

@@ -275,8 +275,8 @@ void HUD::clearWindows()
 void HUD::addSpellButton(int spellId)
 {
     TDMap* map = CurrentLevel();
-    const SpellDefinition* definition = map && map->mSpells ? map->mSpells->find(spellId) : nullptr;
-    if (!definition || !map->mUnlocks || !map->mUnlocks->isUnlocked(definition->prototypeId))
+    const SpellDefinition* definition = map && map->spells() ? map->spells()->find(spellId) : nullptr;
+    if (!definition || !map->unlocks() || !map->unlocks()->isUnlocked(definition->prototypeId))
         return;
     placeSpellButton(new HUDSpellButton(spellId));
 }
@@ -316,23 +316,23 @@ void HUD::setManaText()
     if (!map)
         return;
     WideFormatBase health;
-    health.WriteFloat(map->mHealth);
+    health.WriteFloat(map->health());
     WideFormatBase maximum;
-    maximum.WriteFloat(map->mMaxHealth);
+    maximum.WriteFloat(map->maxHealth());
     setText(L"mana", health.Output() + L"/" + maximum.Output());
 }
 
 void HUD::setWavesText()
 {
     const TDMap* map = CurrentLevel();
-    if (!map || !map->mWaves)
+    if (!map || !map->waves())
         return;
     int total = 0;
-    for (const TDWaveProto* wave : map->mWaves->protos)
+    for (const TDWaveProto* wave : map->waves()->protos)
         if (wave->linked == -1)
             ++total;
     WideFormatBase shown;
-    shown.WriteFloat(static_cast<float>(std::min(map->mWaves->finishedBatches + 1, total)));
+    shown.WriteFloat(static_cast<float>(std::min(map->waves()->finishedBatches + 1, total)));
     setText(L"waves", LocalStrings::Instance()->get(L"game_wave") + L" " + shown.Output() + L"/" +
                           std::to_wstring(total));
 }
@@ -340,15 +340,15 @@ void HUD::setWavesText()
 void HUD::setCoinsText()
 {
     if (const TDMap* map = CurrentLevel())
-        if (map->mStats)
-            setText(L"coins", std::to_wstring(map->mStats->mShownMoney));
+        if (map->stats())
+            setText(L"coins", std::to_wstring(map->stats()->mShownMoney));
 }
 
 void HUD::setCrystalsText()
 {
     if (const TDMap* map = CurrentLevel())
-        if (map->mStats)
-            setText(L"crystals", std::to_wstring(map->mStats->mGems));
+        if (map->stats())
+            setText(L"crystals", std::to_wstring(map->stats()->mGems));
 }
 
 void HUD::setButtonVisible(const std::wstring& name, bool visible)

@@ -38,8 +38,8 @@ void ViewCentre(float* x, float* y)
 {
     *x = *y = 0.0f;
     if (const TDMap* map = CurrentLevel()) {
-        *x = map->mVisibleRect[0] + map->mVisibleRect[2] * 0.5f;
-        *y = map->mVisibleRect[1] + map->mVisibleRect[3] * 0.5f;
+        *x = map->visibleRect()[0] + map->visibleRect()[2] * 0.5f;
+        *y = map->visibleRect()[1] + map->visibleRect()[3] * 0.5f;
     }
 }
 
@@ -47,8 +47,8 @@ void ViewHalfSize(float* x, float* y)
 {
     *x = *y = 0.0f;
     if (const TDMap* map = CurrentLevel()) {
-        *x = map->mVisibleRect[2] * 0.5f;
-        *y = map->mVisibleRect[3] * 0.5f;
+        *x = map->visibleRect()[2] * 0.5f;
+        *y = map->visibleRect()[3] * 0.5f;
     }
 }
 

@@ -68,21 +68,21 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
     if (!map)
         return;
     // Running effects end without new particles.
-    for (ParticleEffect* effect : map->mEffects)
+    for (ParticleEffect* effect : map->effects())
         if (effect && effect->emitter && effect->emitter->GetState() != render::ParticleEmitter::Stopping)
             effect->emitter->Stop();
 
-    stars = starsFor(map->mHealth, map->mMaxHealth);
+    stars = starsFor(map->health(), map->maxHealth());
     for (int k = 0; k < 3; ++k)
         setImageVisible(L"star" + std::to_wstring(k), k < stars);
 
     PlayerProgress* progress = map->progress();
     const LevelResult previous =
         progress ? progress->getLevelResult(map->episode(), map->level()) : LevelResult();
-    TDPlayerStats* stats = map->mStats.get();
+    TDPlayerStats* stats = map->stats();
     killScore = stats ? stats->mKillRewardSum : 0;
     comboBonus = stats ? stats->mComboBonusSum : 0;
-    lifeBonus = static_cast<int>(map->mHealth * 100.0f);
+    lifeBonus = static_cast<int>(map->health() * 100.0f);
     const int storedStars = map->gameResult() == 1 ? stars : 0;
 
     if (GemsOnLevelComplete() && progress) {
@@ -164,7 +164,7 @@ void HUDLevelResultWindow::update(float dt)
 void HUDLevelResultWindow::draw(render::Graphics* graphics)
 {
     const TDMap* map = CurrentLevel();
-    const int health = map ? static_cast<int>(std::floor(map->mHealth * 100.0f)) : lifeBonus;
+    const int health = map ? static_cast<int>(std::floor(map->health() * 100.0f)) : lifeBonus;
     const float t = time;
     switch (state) {
     case FadeIn:

@@ -160,7 +160,7 @@ void HUDConfirmProfileResetDialog::onConfirm()
             map->progress()->resetProfile();
         if (map->hud())
             map->hud()->showMainMenu();
-        if (TDPlayerStats* stats = map->mStats.get()) {
+        if (TDPlayerStats* stats = map->stats()) {
             stats->mMoney = 0;
             stats->mShownMoney = 0;
             stats->mGems = 0;

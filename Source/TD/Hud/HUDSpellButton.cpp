@@ -36,7 +36,7 @@ float ContentScale()
 bool LevelHasTower()
 {
     const TDMap* map = CurrentLevel();
-    return map && !map->mTowers.empty();
+    return map && !map->towers().empty();
 }
 
 // The purchase dialog for gems.
@@ -48,7 +48,8 @@ bool LowGemsDialogActive()
 const UnitPrototype* PrototypeOf(const SpellDefinition* definition)
 {
     const TDMap* map = CurrentLevel();
-    return definition && map && map->mPrototypes ? map->mPrototypes->find(definition->prototypeId) : nullptr;
+    return definition && map && map->prototypes() ? map->prototypes()->find(definition->prototypeId)
+                                                  : nullptr;
 }
 
 } // namespace
@@ -66,7 +67,7 @@ HUDSpellButton::~HUDSpellButton()
 const SpellDefinition* HUDSpellButton::definition() const
 {
     const TDMap* map = CurrentLevel();
-    return map && map->mSpells ? map->mSpells->find(spellId) : nullptr;
+    return map && map->spells() ? map->spells()->find(spellId) : nullptr;
 }
 
 void HUDSpellButton::startRecharge()
@@ -78,8 +79,8 @@ void HUDSpellButton::startRecharge()
         return;
     UnitPrototype copy(*prototype);
     const TDMap* map = CurrentLevel();
-    if (map->mUpgrades)
-        map->mUpgrades->applyToPrototype(copy);
+    if (map->upgrades())
+        map->upgrades()->applyToPrototype(copy);
     time = copy.cooldown;
 }
 
@@ -146,11 +147,11 @@ bool HUDSpellButton::onClick(int px, int py)
         return accepts(px, py);
     const SpellDefinition* spell = definition();
     TDMap* map = CurrentLevel();
-    if (!gSpellReload || !spell || !map || !map->mStats)
+    if (!gSpellReload || !spell || !map || !map->stats())
         return false;
     const int price = rechargePrice();
-    if (map->mStats->mGems >= price) {
-        map->mStats->spendGems(price);
+    if (map->stats()->mGems >= price) {
+        map->stats()->spendGems(price);
         setReady();
     } else if (gInAppPurchases && LowGemsDialogActive() && map->hud()) {
         LocalStrings* texts = LocalStrings::Instance();
@@ -224,7 +225,8 @@ void HUDSpellButton::draw(render::Graphics* graphics)
             // Above the button's top edge: the tag, ending left of the centre, and the
             // price beside it, so neither runs into the seconds in the middle.
             const TDMap* map = CurrentLevel();
-            const TDFrameEntry* tag = map && map->mInterface ? map->mInterface->priceTag : nullptr;
+            const TDFrameEntry* tag =
+                map && map->interfaceAtlas() ? map->interfaceAtlas()->priceTag : nullptr;
             const render::Image* tagImage = tag && tag->mImage ? tag->mImage.get() : nullptr;
             const float tagW = tagImage ? static_cast<float>(tagImage->GetWidth()) : 0.0f;
             const float tagH = tagImage ? static_cast<float>(tagImage->GetHeight()) : 0.0f;

@@ -207,19 +207,19 @@ void TDContextMenu::setupBuild(TDSpot* buildSpot)
     startAngle = 90.0f;
     endAngle = 270.0f;
     radius = 80.0f;
-    if (!map->mPrototypes)
+    if (!map->prototypes())
         return;
     int index = 1;
-    for (const UnitPrototype* prototype : map->mPrototypes->mPrototypes) {
-        if (prototype->type != 1 || !map->mUnlocks || !map->mUnlocks->isUnlocked(prototype->id))
+    for (const UnitPrototype* prototype : map->prototypes()->mPrototypes) {
+        if (prototype->type != 1 || !map->unlocks() || !map->unlocks()->isUnlocked(prototype->id))
             continue;
         TDContextMenuItem* item = addItem(index++, prototype->id);
         if (!item)
             continue;
         auto* copy = new UnitPrototype;
         *copy = *prototype;
-        if (map->mUpgrades)
-            map->mUpgrades->applyToPrototype(*copy);
+        if (map->upgrades())
+            map->upgrades()->applyToPrototype(*copy);
         item->prototypeRef = prototype->id;
         item->prototype = copy;
         item->ownsPrototype = true;
@@ -241,8 +241,8 @@ void TDContextMenu::setupTower(TDTower* owner)
         state = Closing;
         elapsed = 0.0f;
         const UnitPrototype* current = CurrentTier(tower);
-        if (map->mStats && current)
-            map->mStats->addMoney(StoredGold(tower) * current->goldIncome);
+        if (map->stats() && current)
+            map->stats()->addMoney(StoredGold(tower) * current->goldIncome);
         TakeStoredGold(tower);
         return;
     }
@@ -255,14 +255,14 @@ void TDContextMenu::setupTower(TDTower* owner)
         type = TowerUpgradeMenu;
         if (TDContextMenuItem* item = addItem(1, 1)) {
             // The store's own record: the label reads its step price.
-            item->prototype = map->mPrototypes ? map->mPrototypes->find(current->id) : nullptr;
+            item->prototype = map->prototypes() ? map->prototypes()->find(current->id) : nullptr;
             item->ownsPrototype = false;
             item->price = current->tierCost;
         }
         layOut();
         return;
     }
-    if (!map->mPrototypes)
+    if (!map->prototypes())
         return;
     // The alternatives that the tower may still take, upgraded, in list order.
     std::vector<std::unique_ptr<UnitPrototype>> offered;
@@ -272,15 +272,15 @@ void TDContextMenu::setupTower(TDTower* owner)
         if (end == name.c_str() || *end)
             continue;
         const int alternative = static_cast<int>(id);
-        const UnitPrototype* record = map->mPrototypes->find(alternative);
+        const UnitPrototype* record = map->prototypes()->find(alternative);
         if (!record || record->require < TierLevel(tower))
             continue;
-        if (map->mUnlocks && !map->mUnlocks->isUnlocked(alternative))
+        if (map->unlocks() && !map->unlocks()->isUnlocked(alternative))
             continue;
         auto copy = std::make_unique<UnitPrototype>();
         *copy = *record;
-        if (map->mUpgrades)
-            map->mUpgrades->applyToPrototype(*copy);
+        if (map->upgrades())
+            map->upgrades()->applyToPrototype(*copy);
         offered.push_back(std::move(copy));
     }
     // The price of an alternative beyond the next tier includes the tiers before it.
@@ -464,11 +464,11 @@ bool TDContextMenu::isTierStep(const TDContextMenuItem& item) const
 
 bool TDContextMenu::payable(const TDContextMenuItem& item) const
 {
-    const TDPlayerStats* wallet = map->mStats.get();
+    const TDPlayerStats* wallet = map->stats();
     if (!wallet)
         return true;
     if (isTierStep(item))
-        return static_cast<float>(map->mBudget) >= shownPrice(item);
+        return static_cast<float>(map->budget()) >= shownPrice(item);
     if (item.prototype) {
         const float price = shownPrice(item);
         if (static_cast<float>(wallet->mMoney) >= price)
@@ -488,21 +488,21 @@ std::wstring TDContextMenu::refusal(const TDContextMenuItem& item) const
     LocalStrings* texts = LocalStrings::Instance();
     if (isTierStep(item))
         return texts->get(L"tierBudgetSpent");
-    if (type == SpotMenu && spot && map->mStats && map->mStats->mMoney >= spot->mCostGold)
+    if (type == SpotMenu && spot && map->stats() && map->stats()->mMoney >= spot->mCostGold)
         return texts->get(L"notEnoughGems");
     return texts->get(L"notEnoughGold");
 }
 
 void TDContextMenu::drawRangePreview(render::Graphics* g)
 {
-    if (state == Closing || !map->mInterface)
+    if (state == Closing || !map->interfaceAtlas())
         return;
-    const TDFrameEntry* disc = map->mInterface->radius;
+    const TDFrameEntry* disc = map->interfaceAtlas()->radius;
     if (type == BuildMenu) {
-        if (hoverCommand <= 0 || !map->mPrototypes)
+        if (hoverCommand <= 0 || !map->prototypes())
             return;
         std::unique_ptr<UnitPrototype> previewed(
-            MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), hoverCommand));
+            MakeUpgradedPrototype(*map->prototypes(), map->upgrades(), hoverCommand));
         if (!previewed)
             return;
         const float m = RadiusFactor(spot);
@@ -524,8 +524,8 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
     const UnitPrototype* current = CurrentTier(tower);
     std::unique_ptr<UnitPrototype> upgraded;
     const UnitPrototype* previewed = hovered ? hovered->prototype : nullptr;
-    if (!previewed && current && map->mPrototypes) {
-        upgraded.reset(MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), current->id));
+    if (!previewed && current && map->prototypes()) {
+        upgraded.reset(MakeUpgradedPrototype(*map->prototypes(), map->upgrades(), current->id));
         previewed = upgraded.get();
     }
     if (!previewed)
@@ -552,7 +552,7 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
 
 void TDContextMenu::drawItem(render::Graphics* g, TDContextMenuItem& item, float p)
 {
-    const InterfaceAtlas* ui = map->mInterface.get();
+    const InterfaceAtlas* ui = map->interfaceAtlas();
     float x = 0.0f, y = 0.0f;
     itemCenter(item, p, &x, &y);
     const UnitPrototype* offered = item.prototype;
@@ -591,8 +591,8 @@ void TDContextMenu::drawItem(render::Graphics* g, TDContextMenuItem& item, float
         }
     }
 
-    const int money = map->mStats ? map->mStats->mMoney : 0;
-    const int gems = map->mStats ? map->mStats->mGems : 0;
+    const int money = map->stats() ? map->stats()->mMoney : 0;
+    const int gems = map->stats() ? map->stats()->mGems : 0;
     std::wstring shown;
     bool shortOf = false;
     if (offered && isTierStep(item)) {

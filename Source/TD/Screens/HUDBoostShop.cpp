@@ -62,10 +62,10 @@ void HUDBoostShop::buy(HUDOfferPlate* plate)
     const std::string counter = ConvertToNarrow(product);
     GameConfig* config = GameConfig::instance();
     TDMap* map = CurrentLevel();
-    if (!config->hasProduct(counter) || !map || !map->mStats || !map->hud())
+    if (!config->hasProduct(counter) || !map || !map->stats() || !map->hud())
         return;
     const bool lowGemsDialog = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
-    if (map->mStats->mGems < config->cost(counter) && Feature("in_app_purchases") && lowGemsDialog) {
+    if (map->stats()->mGems < config->cost(counter) && Feature("in_app_purchases") && lowGemsDialog) {
         map->hud()->popWindow();
         map->hud()->showGemShop(L"episodes");
     }

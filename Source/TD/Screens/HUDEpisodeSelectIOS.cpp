@@ -63,7 +63,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
         newImage = LoadLayerImage(document.get(), L"plates/new");
     }
 
-    const int episodes = map ? static_cast<int>(map->mEpisodeTable.rows.size()) : 0;
+    const int episodes = map ? static_cast<int>(map->episodeTable().rows.size()) : 0;
     for (int n = 1; n <= episodes; ++n) {
         const int e = n - 1;
         const int required = map->episodeStarsRequired(e);

@@ -68,11 +68,11 @@ layer::ImageLayer* PictureAt(file::ImageContainer* document, const std::wstring&
 
 const UpgradeDef* FindUpgrade(TDMap* map, int id)
 {
-    if (!map || !map->mUpgrades)
+    if (!map || !map->upgrades())
         return nullptr;
     for (int section = 0; section < 3; ++section) {
         std::vector<const UpgradeDef*> list;
-        map->mUpgrades->collectSection(section, list);
+        map->upgrades()->collectSection(section, list);
         for (const UpgradeDef* def : list)
             if (def->id == id)
                 return def;
@@ -244,12 +244,12 @@ void HUDItemPlate::buy()
     TDMap* map = CurrentLevel();
     PlayerProgress* progress = map ? map->progress() : nullptr;
     const UpgradeDef* upgrade = FindUpgrade(map, upgradeId);
-    if (progress && upgrade && map->mStats) {
+    if (progress && upgrade && map->stats()) {
         const int level = progress->getUpgradeLevel(upgradeId);
         const int next = level < 0 ? 0 : level + 1; // -2: an id the profile does not list
         if (next < static_cast<int>(upgrade->steps.size())) {
             const int cost = upgrade->steps[static_cast<size_t>(next)].costGems;
-            if (map->mStats->mGems < cost) {
+            if (map->stats()->mGems < cost) {
                 const FeatureSet& features = FeatureConfig::instance()->activeFeatures();
                 const bool offerGemShop = features.inAppPurchases && features.lowPremiumPointsDialog;
                 if (offerGemShop && map->hud()) {
@@ -261,7 +261,7 @@ void HUDItemPlate::buy()
                 return;
             }
             progress->setUpgradeLevel(upgradeId, next);
-            map->mStats->spendGems(cost);
+            map->stats()->spendGems(cost);
             refresh();
             file::Profiles::Instance()->save();
         }

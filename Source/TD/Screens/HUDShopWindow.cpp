@@ -57,7 +57,7 @@ layer::TextLayer* CentredText(file::ImageContainer* document, const wchar_t* pla
 int LevelGems()
 {
     TDMap* map = CurrentLevel();
-    return map && map->mStats ? map->mStats->mGems : 0;
+    return map && map->stats() ? map->stats()->mGems : 0;
 }
 
 } // namespace
@@ -148,15 +148,15 @@ bool HUDShopWindow::shopBlocked() const
 int HUDShopWindow::countUnlockedInSection(int section)
 {
     TDMap* map = CurrentLevel();
-    if (!map || !map->mUpgrades)
+    if (!map || !map->upgrades())
         return 0;
     std::vector<const UpgradeDef*> list;
-    map->mUpgrades->collectSection(section, list);
+    map->upgrades()->collectSection(section, list);
     int count = 0;
     for (const UpgradeDef* def : list)
         for (int target : def->targets)
-            if (target == -1 || (map->mUnlocks && map->progress() &&
-                                 map->mUnlocks->isUnlockedByProgress(target, *map->progress()))) {
+            if (target == -1 || (map->unlocks() && map->progress() &&
+                                 map->unlocks()->isUnlockedByProgress(target, *map->progress()))) {
                 ++count;
                 break;
             }
@@ -178,15 +178,15 @@ void HUDShopWindow::buildItems(int tab)
     listLayer->SetPosition(0.0f, 0.0f, 0.0f);
     TDMap* map = CurrentLevel();
     const base::ImageInfo* origin = document ? document->FindLayer(L"item_plate/Layer_1") : nullptr;
-    if (map && map->mUpgrades && origin) {
+    if (map && map->upgrades() && origin) {
         std::vector<const UpgradeDef*> list;
-        map->mUpgrades->collectSection(tab, list);
+        map->upgrades()->collectSection(tab, list);
         for (const UpgradeDef* def : list) {
             bool visible = false;
             for (int target : def->targets)
                 visible = visible || target == -1 ||
-                          (map->mUnlocks && map->progress() &&
-                           map->mUnlocks->isUnlockedByProgress(target, *map->progress()));
+                          (map->unlocks() && map->progress() &&
+                           map->unlocks()->isUnlockedByProgress(target, *map->progress()));
             if (!visible)
                 continue;
             auto* plate = new HUDItemPlate(document.get(), *def);

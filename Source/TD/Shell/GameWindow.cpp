@@ -64,7 +64,7 @@ GEResultEnum GameWindow::Init()
     mMap = new TDMap;
 
     // The wallet starts with the profile's gems, and the profile keeps the balance.
-    TDPlayerStats* stats = mMap->mStats.get();
+    TDPlayerStats* stats = mMap->stats();
     const int gems = mMap->progress()->getGems();
     stats->mGems += gems;
     stats->mGemsGained += gems;

@@ -149,10 +149,10 @@ void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
 {
     list.clear();
     const UnitPrototype* tier = currentPrototype();
-    if (!map || !map->mWaves || !tier)
+    if (!map || !map->waves() || !tier)
         return;
     const float reach = effectiveRadius() + margin;
-    for (TDMob* unit : map->mWaves->mobs) {
+    for (TDMob* unit : map->waves()->mobs) {
         if (!unit || unit->mHideTimer > 0.0f || unit->mState == TDMob::Dying ||
             unit->mState == TDMob::FadingOut)
             continue;
@@ -160,7 +160,7 @@ void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
             continue;
         if (!tier->air) {
             const UnitPrototype* kind =
-                map->mPrototypes ? map->mPrototypes->find(unit->mPrototypeId) : nullptr;
+                map->prototypes() ? map->prototypes()->find(unit->mPrototypeId) : nullptr;
             if (kind && kind->air)
                 continue;
         }
@@ -188,17 +188,17 @@ TDMob* TDTower::chooseTarget(const std::vector<TDMob*>& list, TDMob* current, bo
 {
     if (!Contains(list, current))
         current = nullptr;
-    if (preferAir && map && Contains(list, map->mSelectedMob))
-        return map->mSelectedMob;
+    if (preferAir && map && Contains(list, map->selectedMob()))
+        return map->selectedMob();
     if (current)
         return current;
     if (!preferAir)
         return findNearest(list, x, y);
 
     std::vector<TDMob*> pool;
-    if (map && map->mPrototypes) {
+    if (map && map->prototypes()) {
         for (TDMob* unit : list) {
-            const UnitPrototype* kind = unit->getPrototype(*map->mPrototypes);
+            const UnitPrototype* kind = unit->getPrototype(*map->prototypes());
             if (kind && kind->air)
                 pool.push_back(unit);
         }
@@ -239,11 +239,11 @@ bool TDTower::updateOverlays()
         overlay->mY = y;
         if (fps > 0.0f)
             overlay->mSet->mFps = fps;
-        map->mFloatingSprites.push_back(overlay);
+        map->addFloatingSprite(overlay);
     };
     auto hide = [this](TDAnimatedSprite*& overlay) {
         if (overlay)
-            RemoveSprite(map->mFloatingSprites, overlay);
+            map->removeFloatingSprite(overlay);
         overlay = nullptr;
     };
 
@@ -410,7 +410,7 @@ void TDTower::stepState(float dt)
 void TDTower::update(float dt)
 {
     dropLostTarget();
-    fadeIn(map ? map->mLastDt : dt);
+    fadeIn(map ? map->lastDt() : dt);
     if (!updateOverlays())
         return;
     idlePause = std::max(0.0f, idlePause - dt);
@@ -453,7 +453,7 @@ bool TDTower::fire()
     if (!target || !tier)
         return false;
     k2::SoundTags::Instance()->play(L"tower" + std::to_wstring(tier->id) + L"shot");
-    if (!map || !map->mBullets)
+    if (!map || !map->bullets())
         return false;
     if (tier->speed == -1.0f && tier->teleportEnemy) {
         // The teleport shot: a beam from the sprite's fire point, and the hit at once.
@@ -477,7 +477,7 @@ bool TDTower::fire()
         return false;
     }
     // The teleport needs no ammunition; every other shot carries it.
-    const UnitPrototype* ammo = map->mPrototypes ? map->mPrototypes->find(tier->ammoid) : nullptr;
+    const UnitPrototype* ammo = map->prototypes() ? map->prototypes()->find(tier->ammoid) : nullptr;
     if (!ammo) {
         // A sheet error: the shot would carry no ammunition. Said once per tower.
         if (!warnedAmmo)
@@ -486,7 +486,7 @@ bool TDTower::fire()
         warnedAmmo = true;
         return false;
     }
-    map->mBullets->add(new TDBullet(this, target.get()));
+    map->bullets()->add(new TDBullet(this, target.get()));
     return true;
 }
 
@@ -545,7 +545,7 @@ void TDTower::rebuildEffects()
             effects.push_back(effect);
     }
     if (map)
-        std::stable_sort(map->mTowers.begin(), map->mTowers.end(), boostFirst);
+        map->orderTowers(boostFirst);
 }
 
 int TDTower::directionFor(float facing)
@@ -621,7 +621,7 @@ void TDTower::draw(render::Graphics* graphics, std::vector<TDFrameEntry*>& tower
     if (frameEntry(entry))
         towerSprites.push_back(new TDFrameEntry(entry));
     const TDMob* unit = target.get();
-    if (!graphics || !unit || !map || !map->mShowTargetLines)
+    if (!graphics || !unit || !map || !map->showTargetLines())
         return;
     const float from[2] = {x, y};
     const float to[2] = {unit->mX, unit->mY};
@@ -632,9 +632,9 @@ void TDTower::drawMarks(render::Graphics* graphics)
 {
     if (!graphics)
         return;
-    const float s = map ? map->mViewScale : 1.0f;
-    const float ox = map ? map->mViewOffset[0] : 0.0f;
-    const float oy = map ? map->mViewOffset[1] : 0.0f;
+    const float s = map ? map->viewScale() : 1.0f;
+    const float ox = map ? map->viewOffset()[0] : 0.0f;
+    const float oy = map ? map->viewOffset()[1] : 0.0f;
     TDResources* resources = TDResources::Instance();
     const UnitPrototype* tier = currentPrototype();
     if (tier && tier->stars > 0) {
@@ -694,9 +694,9 @@ std::wstring TDTower::upgradeInfo(const UnitPrototype& from, const UnitPrototype
 void TDTower::upgrade(int levelId, float price)
 {
     const UnitPrototype* next = getPrototype(levelId);
-    if (!next || !map || !map->mStats)
+    if (!next || !map || !map->stats())
         return;
-    TDPlayerStats& wallet = *map->mStats;
+    TDPlayerStats& wallet = *map->stats();
     if (price > static_cast<float>(wallet.mMoney)) {
         if (!gPremiumPointsTowerUpgrade)
             return;
@@ -741,8 +741,8 @@ void TDTower::announceUpgrade(const UnitPrototype& from, const UnitPrototype& to
 {
     if (!map)
         return;
-    if (map->mFloatingLabels) {
-        TDFloatingLabels::Label* label = map->mFloatingLabels->add(5, anchorX, anchorY - 30.0f);
+    if (map->floatingLabels()) {
+        TDFloatingLabels::Label* label = map->floatingLabels()->add(5, anchorX, anchorY - 30.0f);
         label->text = upgradeInfo(from, to);
         label->lifetime = 2.5f;
     }
@@ -750,7 +750,7 @@ void TDTower::announceUpgrade(const UnitPrototype& from, const UnitPrototype& to
         const float xy[2] = {anchorX, anchorY + 15.0f};
         emitter->SetPosition(xy, 1);
         emitter->Start();
-        map->mEmitters.push_back(emitter);
+        map->addEmitter(emitter);
     }
     k2::SoundTags::Instance()->play(L"upgradeTower");
     TDTutorial::Instance()->fireEvent(L"tower_upgraded");
@@ -763,20 +763,19 @@ void TDTower::payIncome()
         return;
     k2::SoundTags::Instance()->play(L"tower" + std::to_wstring(tier->id) + L"shot");
     int amount = 0;
-    if (map && map->mPrototypes) {
-        if (UnitPrototype* upgraded =
-                MakeUpgradedPrototype(*map->mPrototypes, map->mUpgrades.get(), tier->id)) {
+    if (map && map->prototypes()) {
+        if (UnitPrototype* upgraded = MakeUpgradedPrototype(*map->prototypes(), map->upgrades(), tier->id)) {
             amount = static_cast<int>(static_cast<float>(upgraded->goldIncome) * spotNumber("income_mult"));
             delete upgraded;
         }
     }
-    if (map && map->mFloatingLabels) {
-        TDFloatingLabels::Label* label = map->mFloatingLabels->add(1, x, y);
+    if (map && map->floatingLabels()) {
+        TDFloatingLabels::Label* label = map->floatingLabels()->add(1, x, y);
         label->text = L"+" + std::to_wstring(amount);
         label->lifetime = 0.75f;
         label->speedY = -1.0f;
     }
-    if (map && map->mStats)
-        map->mStats->addMoney(amount);
+    if (map && map->stats())
+        map->stats()->addMoney(amount);
     state = Blast;
 }

@@ -205,7 +205,7 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
             if (progress)
                 progress->setTutorialParam(L"dropChanceOverride", value);
             if (map)
-                map->mDropChanceOverride = static_cast<float>(value);
+                map->setDropChanceOverride(static_cast<float>(value));
         } else if (name == L"blockShop") {
             if (hud)
                 hud->shopBlock = value;
@@ -213,13 +213,13 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
             if (hud)
                 hud->uiBlock = value;
         } else if (name == L"addGems") {
-            if (map && map->mStats) {
-                map->mStats->addGems(value);
+            if (map && map->stats()) {
+                map->stats()->addGems(value);
                 map->showGift(L"tutorialGiftGems", value);
             }
         } else if (name == L"addMoney") {
-            if (map && map->mStats) {
-                map->mStats->addMoney(value);
+            if (map && map->stats()) {
+                map->stats()->addMoney(value);
                 map->showGift(L"tutorialGiftGold", value);
             }
         } else if (name == L"spot") {
@@ -251,7 +251,7 @@ void TDTutorial::disable()
     clearOverlay();
     PlayerProgress* progress = Progress();
     if (TDMap* map = Level()) {
-        map->mDropChanceOverride = 0.0f;
+        map->setDropChanceOverride(0.0f);
         map->setAllowedSpot(-1);
         if (holdsPause && map->screen() == ScreenId::Playing) {
             map->setSpeed(1.0f);
@@ -297,7 +297,7 @@ void TDTutorial::resetSteps()
             step->state = progress->getTutorialStepState(step->id);
     }
     if (TDMap* map = Level()) {
-        map->mDropChanceOverride = 0.0f;
+        map->setDropChanceOverride(0.0f);
         map->setAllowedSpot(-1);
     }
     holdsPause = 0;
@@ -324,8 +324,7 @@ void TDTutorial::showOverlay(TDTutorialStep* step)
     clearOverlay();
     TDMap* map = Level();
     if (map) {
-        map->mViewScale = 1.0f;
-        map->mViewOffset[0] = map->mViewOffset[1] = 0.0f;
+        map->resetView();
     }
     GameWindow* board = RootBoard();
     layer::Layer* parent = board ? board->layer : nullptr;

@@ -147,13 +147,13 @@ void TDMob::damage(float amount)
     const bool wasAlive = mHealth > 0.0f;
     mHealth -= amount;
     mHealthBarTimer = 2.5f;
-    const UnitPrototype* prototype = mMap && mMap->mPrototypes ? getPrototype(*mMap->mPrototypes) : nullptr;
+    const UnitPrototype* prototype = mMap && mMap->prototypes() ? getPrototype(*mMap->prototypes()) : nullptr;
     // Only the hit that kills starts the death effect: later hits of the same frame find
     // the unit dead already (its death state comes with its next tick).
     if (wasAlive && mHealth <= 0.0f && prototype && !prototype->particlesDeath.empty()) {
         ParticleEffect* effect = MakeParticleEffect(prototype->particlesDeath);
         if (StartEffectAt(effect, mDrawX, mDrawY)) {
-            mMap->mEffects.push_back(effect);
+            mMap->addEffect(effect);
         } else {
             GE_LOG(L"Death effect of unit %d could not be made.\n") << mPrototypeId;
             DeleteEffectRecord(effect);
@@ -194,14 +194,14 @@ void TDMob::dropEndedEffects()
 
 void TDMob::raiseDead(TDMap& map)
 {
-    if (mPrototypeId == kRaisedId || !map.mWaves || !map.mPrototypes || !mWaveEntry || !mWaveEntry->owner)
+    if (mPrototypeId == kRaisedId || !map.waves() || !map.prototypes() || !mWaveEntry || !mWaveEntry->owner)
         return;
-    TDMob* raiser = findRaiser(map.mWaves->mobs, *this, *map.mPrototypes);
+    TDMob* raiser = findRaiser(map.waves()->mobs, *this, *map.prototypes());
     if (!raiser)
         return;
     TDPoint* point = nullptr;
     if (mPathIndex >= 0 && static_cast<size_t>(mPathIndex) < mPathNodes.size())
-        point = PointById(map.mPoints, mPathNodes[static_cast<size_t>(mPathIndex)]);
+        point = PointById(map.points(), mPathNodes[static_cast<size_t>(mPathIndex)]);
     if (!point)
         return;
     TDWaveProto* wave = mWaveEntry->owner;
@@ -308,7 +308,7 @@ MobRect TDMob::frameRect(const TDFrameEntry* first, const TDFrameEntry* current)
 float TDMob::towerBountyBonus(const TDMap& map) const
 {
     float bonus = 0.0f;
-    for (const TDTower* tower : map.mTowers) {
+    for (const TDTower* tower : map.towers()) {
         const UnitPrototype* prototype = tower ? tower->currentPrototype() : nullptr;
         if (!prototype || prototype->goldIncome <= 0)
             continue;
@@ -323,12 +323,12 @@ float TDMob::towerBountyBonus(const TDMap& map) const
 
 int TDMob::killReward(const TDMap& map) const
 {
-    const UnitPrototype* prototype = map.mPrototypes ? getPrototype(*map.mPrototypes) : nullptr;
+    const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
     if (!prototype)
         return 0;
     const float cost = prototype->cost;
     const float share = static_cast<float>(static_cast<int>(cost * towerBountyBonus(map) + 0.5f));
-    return static_cast<int>(share + cost + std::ceil(map.mEnemyCostFactor * cost));
+    return static_cast<int>(share + cost + std::ceil(map.enemyCostFactor() * cost));
 }
 
 void TDMob::tick(TDMap& map, float dt)
@@ -360,7 +360,7 @@ void TDMob::tick(TDMap& map, float dt)
         }
     }
 
-    const UnitPrototype* prototype = map.mPrototypes ? getPrototype(*map.mPrototypes) : nullptr;
+    const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
 
     if (mHealth <= 0.0f && mState != Dying && mState != FadingOut) {
         startDeath(map, prototype);
@@ -432,13 +432,13 @@ void TDMob::startDeath(TDMap& map, const UnitPrototype* prototype)
     }
     PlayUnitSound(L"enemy%ddie", prototype->id);
     const int reward = killReward(map);
-    if (map.mStats) {
-        map.mStats->addKillReward(reward, static_cast<int>(mDrawX), static_cast<int>(mDrawY - 50.0f));
-        ++map.mStats->mKills;
+    if (map.stats()) {
+        map.stats()->addKillReward(reward, static_cast<int>(mDrawX), static_cast<int>(mDrawY - 50.0f));
+        ++map.stats()->mKills;
     }
-    if (map.mFloatingLabels) {
+    if (map.floatingLabels()) {
         TDFloatingLabels::Label* label =
-            map.mFloatingLabels->add(TDFloatingLabels::kMoneyKind, mDrawX, mDrawY);
+            map.floatingLabels()->add(TDFloatingLabels::kMoneyKind, mDrawX, mDrawY);
         label->text = L"+ " + std::to_wstring(reward);
     }
     mAnimTime = 0.0f;
@@ -446,15 +446,15 @@ void TDMob::startDeath(TDMap& map, const UnitPrototype* prototype)
         return;
     ParticleEffect* blast = MakeParticleEffect("mg_00");
     if (StartEffectAt(blast, mDrawX, mDrawY)) {
-        map.mEmitters.push_back(blast->emitter);
+        map.addEmitter(blast->emitter);
         blast->emitter = nullptr;
     }
     DeleteEffectRecord(blast);
-    if (!map.mWaves)
+    if (!map.waves())
         return;
     const float reach = prototype->explodeRadius * prototype->explodeRadius;
     // By index: a unit that dies of the blast may release cargo into the list.
-    std::vector<TDMob*>& mobs = map.mWaves->mobs;
+    std::vector<TDMob*>& mobs = map.waves()->mobs;
     for (size_t i = 0; i < mobs.size(); ++i) {
         TDMob* other = mobs[i];
         if (other == this || !other->mActive || other->mState == Dying || other->mState == FadingOut)
@@ -479,7 +479,7 @@ void TDMob::walkPath(TDMap& map, const UnitPrototype& prototype, float dt)
         mSegmentT = 0.0f;
         mSegmentTime = 0.0f;
         if (static_cast<size_t>(mPathIndex) + 1 < mPathNodes.size()) {
-            updateUpper(map.mPoints);
+            updateUpper(map.points());
             map.fetchPathSamples(*this);
         } else {
             map.onMobReachedGoal(this);
@@ -579,7 +579,7 @@ TDFrameEntry* TDMob::currentFrame(const UnitPrototype& prototype) const
 
 void TDMob::drawBody(render::Graphics*, TDMap& map)
 {
-    const UnitPrototype* prototype = map.mPrototypes ? getPrototype(*map.mPrototypes) : nullptr;
+    const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
     mCurrentFrame = prototype ? currentFrame(*prototype) : nullptr;
     if (!mCurrentFrame || !mCurrentFrame->mImage)
         return;
@@ -609,9 +609,9 @@ void TDMob::drawBody(render::Graphics*, TDMap& map)
         shadow->mColor = body->mColor;
         shadow->mMirrored = body->mMirrored;
         shadow->mDepth = mDrawY;
-        (upper ? map.mUpperShadows : map.mGroundShadows).push_back(shadow);
+        map.queueUnitEntry(shadow, upper, true);
     }
-    (upper ? map.mUpperUnits : map.mGroundUnits).push_back(body);
+    map.queueUnitEntry(body, upper, false);
 }
 
 MobRect TDMob::bodyRect(const TDFrameEntry& frame) const
@@ -630,8 +630,8 @@ MobRect TDMob::bodyRect(const TDFrameEntry& frame) const
 
 void TDMob::drawDebugInfo(render::Graphics* graphics, const TDMap& map, float maximum) const
 {
-    const float scale = map.mViewScale;
-    const float ox = map.mViewOffset[0], oy = map.mViewOffset[1];
+    const float scale = map.viewScale();
+    const float ox = map.viewOffset()[0], oy = map.viewOffset()[1];
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (mCurrentFrame) {
         const MobRect r = bodyRect(*mCurrentFrame);
@@ -653,11 +653,11 @@ void TDMob::drawDebugInfo(render::Graphics* graphics, const TDMap& map, float ma
 
 void TDMob::drawInfo(render::Graphics* graphics, const TDMap& map) const
 {
-    const UnitPrototype* prototype = map.mPrototypes ? getPrototype(*map.mPrototypes) : nullptr;
+    const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
     if (!graphics || !prototype)
         return;
     const float maximum = prototype->health * gDifficulty;
-    if (map.mShowUnitInfo)
+    if (map.showUnitInfo())
         drawDebugInfo(graphics, map, maximum);
     if (mHealthBarTimer <= 0.0f || mState == Dying || mState == FadingOut)
         return;

@@ -19,3 +19,8 @@ ParticleEffect* MakeParticleEffect(const std::string& name);
 bool StartEffectAt(ParticleEffect* effect, float x, float y);
 // Stops the emitter if it runs, deletes it and frees the record.
 void DeleteEffectRecord(ParticleEffect* effect);
+
+// Frees a record the way DeleteEffectRecord does, for lists that own records.
+struct EffectRecordDeleter {
+    void operator()(ParticleEffect* effect) const { DeleteEffectRecord(effect); }
+};

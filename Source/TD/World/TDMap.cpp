@@ -34,6 +34,8 @@
 #include "Source/TD/World/UpgradesTable.h"
 #include "Source/TD/World/WaveHint.h"
 
+#include <algorithm>
+
 namespace {
 
 // The sprite description folders every level draws from.
@@ -48,12 +50,6 @@ render::ParticleEmitter* StartedEmitter(const char* name)
     if (emitter && emitter->GetState() != render::ParticleEmitter::Playing)
         emitter->Start();
     return emitter;
-}
-
-template <class T> void DeleteAndNull(T*& pointer)
-{
-    delete pointer;
-    pointer = nullptr;
 }
 
 } // namespace
@@ -73,12 +69,12 @@ TDMap::TDMap()
 
     k2::SoundTags::Instance()->load(L"td/sounds_sheet.csv");
 
-    mProgress = new PlayerProgress(L"");
+    mProgress = std::make_unique<PlayerProgress>(L"");
     mProgress->upgradeIds = [this] { return mUpgrades->ids(); };
     mUpgrades->boughtLevel = [this](int id) { return mProgress ? mProgress->getUpgradeLevel(id) : -1; };
     mUpgrades->unlocked = [this](int id) { return mUnlocks && mUnlocks->isUnlocked(id); };
-    mHud = new HUD;
-    mStats = std::make_unique<TDPlayerStats>(mHud, mProgress);
+    mHud = std::make_unique<HUD>();
+    mStats = std::make_unique<TDPlayerStats>(mHud.get(), mProgress.get());
     mSpells = std::make_unique<SpellTable>(L"td/spells_sheet.csv");
     for (const wchar_t* button : {L"speed_btn_ac", L"pause_btn_ac", L"play_btn_ac", L"options_btn_ac"})
         mHud->setButtonVisible(button, false);
@@ -106,54 +102,21 @@ TDMap::TDMap()
         this, base::MemberDelegate1<TDMap, const TPurchaseResult&>(this, &TDMap::onPurchaseResult));
 }
 
-void TDMap::deleteEffects(std::vector<ParticleEffect*>& effects, bool)
-{
-    for (ParticleEffect* effect : effects)
-        DeleteEffectRecord(effect);
-    std::vector<ParticleEffect*>().swap(effects);
-}
-
 TDMap::~TDMap()
 {
     if (purchase::PurchaseSystem::Exists())
         purchase::PurchaseSystem::Instance()->removeResultReceiver(this);
     if (mContextMenu)
         mContextMenu->close();
-    DeleteAndNull(mContextMenu);
-    mUpgrades.reset();
-    mEnemySpot.reset();
-    mUnlocks.reset();
-    DeleteOwnedVector(mFloatingSprites);
-    DeleteOwnedVector(mAmbient);
-    DeleteOwnedVector(mSpecials);
-    mLevelArt.reset();
-    DeleteOwnedVector(mSpotList);
-    mSpells.reset();
-    DeleteAndNull(mHud);
-    mWaves.reset();
-    mWaveHint.reset();
-    mInterface.reset();
-    mPaths.clear();
-    DeleteOwnedVector(mPoints);
-    DeleteOwnedVector(mLinks);
-    mPrototypes.reset();
-    mBullets.reset();
-    mFloatingLabels.reset();
-    DeleteOwnedVector(mAreaModifiers);
-    deleteEffects(mEffects, true);
-    deleteEffects(mHudEffects, true);
-    DeleteOwnedVector(mEmitters);
-    DeleteOwnedVector(mParticles);
-    DeleteOwnedVector(mTowers);
-    mActiveEmitter.reset();
-    mActiveButtonEmitter.reset();
-    mPathPicture.reset();
-    mStats.reset();
+    // The members go in the reverse of their declaration (see the header).
+}
+
+TDMap::SharedCachesRelease::~SharedCachesRelease()
+{
     if (TDResources::Exists())
         TDResources::Instance()->clear();
     if (TDTutorial::Exists())
         TDTutorial::Instance()->releaseGraphics();
-    DeleteAndNull(mProgress);
 }
 
 void TDMap::update(float dt)
@@ -218,7 +181,7 @@ void TDMap::update(float dt)
     if (mScreen != ScreenId::Playing) {
         if (mContextMenu) {
             mContextMenu->close();
-            DeleteAndNull(mContextMenu);
+            mContextMenu.reset();
         }
         return;
     }
@@ -336,4 +299,28 @@ EffectWorld TDMap::effectWorld()
     world.stats = mStats.get();
     world.spawn = [this](TDWaveEnemy* entry, TDPoint* point) { return spawnMob(entry, point); };
     return world;
+}
+
+void TDMap::removeFloatingSprite(TDSprite* sprite)
+{
+    RemoveSprite(mFloatingSprites, sprite);
+}
+
+void TDMap::queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow)
+{
+    if (shadow)
+        (upper ? mUpperShadows : mGroundShadows).push_back(entry);
+    else
+        (upper ? mUpperUnits : mGroundUnits).push_back(entry);
+}
+
+void TDMap::orderTowers(const std::function<bool(const TDTower*, const TDTower*)>& before)
+{
+    std::stable_sort(mTowers.begin(), mTowers.end(), before);
+}
+
+void TDMap::resetView()
+{
+    mViewScale = 1.0f;
+    mViewOffset[0] = mViewOffset[1] = 0.0f;
 }

@@ -10,12 +10,15 @@
 // (pointer commands during a level), TDMapResults.cpp (level results, store answers).
 #include "Core/Base/Types.h"
 #include "Source/TD/World/EpisodeTable.h"
+#include "Source/TD/World/OwnedPointers.h"
+#include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PathGraph.h"
 #include "Source/TD/World/ScreenId.h"
 #include "Source/TD/World/SlotTable.h"
 #include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/TDPathSet.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,8 +240,11 @@ public:
     // What the HUD, the screens, the tutorial and the shell read and set of the level:
     // navigation, speed, the tutorial's limits and the pending payment. setScreen is
     // the only way to change the screen on top.
-    HUD* hud() const { return mHud; }
-    PlayerProgress* progress() const { return mProgress; }
+    HUD* hud() const { return mHud.get(); }
+    // The open tower or spot menu, or null; setContextMenu replaces it (the old one goes).
+    TDContextMenu* contextMenu() const { return mContextMenu.get(); }
+    void setContextMenu(std::unique_ptr<TDContextMenu> menu);
+    PlayerProgress* progress() const { return mProgress.get(); }
     ScreenId screen() const { return mScreen; }
     void setScreen(ScreenId screen) { mScreen = screen; }
     ScreenId savedScreen() const { return mSavedScreen; }
@@ -281,11 +287,80 @@ public:
     bool devKeys() const { return mDevKeys; }
     void enableDevKeys() { mDevKeys = true; }
 
-    // Fields, in the order of the level object's design.
+    // The world as the towers, units, bullets, effects and screens reach it. The level
+    // owns every object and list behind these: others read them, add through the calls
+    // below, and never delete what they were given.
+    const PrototypeStore* prototypes() const { return mPrototypes.get(); }
+    const UpgradesTable* upgrades() const { return mUpgrades.get(); }
+    UnlocksTable* unlocks() const { return mUnlocks.get(); }
+    const SpellTable* spells() const { return mSpells.get(); }
+    const InterfaceAtlas* interfaceAtlas() const { return mInterface.get(); }
+    const EpisodeTable& episodeTable() const { return mEpisodeTable; }
+    TDWaves* waves() const { return mWaves.get(); }
+    WaveHint* waveHint() const { return mWaveHint.get(); }
+    TDBulletList* bullets() const { return mBullets.get(); }
+    TDPlayerStats* stats() const { return mStats.get(); }
+    TDFloatingLabels* floatingLabels() const { return mFloatingLabels.get(); }
+    LevelArt* levelArt() const { return mLevelArt.get(); }
+    const std::vector<TDTower*>& towers() const { return mTowers; }
+    const std::vector<TDPoint*>& points() const { return mPoints; }
+    const std::vector<TDLink*>& links() const { return mLinks; }
+    const std::vector<TDSpot*>& spotList() const { return mSpotList; }
+    const std::vector<TDTowerSpecial*>& specials() const { return mSpecials; }
+    const std::vector<TDSprite*>& floatingSprites() const { return mFloatingSprites; }
+    const std::vector<TDModifier*>& areaModifiers() const { return mAreaModifiers; }
+    const std::vector<ParticleEffect*>& effects() const { return mEffects; }
+    const std::vector<render::ParticleEmitter*>& emitters() const { return mEmitters; }
+    const std::vector<TDParticle*>& particles() const { return mParticles; }
+    const TDPathSet& paths() const { return mPaths; }
+    const SpawnRoutes& routes() const { return mRoutes; }
+    // What others add to the level, which takes it over.
+    void addSpecial(TDTowerSpecial* drop) { mSpecials.push_back(drop); }
+    void addFloatingSprite(TDSprite* sprite) { mFloatingSprites.push_back(sprite); }
+    // Takes the sprite out of the floating list and deletes it.
+    void removeFloatingSprite(TDSprite* sprite);
+    void addEffect(ParticleEffect* effect) { mEffects.push_back(effect); }
+    void addEmitter(render::ParticleEmitter* emitter) { mEmitters.push_back(emitter); }
+    // A unit's body and shadow for this frame's painter lists (by its height).
+    void queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow);
+    // Reorders the towers, keeping the order of equals (the boosting ones tick first).
+    void orderTowers(const std::function<bool(const TDTower*, const TDTower*)>& before);
+
+    // The level's numbers: health, budget, prices and drops, the frame step, the view.
+    float health() const { return mHealth; }
+    float maxHealth() const { return mMaxHealth; }
+    int budget() const { return mBudget; }
+    float budgetFactor() const { return mBudgetFactor; }
+    float enemyCostFactor() const { return mEnemyCostFactor; }
+    float dropChanceOverride() const { return mDropChanceOverride; }
+    void setDropChanceOverride(float chance) { mDropChanceOverride = chance; }
+    float gameTime() const { return mGameTime; }
+    float lastDt() const { return mLastDt; }
+    bool running() const { return mRunning; }
+    // The wave bookkeeping the waves object keeps here for the HUD.
+    int finishedBatches() const { return mFinishedBatches; }
+    void setFinishedBatches(int batches) { mFinishedBatches = batches; }
+    void setSpawnIndex(int index) { mSpawnIndex = index; }
+    float viewScale() const { return mViewScale; }
+    const float* viewOffset() const { return mViewOffset; }
+    // The full-size view, unscaled and unshifted.
+    void resetView();
+    const float* visibleRect() const { return mVisibleRect; }
+    const std::wstring& levelFile() const { return mLevelFile; }
+    const std::string& levelFolder() const { return mLevelFolder; }
+    TDMob* selectedMob() const { return mSelectedMob; }
+    const render::Image* pathPicture() const { return mPathPicture.get(); }
+    const render::ParticleEmitter* activeButtonEmitter() const { return mActiveButtonEmitter.get(); }
+    bool showTargetLines() const { return mShowTargetLines; }
+    bool showUnitInfo() const { return mShowUnitInfo; }
+
+private:
+    // The test harness sets what the tests need past the calls above.
+    friend struct LevelAccess;
+
+    // The level's scalars and painter lists, in the order of the level object's design.
     bool mPathPictureDirty = false;
     float mGameTime = 0.0f;
-    std::unique_ptr<render::Image> mPathPicture;
-    TDPathSet mPaths;
     float mVisibleRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     EpisodeTable mEpisodeTable;
     float mViewScale = 1.0f;
@@ -293,32 +368,16 @@ public:
     bool mRunning = false;
     float mDropChanceOverride = 0.0f;
     float mLastDt = 0.0f;
-    std::unique_ptr<UpgradesTable> mUpgrades;
     int mActiveShown = 0;
-    std::unique_ptr<UnlocksTable> mUnlocks;
     float mEnemyCostFactor = 0.0f;
     float mBudgetFactor = 0.0f;
     int mExtraHealth = 0;
     float mSellFactor = 0.5f;
     int mBudget = 0;
-    std::vector<TDTowerSpecial*> mSpecials;
-    std::vector<TDSprite*> mFloatingSprites;
-    std::vector<TDSprite*> mAmbient;
     std::wstring mLevelFile;
-    std::unique_ptr<render::ParticleEmitter> mActiveEmitter;
-    std::unique_ptr<render::ParticleEmitter> mActiveButtonEmitter;
-    std::unique_ptr<TDAnimationSet> mEnemySpot;
     TDMob* mSelectedMob = nullptr; // not owned
-    TDContextMenu* mContextMenu = nullptr;
-    std::vector<TDSpot*> mSpotList;
-    std::vector<TDPoint*> mPoints;
-    std::vector<TDLink*> mLinks;
-    std::unique_ptr<TDBulletList> mBullets;
-    std::unique_ptr<TDWaves> mWaves;
-    std::unique_ptr<WaveHint> mWaveHint;
-    int mSpawnIndex = 0;      // the running wave's spawned count when its last entry spawned
-    int mFinishedBatches = 0; // batches of waves that have ended (the HUD shows it)
-    std::unique_ptr<InterfaceAtlas> mInterface;
+    int mSpawnIndex = 0;           // the running wave's spawned count when its last entry spawned
+    int mFinishedBatches = 0;      // batches of waves that have ended (the HUD shows it)
     // The painter's lists of one frame (copies owned by mDrawList while drawn).
     std::vector<TDFrameEntry*> mGroundLayers, mOverLayers, mTopLayers, mLevelObjects, mHashLayers;
     std::vector<TDFrameEntry*> mGroundShadows, mGroundUnits, mUpperShadows, mUpperUnits, mTowerSprites;
@@ -327,18 +386,7 @@ public:
     bool mShowTargetLines = false; // debug: a line from each tower to its target
     bool mShowUnitInfo = false;    // debug: each unit's frame outline and health
     u8 mShowWaveTimeline = 0;
-    std::vector<TDTower*> mTowers;
-    std::vector<TDModifier*> mAreaModifiers;
-    std::vector<ParticleEffect*> mEffects;
-    std::vector<ParticleEffect*> mHudEffects;
-    std::vector<render::ParticleEmitter*> mEmitters;
-    std::vector<TDParticle*> mParticles;
-    std::unique_ptr<SpellTable> mSpells;
-    std::unique_ptr<TDFloatingLabels> mFloatingLabels;
-    std::unique_ptr<TDPlayerStats> mStats;
-    std::unique_ptr<PrototypeStore> mPrototypes;
     std::string mLevelFolder;
-    std::unique_ptr<LevelArt> mLevelArt;
     float mHealth = 0.0f;
     float mMaxHealth = 0.0f;
     float mCoordinateScale = 1.0f;
@@ -346,10 +394,7 @@ public:
     // Routes of the spawn points, by spawn point id, from the last buildPaths.
     SpawnRoutes mRoutes;
 
-private:
     // Navigation and interface state, behind the accessors above.
-    HUD* mHud = nullptr; // owner of the screen stack
-    PlayerProgress* mProgress = nullptr;
     ScreenId mScreen = ScreenId::None;
     ScreenId mSavedScreen = ScreenId::None; // restored when a modal message is confirmed
     int mAfterShopAction = -1;              // the shop's "return_ac": 1 restart, 2 go on, -1 nothing
@@ -386,6 +431,8 @@ private:
     bool mDevKeys = false;
 
     // Steps of the commands, the results and the pointer that only the level takes.
+    // The drops still lying on the map become gems; every drop goes.
+    void settleDrops();
     // The result window's line that names the level: episode name, number and level.
     std::wstring levelNameText() const;
     // The pay-with-gems dialog's "ok": the pending upgrade or build, paid in gems.
@@ -436,5 +483,48 @@ private:
 
     void deleteWorldObjects();
     void layOutSpots();
-    void deleteEffects(std::vector<ParticleEffect*>& effects, bool unload);
+
+    // What the level owns, declared so that it dies bottom to top: the context menu
+    // first (the destructor has closed it), the HUD while the units, points and tables
+    // it reads still stand, the area effects before the effect records they look for,
+    // the towers after everything that refers to them, and the profile accessor last,
+    // after the shared sprite descriptions and the tutorial's graphics are let go.
+    std::unique_ptr<PlayerProgress> mProgress;
+    // Lets the shared caches go once every world object that draws from them is gone.
+    struct SharedCachesRelease {
+        SharedCachesRelease() = default;
+        SharedCachesRelease(const SharedCachesRelease&) = delete;
+        SharedCachesRelease& operator=(const SharedCachesRelease&) = delete;
+        ~SharedCachesRelease();
+    } mSharedCaches;
+    std::unique_ptr<TDPlayerStats> mStats;
+    std::unique_ptr<render::Image> mPathPicture;
+    std::unique_ptr<render::ParticleEmitter> mActiveButtonEmitter;
+    std::unique_ptr<render::ParticleEmitter> mActiveEmitter;
+    OwnedPointers<TDTower> mTowers;
+    OwnedPointers<TDParticle> mParticles;
+    OwnedPointers<render::ParticleEmitter> mEmitters;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> mHudEffects;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> mEffects;
+    OwnedPointers<TDModifier> mAreaModifiers;
+    std::unique_ptr<TDFloatingLabels> mFloatingLabels;
+    std::unique_ptr<TDBulletList> mBullets;
+    std::unique_ptr<PrototypeStore> mPrototypes;
+    OwnedPointers<TDLink> mLinks;
+    OwnedPointers<TDPoint> mPoints;
+    TDPathSet mPaths;
+    std::unique_ptr<InterfaceAtlas> mInterface;
+    std::unique_ptr<WaveHint> mWaveHint;
+    std::unique_ptr<TDWaves> mWaves;
+    std::unique_ptr<HUD> mHud; // owner of the screen stack
+    std::unique_ptr<SpellTable> mSpells;
+    OwnedPointers<TDSpot> mSpotList;
+    std::unique_ptr<LevelArt> mLevelArt;
+    OwnedPointers<TDTowerSpecial> mSpecials;
+    OwnedPointers<TDSprite> mAmbient;
+    OwnedPointers<TDSprite> mFloatingSprites;
+    std::unique_ptr<UnlocksTable> mUnlocks;
+    std::unique_ptr<TDAnimationSet> mEnemySpot;
+    std::unique_ptr<UpgradesTable> mUpgrades;
+    std::unique_ptr<TDContextMenu> mContextMenu;
 };

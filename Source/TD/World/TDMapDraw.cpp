@@ -321,8 +321,7 @@ void TDMap::draw(render::Graphics* g)
 
     if (mContextMenu) {
         if (!mContextMenu->alive) {
-            delete mContextMenu;
-            mContextMenu = nullptr;
+            mContextMenu.reset();
         } else {
             g->SetTransform(&view);
             mContextMenu->draw(g);

@@ -218,8 +218,7 @@ bool TDMap::loadLevelData(const std::wstring& path)
 {
     if (mContextMenu) {
         mContextMenu->close();
-        delete mContextMenu;
-        mContextMenu = nullptr;
+        mContextMenu.reset();
     }
     mHud->clearSpellButtons();
     DeleteOwnedVector(mFloatingSprites);

@@ -96,7 +96,7 @@ void TDMap::callWaveEarly(int x, int y)
 
 void TDMap::onContextMenuItem(int ix, int iy)
 {
-    TDContextMenu* menu = mContextMenu;
+    TDContextMenu* menu = mContextMenu.get();
     const int item = menu->hitTest(ix, iy);
     const TDContextMenuItem* chosen = item >= 0 ? menu->hovered : nullptr;
     const ScreenId screen = mScreen;
@@ -307,7 +307,7 @@ bool TDMap::onMapObject(int ix, int iy)
         }
         if (!spotAllowed(entry->mName) || !entry->mSpot)
             return true;
-        mContextMenu = new TDContextMenu(this);
+        mContextMenu = std::make_unique<TDContextMenu>(this);
         // A spot without any price needs no purchase: it is built on at once.
         if (entry->mSpot->mOwned || entry->mSpot->mFree)
             mContextMenu->setupBuild(entry->mSpot);
@@ -327,7 +327,7 @@ bool TDMap::onMapObject(int ix, int iy)
         const std::wstring spotName = tower->spot ? tower->spot->mName : std::wstring();
         if (!spotAllowed(spotName))
             return true;
-        mContextMenu = new TDContextMenu(this);
+        mContextMenu = std::make_unique<TDContextMenu>(this);
         mContextMenu->setupTower(tower);
         mContextMenu->setCenter(tower->anchorX, tower->anchorY);
         if (tower->spot && tower->spot->centerX() == 896.0f && tower->spot->centerY() == 563.0f)
@@ -370,13 +370,17 @@ TDTower* TDMap::towerAt(int x, int y) const
     return nullptr;
 }
 
+void TDMap::setContextMenu(std::unique_ptr<TDContextMenu> menu)
+{
+    mContextMenu = std::move(menu);
+}
+
 void TDMap::closeContextMenu()
 {
     if (!mContextMenu)
         return;
     mContextMenu->close();
-    delete mContextMenu;
-    mContextMenu = nullptr;
+    mContextMenu.reset();
 }
 
 void TDMap::onLevelCommand(int x, int y, float mx, float my)

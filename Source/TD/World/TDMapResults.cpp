@@ -37,17 +37,6 @@ void StopMusic()
     sound->playMusic(std::string());
 }
 
-// The drops still lying on the map become gems; every drop goes.
-void SettleDrops(TDMap& map)
-{
-    int lying = 0;
-    for (TDTowerSpecial* drop : map.mSpecials)
-        if (drop->state != 2)
-            ++lying;
-    map.mStats->addGems(lying);
-    DeleteOwnedVector(map.mSpecials);
-}
-
 // The result window reads the game result, so it is made once mGameResult is set. A
 // tutorial step the player left undone would hang its hint and Skip over the window.
 HUDLevelResultWindow* OpenResultWindow(HUD* hud)
@@ -90,13 +79,13 @@ void TDMap::showVictory()
     updateSpeedButtons();
     mAfterShopAction = 2;
     if (dropsPay)
-        SettleDrops(*this);
+        settleDrops();
     setScreen(ScreenId::LevelWon);
     mGameResult = 1;
     StopMusic();
     k2::SoundTags::Instance()->play(L"winSound");
 
-    HUDLevelResultWindow* window = OpenResultWindow(mHud);
+    HUDLevelResultWindow* window = OpenResultWindow(mHud.get());
     for (const wchar_t* image :
          {L"back_lose", L"diffictly_lose", L"defeat_label", L"victory_label", L"diffictly"})
         window->setImageVisible(image, false);
@@ -113,13 +102,13 @@ void TDMap::showDefeat()
     mSpeed = 0.0f;
     updateSpeedButtons();
     mAfterShopAction = 1;
-    SettleDrops(*this);
+    settleDrops();
     setScreen(ScreenId::LevelLost);
     mGameResult = 2;
     StopMusic();
     k2::SoundTags::Instance()->play(L"loseSound");
 
-    HUDLevelResultWindow* window = OpenResultWindow(mHud);
+    HUDLevelResultWindow* window = OpenResultWindow(mHud.get());
     window->font = GameFont(L"td/data/fonts/main_42_2");
     for (const wchar_t* image :
          {L"back_win", L"diffictly", L"victory_label", L"diffictly_lose", L"defeat_label"})
@@ -201,4 +190,15 @@ void TDMap::waitForHealthPurchase(float dt)
     GE_LOG(L"The store gave no answer to the health purchase: the level is lost.\n");
     mPurchaseWait = 0.0f;
     showDefeat();
+}
+
+// The drops still lying on the map become gems; every drop goes.
+void TDMap::settleDrops()
+{
+    int lying = 0;
+    for (TDTowerSpecial* drop : mSpecials)
+        if (drop->state != 2)
+            ++lying;
+    mStats->addGems(lying);
+    DeleteOwnedVector(mSpecials);
 }

@@ -55,7 +55,7 @@ bool Reaches(const TDMob& unit, const UnitPrototype& kind, const TDTower& tower,
 // A unit of `flag` kind that reaches the tower within `reach` x its prototype's r.
 bool UnitNear(const TDMap& map, const TDTower& tower, bool UnitPrototype::*flag, float reach)
 {
-    if (tower.immune || !map.mWaves || !map.mPrototypes)
+    if (tower.immune || !map.waves() || !map.prototypes())
         return false;
     if (const std::vector<TDMap::TowerThreat>* threats = map.towerThreats()) {
         for (const TDMap::TowerThreat& threat : *threats)
@@ -63,8 +63,8 @@ bool UnitNear(const TDMap& map, const TDTower& tower, bool UnitPrototype::*flag,
                 return true;
         return false;
     }
-    for (const TDMob* unit : map.mWaves->mobs) {
-        const UnitPrototype* kind = unit ? unit->getPrototype(*map.mPrototypes) : nullptr;
+    for (const TDMob* unit : map.waves()->mobs) {
+        const UnitPrototype* kind = unit ? unit->getPrototype(*map.prototypes()) : nullptr;
         if (kind && Reaches(*unit, *kind, tower, flag, reach))
             return true;
     }

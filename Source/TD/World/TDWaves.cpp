@@ -57,7 +57,7 @@ void TDWaveProto::update(float dt)
         if (entry->spawned == 1 || clock < dueTime(*entry))
             continue;
         if (map)
-            map->mSpawnIndex = spawnedCount;
+            map->setSpawnIndex(spawnedCount);
         spawnEntry(entry);
         ++spawnedCount;
         if (spawnedCount == 2)
@@ -72,7 +72,7 @@ void TDWaveProto::spawnEntry(TDWaveEnemy* entry)
     entry->spawned = 1;
     TDPoint* point = nullptr;
     if (map)
-        point = spawn == -1 ? map->firstSpawnPoint() : FindPointById(map->mPoints, spawn);
+        point = spawn == -1 ? map->firstSpawnPoint() : FindPointById(map->points(), spawn);
     if (!map || !map->spawnMob(entry, point)) {
         // Not spawned (the reason is logged): counted as gone, so the wave can still end.
         entry->state = 2;
@@ -185,7 +185,7 @@ void TDWaves::applyModifiers(float dt)
 void TDWaves::tick(float dt)
 {
     clock += dt;
-    WaveHint* hint = mMap ? mMap->mWaveHint.get() : nullptr;
+    WaveHint* hint = mMap ? mMap->waveHint() : nullptr;
     if (hint && clock >= hint->dueTime && !hint->entries.empty())
         hint->clear();
 
@@ -214,7 +214,7 @@ void TDWaves::tick(float dt)
     ++finishedBatches;
     if (mMap) {
         mMap->hud()->setWavesText();
-        mMap->mFinishedBatches = finishedBatches;
+        mMap->setFinishedBatches(finishedBatches);
     }
 }
 
@@ -251,8 +251,8 @@ void TDWaves::payWipeAward(TDWaveProto& wave)
         if (entry->state != 2)
             return;
     wave.wipePaid = true;
-    if (mMap && mMap->mStats)
-        mMap->mStats->addMoney(wave.wipeAward);
+    if (mMap && mMap->stats())
+        mMap->stats()->addMoney(wave.wipeAward);
 }
 
 void TDWaves::dropGem(const TDMob& mob)
@@ -263,11 +263,11 @@ void TDWaves::dropGem(const TDMob& mob)
         mGemDrops = FeatureConfig::instance()->getBool("premium_points_on_mob_dead", "is_active") ? 1 : 0;
     if (mGemDrops == 0)
         return;
-    const UnitPrototype* prototype = mMap->mPrototypes ? mob.getPrototype(*mMap->mPrototypes) : nullptr;
+    const UnitPrototype* prototype = mMap->prototypes() ? mob.getPrototype(*mMap->prototypes()) : nullptr;
     const int chance = prototype ? prototype->dropChance : 0;
-    if (!TDCrystallSpecial::drops(chance, mMap->mDropChanceOverride, RandomFloat()))
+    if (!TDCrystallSpecial::drops(chance, mMap->dropChanceOverride(), RandomFloat()))
         return;
-    mMap->mSpecials.push_back(new TDCrystallSpecial(&mob, mMap->mDropChanceOverride));
+    mMap->addSpecial(new TDCrystallSpecial(&mob, mMap->dropChanceOverride()));
     FireTutorialEvent(L"gem_dropped");
 }
 
@@ -290,9 +290,9 @@ void TDWaves::startBatch()
             active.push_back(proto);
         }
     }
-    if (mMap && mMap->mWaveHint) {
-        mMap->mWaveHint->add();
-        mMap->mWaveHint->dueTime = firstSpawnTime();
+    if (mMap && mMap->waveHint()) {
+        mMap->waveHint()->add();
+        mMap->waveHint()->dueTime = firstSpawnTime();
     }
 }
 
@@ -344,7 +344,7 @@ bool TDWaves::allFinished() const
 
 TDMob* TDWaves::addMob(TDWaveEnemy* entry, TDPoint* point)
 {
-    auto* mob = new TDMob(entry, mMap ? mMap->mPrototypes.get() : nullptr);
+    auto* mob = new TDMob(entry, mMap ? mMap->prototypes() : nullptr);
     mob->mMap = mMap;
     if (point) {
         mob->mX = mob->mDrawX = mob->mPrevX = point->x;

@@ -121,7 +121,7 @@ public:
                 ++built;
             return;
         }
-        for (TDTower* tower : map->mTowers) {
+        for (TDTower* tower : map->towers()) {
             auto known = nextPrice.find(tower);
             if (known != nextPrice.end() && static_cast<float>(money()) < known->second)
                 continue;
@@ -134,14 +134,14 @@ public:
     int upgraded = 0;
 
 private:
-    int money() const { return map->mStats->mMoney; }
+    int money() const { return map->stats()->mMoney; }
 
     void readBuildMenu(TDSpot* spot)
     {
         if (!click::OpenSpot(h, spot))
             return;
         cheapestPrice = FLT_MAX;
-        for (const TDContextMenuItem* item : map->mContextMenu->items)
+        for (const TDContextMenuItem* item : map->contextMenu()->items)
             if (item->command > 0 && item->price < cheapestPrice) {
                 cheapestPrice = item->price;
                 cheapest = item->command;
@@ -155,9 +155,9 @@ private:
             return;
         const int command = click::MenuCommand(map, 1);
         float price = FLT_MAX; // nothing left to buy
-        for (const TDContextMenuItem* item : map->mContextMenu->items)
+        for (const TDContextMenuItem* item : map->contextMenu()->items)
             if (item->command == command && item->kind == 1)
-                price = map->mContextMenu->shownPrice(*item);
+                price = map->contextMenu()->shownPrice(*item);
         if (command < 0 || static_cast<float>(money()) < price) {
             nextPrice[tower] = price;
             click::CloseMenu(h);
@@ -219,7 +219,7 @@ LevelOutcome PlayLevel(GameHarness& h, int episode, int level, bool build)
     bool shot = false;
     int frame = 0;
     for (; frame < kLevelFrames && h.Screen() == kPlaying; frame += kWaitFrames) {
-        if (map->speed() < 2.0f && !map->mContextMenu)
+        if (map->speed() < 2.0f && !map->contextMenu())
             click::Button(h, L"speed_btn");
         if (build)
             player.act();
@@ -230,7 +230,7 @@ LevelOutcome PlayLevel(GameHarness& h, int episode, int level, bool build)
         }
     }
     outcome.result = h.Screen();
-    outcome.health = map->mHealth;
+    outcome.health = map->health();
     outcome.built = player.built;
     outcome.upgraded = player.upgraded;
     // The window opens at the next update of the HUD.
@@ -346,7 +346,7 @@ TEST(Campaign, DoingNothingLosesTheFirstLevel)
             const LevelOutcome outcome = PlayLevel(h, 0, 0, false);
             EXPECT_EQ(outcome.result, kLost);
             EXPECT_EQ(outcome.health, 0.0f);
-            EXPECT_EQ(click::Level(h)->mTowers.size(), 0u);
+            EXPECT_EQ(click::Level(h)->towers().size(), 0u);
         },
         {}, 600);
 }

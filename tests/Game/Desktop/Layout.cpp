@@ -90,7 +90,7 @@ private:
 // The design screen's point of a point of the level's own space.
 Point Design(const TDMap* map, float x, float y)
 {
-    return Point{x * map->mViewScale + map->mViewOffset[0], y * map->mViewScale + map->mViewOffset[1]};
+    return Point{x * map->viewScale() + map->viewOffset()[0], y * map->viewScale() + map->viewOffset()[1]};
 }
 
 // The pointer leaves the screen's buttons (no hover zoom in the picture), then the
@@ -234,13 +234,13 @@ void FirstLevel(GameHarness& h, Notes& notes)
     notes.Place("spot.tutorial", spot.x, spot.y);
     // Every other spot, nearest to the route first.
     std::vector<TDSpot*> others;
-    for (TDSpot* s : map->mSpotList)
+    for (TDSpot* s : map->spotList())
         if (s != marked && s->mType == TDSpot::Standard && s->mEntry && s->mEntry->mVisible)
             others.push_back(s);
     std::stable_sort(others.begin(), others.end(), [map](const TDSpot* a, const TDSpot* b) {
         const auto route = [map](const TDSpot* s) {
             float best = FLT_MAX;
-            for (const TDPoint* p : map->mPoints)
+            for (const TDPoint* p : map->points())
                 best = std::min(best, std::hypot(p->x - s->mEntry->centerX(), p->y - s->mEntry->centerY()));
             return best;
         };
@@ -250,29 +250,29 @@ void FirstLevel(GameHarness& h, Notes& notes)
         const Point p = Design(map, others[i]->mEntry->centerX(), others[i]->mEntry->centerY());
         notes.Place("spot." + std::to_string(i), p.x, p.y);
     }
-    for (size_t i = 0; i < map->mPoints.size(); ++i) {
-        const Point p = Design(map, map->mPoints[i]->x, map->mPoints[i]->y);
+    for (size_t i = 0; i < map->points().size(); ++i) {
+        const Point p = Design(map, map->points()[i]->x, map->points()[i]->y);
         notes.Place("route." + std::to_string(i), p.x, p.y);
     }
 
     // The build menu's first tower, as an offset from the spot it opens on.
     ASSERT_TRUE(click::OpenSpot(h, marked));
     Snapshot(h, "level-spot-menu");
-    TDContextMenu* menu = map->mContextMenu;
+    TDContextMenu* menu = map->contextMenu();
     ASSERT_FALSE(menu->items.empty());
     float ix = 0.0f, iy = 0.0f;
     menu->itemCenter(*menu->items[0], 1.0f, &ix, &iy);
     const Point item = Design(map, ix, iy);
     notes.Place("ring.build", item.x - spot.x, item.y - spot.y);
     ASSERT_TRUE(click::MenuItem(h, menu->items[0]->command));
-    ASSERT_EQ(map->mTowers.size(), 1u);
-    TDTower* tower = map->mTowers[0];
+    ASSERT_EQ(map->towers().size(), 1u);
+    TDTower* tower = map->towers()[0];
     Snapshot(h, "level-built");
 
     // The upgrade arrow, as an offset from the tower's spot.
     ASSERT_TRUE(click::OpenTower(h, tower));
     Snapshot(h, "level-tower-menu");
-    menu = map->mContextMenu;
+    menu = map->contextMenu();
     for (const TDContextMenuItem* entry : menu->items)
         if (entry->kind == 1) {
             menu->itemCenter(*entry, 1.0f, &ix, &iy);
@@ -283,14 +283,14 @@ void FirstLevel(GameHarness& h, Notes& notes)
     PlayerProgress* progress = map->progress();
     for (int tries = 0; tries < 6 && progress->getTutorialStepState(1) != 2; ++tries)
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
-    ASSERT_TRUE(h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30)) << "no wave hint";
+    ASSERT_TRUE(h.StepUntil([&] { return !map->waveHint()->entries.empty(); }, 60 * 30)) << "no wave hint";
     h.StepSeconds(0.5f);
-    const TDFrameEntry* hint = map->mWaveHint->entries.front();
+    const TDFrameEntry* hint = map->waveHint()->entries.front();
     const Point hintAt = Design(map, hint->centerX(), hint->centerY());
     notes.Place("wave.hint", hintAt.x, hintAt.y);
     const Point corner = Design(map, hint->mX, hint->mY);
-    notes.Area("wave.hint", corner.x, corner.y, hint->mWidth * map->mViewScale,
-               hint->mHeight * map->mViewScale);
+    notes.Area("wave.hint", corner.x, corner.y, hint->mWidth * map->viewScale(),
+               hint->mHeight * map->viewScale());
     Snapshot(h, "level-wave-hint");
     ASSERT_FALSE(map->hud()->spellButtons.empty());
     notes.Place("spell.0", map->hud()->spellButtons[0]->x, map->hud()->spellButtons[0]->y);
@@ -304,10 +304,10 @@ void FirstLevel(GameHarness& h, Notes& notes)
     // A tower the gold does not reach, and the offer to pay gems for it.
     ASSERT_TRUE(click::Button(h, L"resume"));
     ASSERT_FALSE(others.empty());
-    map->mStats->mMoney = 0;
-    map->mStats->mGems = 5;
+    map->stats()->mMoney = 0;
+    map->stats()->mGems = 5;
     ASSERT_TRUE(click::OpenSpot(h, others[0]));
-    ASSERT_TRUE(click::MenuItem(h, map->mContextMenu->items[0]->command));
+    ASSERT_TRUE(click::MenuItem(h, map->contextMenu()->items[0]->command));
     ASSERT_TRUE(h.StepUntil([&] { return map->screen() == ScreenId::PayWithGems; }, 60))
         << "no offer to pay gems";
     h.StepSeconds(0.6f);

@@ -24,6 +24,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -95,12 +96,12 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         // Counters: keyed by the names of their text places, so they are drawn.
         for (const wchar_t* name : {L"mana", L"coins", L"crystals", L"waves"})
             EXPECT_EQ(hud->textAnchors.count(name), 1u) << "td/ui lacks text/" << std::string(name, name + 4);
-        map->mHealth = 20.0f;
-        map->mMaxHealth = 25.0f;
+        LevelAccess::health(*map) = 20.0f;
+        LevelAccess::maxHealth(*map) = 25.0f;
         hud->setManaText();
         EXPECT_EQ(*hud->findText(L"mana"), L"20/25");
         hud->setCoinsText();
-        EXPECT_EQ(*hud->findText(L"coins"), std::to_wstring(map->mStats->mShownMoney));
+        EXPECT_EQ(*hud->findText(L"coins"), std::to_wstring(map->stats()->mShownMoney));
         hud->setWavesText();
         ASSERT_NE(hud->findText(L"waves"), nullptr);
         EXPECT_EQ(hud->findText(L"waves")->rfind(Text(L"game_wave") + L" 1/", 0), 0u)
@@ -183,15 +184,15 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
             };
             int row = 0;
             for (const Row& r : rows) {
-                map->mMaxHealth = 25.0f;
-                map->mHealth = r.health;
-                map->mStats->mKillRewardSum = 120;
-                map->mStats->mComboBonusSum = 0;
-                const int gemsBefore = map->mStats->mGems;
+                LevelAccess::maxHealth(*map) = 25.0f;
+                LevelAccess::health(*map) = r.health;
+                map->stats()->mKillRewardSum = 120;
+                map->stats()->mComboBonusSum = 0;
+                const int gemsBefore = map->stats()->mGems;
                 HUDLevelResultWindow* window = OpenResult(map, r.won);
                 EXPECT_EQ(window->stars, r.stars) << "row " << row;
                 EXPECT_EQ(window->gemsAwarded, r.gems) << "row " << row;
-                EXPECT_EQ(map->mStats->mGems, gemsBefore + r.gems) << "row " << row;
+                EXPECT_EQ(map->stats()->mGems, gemsBefore + r.gems) << "row " << row;
                 for (int k = 0; k < 3; ++k) {
                     for (const TDFrameEntry* image : window->images) {
                         if (image->mName == L"star" + std::to_wstring(k)) {
@@ -228,7 +229,7 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
             for (int level = 1; level + 1 < levels; ++level)
                 progress->setLevelResult(0, level, done);
             map->setLevel(levels - 1);
-            map->mHealth = map->mMaxHealth;
+            LevelAccess::health(*map) = map->maxHealth();
             HUDLevelResultWindow* last = OpenResult(map, true);
             EXPECT_EQ(last->gemsAwarded, 45 + 100);
             map->hud()->clearWindows();
@@ -254,12 +255,12 @@ TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
             TDTower* tower = click::Build(h, spots[0], 20000);
             ASSERT_NE(tower, nullptr);
             ASSERT_TRUE(click::Button(h, L"speed_btn"));
-            ASSERT_TRUE(h.StepUntil([&] { return map->mStats->mKills >= 2; }, 60 * 120)) << "no kills";
+            ASSERT_TRUE(h.StepUntil([&] { return map->stats()->mKills >= 2; }, 60 * 120)) << "no kills";
             map->sellTower(tower);
-            map->mHealth = 1.0f;
+            LevelAccess::health(*map) = 1.0f;
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
             ASSERT_EQ(h.Screen(), 2) << "lost";
-            const int bounty = map->mStats->mKillRewardSum;
+            const int bounty = map->stats()->mKillRewardSum;
             EXPECT_GT(bounty, 0);
 
             h.Step(2);
@@ -296,17 +297,17 @@ TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
 
         // Enough gems: the click buys the recharge and selects nothing.
         button->startRecharge();
-        map->mStats->mGems = price * 3;
+        map->stats()->mGems = price * 3;
         h.MouseMove(button->x, button->y);
         h.Click(button->x, button->y);
         h.Step(2);
-        EXPECT_EQ(map->mStats->mGems, price * 2) << "paid once";
+        EXPECT_EQ(map->stats()->mGems, price * 2) << "paid once";
         EXPECT_EQ(button->pressed, 0);
         EXPECT_EQ(map->selectedSpell(), nullptr) << "buying is not aiming";
 
         // Too few gems: one dialog, not two.
         button->startRecharge();
-        map->mStats->mGems = 0;
+        map->stats()->mGems = 0;
         h.Click(button->x, button->y);
         h.Step(3);
         EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
@@ -322,11 +323,11 @@ TEST(HudInGame, ARechargingSpellButtonShowsItsGemPriceOnATag)
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
         ASSERT_FALSE(map->hud()->spellButtons.empty());
-        ASSERT_NE(map->mInterface->priceTag, nullptr);
+        ASSERT_NE(map->interfaceAtlas()->priceTag, nullptr);
         HUDSpellButton* button = map->hud()->spellButtons[0];
         const render::Image* first = button->definition()->texture.get();
         const render::Image* second = button->definition()->texture2.get();
-        const render::Image* tag = map->mInterface->priceTag->mImage.get();
+        const render::Image* tag = map->interfaceAtlas()->priceTag->mImage.get();
         ASSERT_TRUE(first && second && tag);
         // The tag's centre: its right edge 8 left of the button's centre, its bottom 2
         // above the button's top (content scale 1).
@@ -361,7 +362,7 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         ASSERT_FALSE(map->hud()->spellButtons.empty());
         HUDSpellButton* button = map->hud()->spellButtons[0];
         ASSERT_NE(button->definition(), nullptr);
-        const UnitPrototype* prototype = map->mPrototypes->find(button->definition()->prototypeId);
+        const UnitPrototype* prototype = map->prototypes()->find(button->definition()->prototypeId);
         ASSERT_NE(prototype, nullptr);
         const float cooldown = prototype->cooldown;
         ASSERT_GT(cooldown, 1.0f);
@@ -393,9 +394,9 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         // An instant recharge for gems flashes "blik_6" at once and leaves it ready.
         const int price = button->rechargePrice();
         EXPECT_EQ(price, button->definition()->gemPrice);
-        map->mStats->mGems = price + 3;
+        map->stats()->mGems = price + 3;
         EXPECT_FALSE(button->onClick(cx, cy)) << "buying is not aiming";
-        EXPECT_EQ(map->mStats->mGems, 3);
+        EXPECT_EQ(map->stats()->mGems, 3);
         EXPECT_EQ(button->pressed, 0);
         EXPECT_EQ(button->time, 0.0f);
         EXPECT_NE(button->effect, nullptr);
@@ -404,7 +405,7 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         button->startRecharge();
         map->setSpeed(1.0f);
         EXPECT_FALSE(button->onClick(cx, cy));
-        EXPECT_EQ(map->mStats->mGems, 3);
+        EXPECT_EQ(map->stats()->mGems, 3);
         EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
         EXPECT_EQ(map->speed(), 0.0f);
         h.Step(2);

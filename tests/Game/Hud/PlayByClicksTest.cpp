@@ -130,19 +130,19 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
             EXPECT_FALSE(TDTutorial::Instance()->active);
 
             // Two towers from the budget, bought through the spots' menus.
-            const int budget = map->mStats->mMoney;
+            const int budget = map->stats()->mMoney;
             ASSERT_GE(click::FreeSpots(map).size(), 5u);
             ASSERT_NE(click::Build(h, click::FreeSpots(map).front(), kArtillery), nullptr);
             ASSERT_NE(click::Build(h, click::FreeSpots(map).front(), kDarts), nullptr);
-            EXPECT_EQ(map->mStats->mMoney, budget - 70 - 50);
+            EXPECT_EQ(map->stats()->mMoney, budget - 70 - 50);
 
             // Three more: when the gold is short the menu item asks for gems, and "ok"
             // pays ceil(70 / 50) = 2 of them for 50 gold each.
             int paidWithGems = 0;
             for (int tower = 0; tower < 3; ++tower) {
-                const size_t towers = map->mTowers.size();
-                const int gems = map->mStats->mGems;
-                const int gold = map->mStats->mMoney;
+                const size_t towers = map->towers().size();
+                const int gems = map->stats()->mGems;
+                const int gold = map->stats()->mMoney;
                 ASSERT_TRUE(click::OpenSpot(h, click::FreeSpots(map).front()));
                 ASSERT_TRUE(click::MenuItem(h, kArtillery));
                 if (gold < 70) {
@@ -153,13 +153,13 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                         h.Screenshot("pay-with-gems");
                     ASSERT_TRUE(click::Button(h, L"ok"));
                     EXPECT_EQ(h.Screen(), 0);
-                    EXPECT_EQ(map->mStats->mGems, gems - 2) << "tower " << tower;
-                    EXPECT_EQ(map->mStats->mMoney, gold + 100 - 70) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->mGems, gems - 2) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->mMoney, gold + 100 - 70) << "tower " << tower;
                 } else {
-                    EXPECT_EQ(map->mStats->mGems, gems) << "tower " << tower;
-                    EXPECT_EQ(map->mStats->mMoney, gold - 70) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->mGems, gems) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->mMoney, gold - 70) << "tower " << tower;
                 }
-                EXPECT_EQ(map->mTowers.size(), towers + 1) << "tower " << tower;
+                EXPECT_EQ(map->towers().size(), towers + 1) << "tower " << tower;
             }
             EXPECT_GE(paidWithGems, 1);
 
@@ -186,9 +186,9 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                 EXPECT_EQ(h.Screen(), 4);
                 ASSERT_NE(dynamic_cast<HUDIngameMenu*>(click::TopWindow(h)), nullptr);
                 EXPECT_EQ(map->speed(), 0.0f);
-                const float clock = map->mWaves->clock;
+                const float clock = map->waves()->clock;
                 h.StepSeconds(1.0f);
-                EXPECT_EQ(map->mWaves->clock, clock) << "nothing moves under the menu";
+                EXPECT_EQ(map->waves()->clock, clock) << "nothing moves under the menu";
                 if (c.speed == 2.0f)
                     h.Screenshot("ingame-menu");
                 ASSERT_TRUE(click::Button(h, L"resume"));
@@ -202,14 +202,14 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
 
             // The towers win it.
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
-            ASSERT_EQ(h.Screen(), 1) << "won; health " << map->mHealth << " towers " << map->mTowers.size();
-            EXPECT_GT(map->mStats->mKills, 0);
+            ASSERT_EQ(h.Screen(), 1) << "won; health " << map->health() << " towers " << map->towers().size();
+            EXPECT_GT(map->stats()->mKills, 0);
 
             // The result window: the stars it judged shown, the gems awarded counted.
             h.Step(5);
             auto* result = dynamic_cast<HUDLevelResultWindow*>(click::TopWindow(h));
             ASSERT_NE(result, nullptr);
-            EXPECT_EQ(result->stars, HUDLevelResultWindow::starsFor(map->mHealth, map->mMaxHealth));
+            EXPECT_EQ(result->stars, HUDLevelResultWindow::starsFor(map->health(), map->maxHealth()));
             EXPECT_GE(result->stars, 1);
             EXPECT_EQ(result->gemsAwarded, 15 * result->stars) << "a first win pays for every star";
             for (const TDFrameEntry* image : result->images)
@@ -220,8 +220,8 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                 }
             ASSERT_NE(result->findText(L"gems"), nullptr);
             EXPECT_EQ(*result->findText(L"gems"),
-                      Text(L"gems") + L": " + std::to_wstring(map->mStats->mGemsGained));
-            EXPECT_GE(map->mStats->mGemsGained, result->gemsAwarded);
+                      Text(L"gems") + L": " + std::to_wstring(map->stats()->mGemsGained));
+            EXPECT_GE(map->stats()->mGemsGained, result->gemsAwarded);
             EXPECT_EQ(*result->findText(L"levelResult"), Text(L"game_win"));
             ASSERT_TRUE(
                 h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
@@ -263,7 +263,7 @@ TEST(PlayByClicks, FirstLevelLostByDoingNothingAndRestarted)
             ASSERT_TRUE(click::Button(h, L"speed_btn"));
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() != 0; }, 60 * 150));
             ASSERT_EQ(h.Screen(), 2) << "lost";
-            EXPECT_EQ(map->mHealth, 0.0f);
+            EXPECT_EQ(map->health(), 0.0f);
             EXPECT_EQ(map->speed(), 0.0f);
 
             h.Step(5);
@@ -287,12 +287,12 @@ TEST(PlayByClicks, FirstLevelLostByDoingNothingAndRestarted)
             CloseUnlockMessage(h);
             EXPECT_EQ(click::TopWindow(h), nullptr) << "the defeat window has gone";
             EXPECT_EQ(map->level(), 0);
-            EXPECT_EQ(map->mHealth, map->mMaxHealth);
+            EXPECT_EQ(map->health(), map->maxHealth());
             EXPECT_EQ(map->speed(), 1.0f);
-            EXPECT_EQ(map->mStats->mKills, 0);
-            const float clock = map->mWaves->clock;
+            EXPECT_EQ(map->stats()->mKills, 0);
+            const float clock = map->waves()->clock;
             h.StepSeconds(2.0f);
-            EXPECT_GT(map->mWaves->clock, clock) << "the level runs";
+            EXPECT_GT(map->waves()->clock, clock) << "the level runs";
             h.Screenshot("restarted");
         },
         {}, 600);

@@ -154,7 +154,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         // scrolled with the arrow, back to the levels.
         TDMap* map = h.game()->mGameWindow->mMap;
         map->progress()->setGems(20);
-        map->mStats->mGems = 20;
+        map->stats()->mGems = 20;
         Click(h, 884, 713);
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 8; }, 30));
         h.StepSeconds(0.5f);
@@ -167,7 +167,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         Click(h, 775, 233); // the first plate's buy button
         h.Step(5);
         EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
-        EXPECT_LT(map->mStats->mGems, 20);
+        EXPECT_LT(map->stats()->mGems, 20);
         EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
         h.Screenshot("shop-bought");
         // Ten stars at most, whatever the step count.

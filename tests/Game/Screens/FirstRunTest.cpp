@@ -129,18 +129,18 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     // Only the marked spot takes a click; its menu offers the towers.
     const std::vector<TDSpot*> spots = click::FreeSpots(map);
     EXPECT_EQ(spots.size(), 1u);
-    if (spots.empty() || !click::OpenSpot(h, spots[0]) || map->mContextMenu->items.empty()) {
+    if (spots.empty() || !click::OpenSpot(h, spots[0]) || map->contextMenu()->items.empty()) {
         ADD_FAILURE() << "the marked spot opens no build menu";
         return nullptr;
     }
-    *buildCommand = map->mContextMenu->items[0]->command;
-    *price = map->mContextMenu->items[0]->price;
+    *buildCommand = map->contextMenu()->items[0]->command;
+    *price = map->contextMenu()->items[0]->price;
     EXPECT_TRUE(click::MenuItem(h, *buildCommand));
-    if (map->mTowers.size() != 1u) {
+    if (map->towers().size() != 1u) {
         ADD_FAILURE() << "no tower was built on the marked spot";
         return nullptr;
     }
-    TDTower* tower = map->mTowers[0];
+    TDTower* tower = map->towers()[0];
     EXPECT_EQ(progress->getTutorialStepState(0), 2);
     h.StepSeconds(0.5f);
     h.Screenshot("09-tutorial-upgrade");
@@ -148,8 +148,8 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     // One click on the arrow buys the next tier, which the tutorial's gift of money
     // pays for, and shows what it bought: the label with the change, the sound, the
     // tier's pip over the tower.
-    const int money = map->mStats->mMoney;
-    const size_t labels = map->mFloatingLabels->mLabels.size();
+    const int money = map->stats()->mMoney;
+    const size_t labels = map->floatingLabels()->mLabels.size();
     const int upgrade = click::OpenTower(h, tower) ? click::MenuCommand(map, 1) : -1;
     if (upgrade <= 0 || !click::MenuItem(h, upgrade)) {
         ADD_FAILURE() << "the tower's menu offers no upgrade";
@@ -157,22 +157,22 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     }
     EXPECT_EQ(tower->tierLevel, 1);
     EXPECT_GT(tower->currentPrototype()->stars, 0) << "the tier shows its pip";
-    EXPECT_LT(map->mStats->mMoney, money);
-    EXPECT_GT(map->mFloatingLabels->mLabels.size(), labels);
+    EXPECT_LT(map->stats()->mMoney, money);
+    EXPECT_GT(map->floatingLabels()->mLabels.size(), labels);
     EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), L"upgradeTower"), 1);
     EXPECT_EQ(progress->getTutorialStepState(1), 2);
     h.StepSeconds(0.3f);
     h.Screenshot("09b-tower-upgraded");
     EXPECT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(2) == 1; }, 60));
-    EXPECT_TRUE(h.StepUntil([&] { return !map->mWaveHint->entries.empty(); }, 60 * 30))
+    EXPECT_TRUE(h.StepUntil([&] { return !map->waveHint()->entries.empty(); }, 60 * 30))
         << "no wave hint shows";
     // The game stands still while the player reads the step, so the wave it asks to
     // call does not come by itself and take the button away.
     h.StepSeconds(30.0f);
     EXPECT_EQ(map->speed(), 0.0f);
-    EXPECT_TRUE(map->mWaves->mobs.empty());
-    EXPECT_FALSE(map->mWaveHint->entries.empty()) << "the wave button went before it was called";
-    EXPECT_TRUE(map->mFloatingLabels->mLabels.empty())
+    EXPECT_TRUE(map->waves()->mobs.empty());
+    EXPECT_FALSE(map->waveHint()->entries.empty()) << "the wave button went before it was called";
+    EXPECT_TRUE(map->floatingLabels()->mLabels.empty())
         << "the labels of the gift and the upgrade stood still on the held game, one over the other";
     h.StepSeconds(0.3f);
     h.Screenshot("10-tutorial-wave");
@@ -181,24 +181,24 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     EXPECT_EQ(map->speed(), 1.0f) << "the called wave comes";
 
     // The spell on the first unit that walks in.
-    EXPECT_TRUE(h.StepUntil([&] { return !map->mWaves->mobs.empty(); }, 60 * 20)) << "no unit came";
+    EXPECT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60 * 20)) << "no unit came";
     h.StepSeconds(1.0f);
     h.Screenshot("11-tutorial-spell");
-    if (!map->mWaves->mobs.empty()) {
-        const TDMob* mob = map->mWaves->mobs.front();
+    if (!map->waves()->mobs.empty()) {
+        const TDMob* mob = map->waves()->mobs.front();
         EXPECT_TRUE(click::CastSpell(h, 0, mob->mX, mob->mY));
     }
     EXPECT_EQ(progress->getTutorialStepState(3), 2);
 
     // The first unit killed drops a gem for sure; a click picks it up.
-    const int gems = map->mStats->mGems;
+    const int gems = map->stats()->mGems;
     EXPECT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 30))
         << "no gem dropped";
     EXPECT_TRUE(h.StepUntil([&] { return click::CollectDrop(h); }, 120));
     h.StepSeconds(0.3f);
     h.Screenshot("12-tutorial-gem");
     EXPECT_EQ(progress->getTutorialStepState(4), 2);
-    EXPECT_GT(map->mStats->mGems, gems);
+    EXPECT_GT(map->stats()->mGems, gems);
 
     // With gems in hand the last step points at the recharging spell: a click pays its
     // price and readies it, and casting it again ends the tutorial.
@@ -210,14 +210,14 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
         return tower;
     }
     EXPECT_GT(spell->time, 0.0f) << "the spell cast above still recharges";
-    const int beforeRecharge = map->mStats->mGems;
+    const int beforeRecharge = map->stats()->mGems;
     click::At(h, spell->x, spell->y);
-    EXPECT_LT(map->mStats->mGems, beforeRecharge) << "the recharge is paid in gems";
+    EXPECT_LT(map->stats()->mGems, beforeRecharge) << "the recharge is paid in gems";
     EXPECT_LE(spell->time, 0.0f);
     if (map->selectedSpell())
         click::At(h, spell->x, spell->y); // the paying click may have picked it too
-    const float castX = map->mWaves->mobs.empty() ? 400.0f : map->mWaves->mobs.front()->mX;
-    const float castY = map->mWaves->mobs.empty() ? 384.0f : map->mWaves->mobs.front()->mY;
+    const float castX = map->waves()->mobs.empty() ? 400.0f : map->waves()->mobs.front()->mX;
+    const float castY = map->waves()->mobs.empty() ? 384.0f : map->waves()->mobs.front()->mY;
     EXPECT_TRUE(click::CastSpell(h, 0, castX, castY));
     EXPECT_EQ(progress->getTutorialStepState(6), 2);
     EXPECT_EQ(tutorial->visible, 0);
@@ -231,10 +231,10 @@ void UpgradeWhenPaid(GameHarness& h, TDMap* map, TDTower* tower)
         return;
     const int command = click::MenuCommand(map, 1);
     float price = -1.0f;
-    for (const TDContextMenuItem* item : map->mContextMenu->items)
+    for (const TDContextMenuItem* item : map->contextMenu()->items)
         if (item->kind == 1)
-            price = map->mContextMenu->shownPrice(*item);
-    if (command <= 0 || price < 0.0f || price > static_cast<float>(map->mStats->mMoney)) {
+            price = map->contextMenu()->shownPrice(*item);
+    if (command <= 0 || price < 0.0f || price > static_cast<float>(map->stats()->mMoney)) {
         click::CloseMenu(h);
         return;
     }
@@ -259,21 +259,22 @@ void PlayToVictory(GameHarness& h, TDMap* map, TDTower* first, int buildCommand,
             h.Step(30);
             continue;
         }
-        if (!spots.empty() && static_cast<float>(map->mStats->mMoney) >= price) {
-            const int before = map->mStats->mMoney;
+        if (!spots.empty() && static_cast<float>(map->stats()->mMoney) >= price) {
+            const int before = map->stats()->mMoney;
             TDTower* tower = click::Build(h, spots[0], buildCommand);
             EXPECT_TRUE(tower || map->hud()->topWindow())
-                << "money " << before << " then " << map->mStats->mMoney << " screen " << ToInt(map->screen())
-                << " spot " << spots[0]->mEntry->centerX() << "," << spots[0]->mEntry->centerY();
+                << "money " << before << " then " << map->stats()->mMoney << " screen "
+                << ToInt(map->screen()) << " spot " << spots[0]->mEntry->centerX() << ","
+                << spots[0]->mEntry->centerY();
         }
-        for (TDTower* tower : std::vector<TDTower*>(map->mTowers))
+        for (TDTower* tower : std::vector<TDTower*>(map->towers()))
             UpgradeWhenPaid(h, map, tower);
         h.Step(30);
     }
-    ASSERT_EQ(ToInt(map->screen()), Won) << "health " << map->mHealth;
-    EXPECT_GT(map->mTowers.size(), 1u);
+    ASSERT_EQ(ToInt(map->screen()), Won) << "health " << map->health();
+    EXPECT_GT(map->towers().size(), 1u);
     // The lives counter followed every unit that got through.
-    const int lives = static_cast<int>(map->mHealth);
+    const int lives = static_cast<int>(map->health());
     EXPECT_EQ(*map->hud()->findText(L"mana"), std::to_wstring(lives) + L"/25");
     EXPECT_GT(lives, 12) << "won with half the lives or more";
 }
@@ -322,12 +323,12 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
 
             // The first upgrade bought with the gems won so far.
             const int id = shop->plates[0]->upgradeId;
-            const int gems = map->mStats->mGems;
+            const int gems = map->stats()->mGems;
             EXPECT_EQ(map->progress()->getUpgradeLevel(id), -1);
             ASSERT_TRUE(click::UpgradeBuy(h, 0));
             h.Step(5);
             EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
-            EXPECT_LT(map->mStats->mGems, gems);
+            EXPECT_LT(map->stats()->mGems, gems);
             EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
             h.Screenshot("16-upgrade-bought");
 
@@ -335,14 +336,14 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
             ASSERT_TRUE(click::Button(h, L"gem_shop"));
             ASSERT_TRUE(Reach(h, GemShop, "17-gem-shop", 60));
             ASSERT_NE(Top<HUDBuyGemScreen>(h), nullptr);
-            const int before = map->mStats->mGems;
+            const int before = map->stats()->mGems;
             ASSERT_TRUE(click::GemOffer(h, 0));
             h.Screenshot("18-gem-shop-buying");
             int frames = 0;
-            ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->mStats->mGems != before; }, 180));
+            ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->stats()->mGems != before; }, 180));
             EXPECT_GE(frames, 40);
             EXPECT_LE(frames, 90);
-            EXPECT_EQ(map->mStats->mGems, before + 100);
+            EXPECT_EQ(map->stats()->mGems, before + 100);
             h.StepSeconds(0.3f);
             h.Screenshot("19-gem-shop-bought");
 

@@ -107,7 +107,7 @@ TEST(GemShop, FromTheUpgradeShopABoughtPackArrivesAndBackReturns)
         EXPECT_EQ(h.Screen(), 18);
 
         // Two quick clicks: one request; the plate says so until the store answers.
-        const int gems = map->mStats->mGems;
+        const int gems = map->stats()->mGems;
         ClickOffer(h, first);
         ClickOffer(h, first);
         EXPECT_EQ(OpenRequests(), 1u);
@@ -115,9 +115,9 @@ TEST(GemShop, FromTheUpgradeShopABoughtPackArrivesAndBackReturns)
         EXPECT_EQ(OfferText(first), LocalStrings::Instance()->get(L"gemShopBuy_progress"));
         h.Screenshot("gem-shop-buying");
         int frames = 0;
-        ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->mStats->mGems != gems; }, 120));
+        ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->stats()->mGems != gems; }, 120));
         EXPECT_GE(frames, 40) << "the simulated store answers after about a second";
-        EXPECT_EQ(map->mStats->mGems, gems + 100);
+        EXPECT_EQ(map->stats()->mGems, gems + 100);
         h.Step(1);
         EXPECT_EQ(*shop->findText(L"caption_gems"), L"Gems: " + std::to_wstring(gems + 100));
         EXPECT_EQ(OfferText(first), L"Buy " + first->priceText());

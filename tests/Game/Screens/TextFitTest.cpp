@@ -41,6 +41,7 @@
 #include "Source/TD/World/UpgradesTable.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -440,7 +441,7 @@ void Shops(GameHarness& h, textfit::Check& check)
             for (HUDItemPlate* plate : shop.plates) {
                 std::vector<const UpgradeDef*> list;
                 for (int section = 0; section < 3; ++section)
-                    map->mUpgrades->collectSection(section, list);
+                    map->upgrades()->collectSection(section, list);
                 int steps = 0;
                 for (const UpgradeDef* def : list)
                     if (def->id == plate->upgradeId)
@@ -483,9 +484,9 @@ void Level(GameHarness& h, textfit::Check& check)
     ASSERT_TRUE(map->startLevel());
     h.Step(30);
     HUD* hud = map->hud();
-    map->mStats->mMoney = map->mStats->mShownMoney = INT_MAX;
-    map->mStats->mGems = INT_MAX;
-    map->mHealth = map->mMaxHealth - 0.5f;
+    map->stats()->mMoney = map->stats()->mShownMoney = INT_MAX;
+    map->stats()->mGems = INT_MAX;
+    LevelAccess::health(*map) = map->maxHealth() - 0.5f;
     hud->setManaText();
     hud->setCoinsText();
     hud->setCrystalsText();
@@ -537,9 +538,9 @@ void Level(GameHarness& h, textfit::Check& check)
         check.layer("tutorial skip", *skip->labelLayer, textfit::Check::picture(*skip->normalLayer));
 
     // The results, with the longest scores.
-    map->mStats->mKillRewardSum = INT_MAX / 2;
-    map->mStats->mGemsGained = INT_MAX;
-    map->mHealth = map->mMaxHealth;
+    map->stats()->mKillRewardSum = INT_MAX / 2;
+    map->stats()->mGemsGained = INT_MAX;
+    LevelAccess::health(*map) = map->maxHealth();
     map->showVictory();
     h.Step(40, 0.2f);
     HUDWindow* result = hud->topWindow();
@@ -548,7 +549,7 @@ void Level(GameHarness& h, textfit::Check& check)
     h.Screenshot("victory");
     hud->clearWindows();
     h.Step(2);
-    map->mHealth = 1.0f;
+    LevelAccess::health(*map) = 1.0f;
     map->showDefeat();
     h.Step(40, 0.2f);
     result = hud->topWindow();

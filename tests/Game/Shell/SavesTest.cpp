@@ -309,7 +309,7 @@ TEST(Saves, AbsurdStoredValuesAreReadIntoTheirRangesWithOneLine)
         EXPECT_EQ(episode, 0);
         EXPECT_EQ(level, 1);
         int top = -2;
-        for (const UpgradeDef& upgrade : map->mUpgrades->mUpgrades)
+        for (const UpgradeDef& upgrade : map->upgrades()->mUpgrades)
             if (upgrade.id == 1)
                 top = static_cast<int>(upgrade.steps.size()) - 1;
         ASSERT_GE(top, 0) << "the content has upgrade 1";

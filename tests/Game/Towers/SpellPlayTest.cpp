@@ -31,6 +31,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Game/World/FirstLevel.h"
 #include "tests/Support/ClickPlayer.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ int Played(const GameHarness& h, const std::wstring& name)
 template <class T> int AreaCount(const TDMap* map)
 {
     return static_cast<int>(
-        std::count_if(map->mAreaModifiers.begin(), map->mAreaModifiers.end(),
+        std::count_if(map->areaModifiers().begin(), map->areaModifiers().end(),
                       [](const TDModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
 }
 
@@ -94,8 +95,8 @@ template <class T> bool Carries(const TDMob* unit)
 // cast; the aim of the next one.
 TDMob* FreshUnit(TDMap* map, const std::vector<std::pair<float, float>>& casts)
 {
-    for (TDMob* unit : map->mWaves->mobs) {
-        const UnitPrototype* kind = map->mPrototypes->find(unit->mPrototypeId);
+    for (TDMob* unit : map->waves()->mobs) {
+        const UnitPrototype* kind = map->prototypes()->find(unit->mPrototypeId);
         if (unit->mState != TDMob::Walking || !kind || unit->mHealth < kind->health ||
             !unit->mModifiers.empty())
             continue;
@@ -123,7 +124,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             ASSERT_TRUE(click::Button(h, L"speed_btn"));
             ASSERT_EQ(map->speed(), 2.0f);
             // The walkers must not end the level before the longest recharge is over.
-            map->mHealth = map->mMaxHealth = 1000.0f;
+            LevelAccess::health(*map) = LevelAccess::maxHealth(*map) = 1000.0f;
             std::vector<HUDSpellButton*>& buttons = map->hud()->spellButtons;
             ASSERT_EQ(buttons.size(), 5u) << "a button for each spell the level offers";
             for (size_t i = 0; i < buttons.size(); ++i)
@@ -160,11 +161,11 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                  [](GameHarness& run, TDMap* level, TDMob* unit, float health) {
                      EXPECT_EQ(AreaCount<FireSplashModifier>(level), 1) << "the ground burns";
                      // The blow on landing: at least its strength, at once.
-                     if (Has(level->mWaves->mobs, unit)) {
+                     if (Has(level->waves()->mobs, unit)) {
                          EXPECT_LE(unit->mHealth, health - 12.0f);
                      }
                      run.StepSeconds(1.5f);
-                     if (Has(level->mWaves->mobs, unit)) {
+                     if (Has(level->waves()->mobs, unit)) {
                          EXPECT_LT(unit->mHealth, health - 12.0f) << "and the burning goes on";
                      }
                  }},
@@ -172,7 +173,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                  [](GameHarness& run, TDMap* level, TDMob* unit, float health) {
                      EXPECT_EQ(AreaCount<DotModifierArea>(level), 1) << "the cloud";
                      run.StepSeconds(1.5f);
-                     if (Has(level->mWaves->mobs, unit)) {
+                     if (Has(level->waves()->mobs, unit)) {
                          EXPECT_LT(unit->mHealth, health) << "eats the units in it";
                      }
                  }},
@@ -182,7 +183,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                      // Half its speed is taken: it walks, at about half its pace, over a
                      // quarter second (half a second of game time at speed 2).
                      const float pace =
-                         unit->getPrototype(*level->mPrototypes)->speed * level->speed() * 0.25f;
+                         unit->getPrototype(*level->prototypes())->speed * level->speed() * 0.25f;
                      const float x = unit->mX, y = unit->mY;
                      run.StepSeconds(0.25f);
                      const float walked = std::hypot(unit->mX - x, unit->mY - y);
@@ -195,7 +196,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             for (const Kind& kind : kinds) {
                 SCOPED_TRACE(kind.name);
                 HUDSpellButton* button = buttons[static_cast<size_t>(kind.spellId)];
-                const UnitPrototype* prototype = map->mPrototypes->find(button->definition()->prototypeId);
+                const UnitPrototype* prototype = map->prototypes()->find(button->definition()->prototypeId);
                 ASSERT_NE(prototype, nullptr);
                 const std::wstring sound = L"spell" + std::to_wstring(kind.spellId);
                 EXPECT_NE(std::find_if(k2::SoundTags::Instance()->entries.begin(),
@@ -233,7 +234,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
 
                 // A click on the busy button does not aim; without gems for an instant
                 // recharge it offers the gem shop, and its cancel resumes the level.
-                map->mStats->mGems = 0;
+                map->stats()->mGems = 0;
                 click::At(h, button->x, button->y);
                 EXPECT_EQ(map->selectedSpell(), nullptr);
                 EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
@@ -270,7 +271,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                             3 * 2.0f * GameHarness::kStep);
                 EXPECT_EQ(buttons[i]->time, 0.0f);
             }
-            ASSERT_GT(map->mWaves->mobs.size(), 0u) << "units still walk";
+            ASSERT_GT(map->waves()->mobs.size(), 0u) << "units still walk";
             ASSERT_EQ(map->screen(), ScreenId::Playing);
 
             // Ready again: every button casts again by clicks.
@@ -324,7 +325,7 @@ std::string TowersWithTierSteps(int steps)
 
 bool HasLabel(const TDMap* map, const std::wstring& text)
 {
-    for (const TDFloatingLabels::Label* label : map->mFloatingLabels->mLabels)
+    for (const TDFloatingLabels::Label* label : map->floatingLabels()->mLabels)
         if (label->text.find(text) != std::wstring::npos)
             return true;
     return false;
@@ -350,31 +351,31 @@ TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
         ASSERT_FALSE(spots.empty());
         TDTower* tower = click::Build(h, spots[0], 10000);
         ASSERT_NE(tower, nullptr);
-        const int money = map->mStats->mMoney;
+        const int money = map->stats()->mMoney;
 
         // A tier step is paid from the level's budget: its label names no coin, and the
         // click shows the change, plays the upgrade and tells the tutorial.
         ASSERT_TRUE(click::OpenTower(h, tower));
-        ASSERT_EQ(map->mContextMenu->type, TDContextMenu::TowerUpgradeMenu);
+        ASSERT_EQ(map->contextMenu()->type, TDContextMenu::TowerUpgradeMenu);
         h.Step(2);
-        const TDContextMenuItem* arrow = map->mContextMenu->items.back();
+        const TDContextMenuItem* arrow = map->contextMenu()->items.back();
         ASSERT_EQ(arrow->kind, 1);
         EXPECT_EQ(arrow->label->text, Text(L"tierStepFree"));
         h.Screenshot("step-offered");
         ASSERT_TRUE(click::MenuItem(h, 1));
         EXPECT_EQ(tower->tierSteps, 1);
-        EXPECT_EQ(map->mStats->mMoney, money);
+        EXPECT_EQ(map->stats()->mMoney, money);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
         EXPECT_TRUE(HasLabel(map, L"+10%")) << "the label shows the change";
         const std::vector<std::wstring>& events = TDTutorial::Instance()->events;
         EXPECT_NE(std::find(events.begin(), events.end(), L"tower_upgraded"), events.end());
 
         // With the budget spent the step is greyed out, and a click says why.
-        map->mBudget = 0;
+        LevelAccess::budget(*map) = 0;
         ASSERT_TRUE(click::OpenTower(h, tower));
         h.Step(2);
-        arrow = map->mContextMenu->items.back();
-        EXPECT_FALSE(map->mContextMenu->payable(*arrow));
+        arrow = map->contextMenu()->items.back();
+        EXPECT_FALSE(map->contextMenu()->payable(*arrow));
         EXPECT_EQ(arrow->label->text, Text(L"tierBudgetSpent"));
         h.Screenshot("step-refused-offer");
         ASSERT_TRUE(click::MenuItem(h, 1));
@@ -399,7 +400,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         ASSERT_FALSE(spots.empty());
         TDTower* tower = click::Build(h, spots[0], 10000);
         ASSERT_NE(tower, nullptr);
-        TDPlayerStats* stats = map->mStats.get();
+        TDPlayerStats* stats = map->stats();
         const int money = stats->mMoney;
 
         // The first click on the arrow buys the next tier, for its cost in gold.
@@ -459,7 +460,7 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
         ASSERT_NE(map, nullptr);
         // The first unit that dies drops a crystal, the others none.
         const auto dropChance = [map](int chance) {
-            for (UnitPrototype* kind : map->mPrototypes->mPrototypes)
+            for (UnitPrototype* kind : map->prototypes()->mPrototypes)
                 if (kind->type == 0) {
                     kind->dropChance = chance;
                     for (UnitPrototype* tier : kind->children)
@@ -472,9 +473,9 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
         TDMob* unit = nullptr;
         ASSERT_TRUE(h.StepUntil([&] { return (unit = FreshUnit(map, {})) != nullptr; }, 60 * 20));
         ASSERT_TRUE(click::CastSpell(h, 0, unit->mX, unit->mY));
-        ASSERT_TRUE(h.StepUntil([&] { return !map->mSpecials.empty(); }, 60 * 10)) << "nothing dropped";
+        ASSERT_TRUE(h.StepUntil([&] { return !map->specials().empty(); }, 60 * 10)) << "nothing dropped";
         dropChance(0);
-        auto* drop = dynamic_cast<TDCrystallSpecial*>(map->mSpecials.front());
+        auto* drop = dynamic_cast<TDCrystallSpecial*>(map->specials().front());
         ASSERT_NE(drop, nullptr);
         EXPECT_EQ(drop->state, TDGoldSpecial::Flying);
         const float dropped = std::hypot(drop->to.x - drop->from.x, drop->to.y - drop->from.y);
@@ -496,16 +497,16 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
         h.Screenshot("crystal-lying");
 
         // A click on it: five gems at once, and it flies to the counter and goes.
-        const int gems = map->mStats->mGems;
+        const int gems = map->stats()->mGems;
         const int saved = map->progress()->getGems();
         ASSERT_TRUE(click::CollectDrop(h));
         EXPECT_EQ(drop->state, TDGoldSpecial::Collected);
-        EXPECT_EQ(map->mStats->mGems, gems + 5);
+        EXPECT_EQ(map->stats()->mGems, gems + 5);
         EXPECT_EQ(map->progress()->getGems(), saved + 5);
         const auto gone = [&] {
-            return std::find(map->mSpecials.begin(), map->mSpecials.end(), drop) == map->mSpecials.end();
+            return std::find(map->specials().begin(), map->specials().end(), drop) == map->specials().end();
         };
         ASSERT_TRUE(h.StepUntil(gone, 60)) << "it never reached the counter";
-        EXPECT_EQ(map->mStats->mGems, gems + 5) << "credited once";
+        EXPECT_EQ(map->stats()->mGems, gems + 5) << "credited once";
     });
 }

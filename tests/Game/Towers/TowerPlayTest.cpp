@@ -71,7 +71,7 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 ASSERT_TRUE(click::Button(h, L"ok")) << "the unlock message has its button";
             }
             ASSERT_EQ(map->screen(), ScreenId::Playing);
-            ASSERT_EQ(map->mStats->mMoney, 270);
+            ASSERT_EQ(map->stats()->mMoney, 270);
 
             // Artillery, darts, cannon and support, each on a spot of its own, nearest the
             // road first, bought from the spot's menu.
@@ -79,23 +79,23 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 const std::vector<TDSpot*> spots = click::FreeSpots(map);
                 ASSERT_FALSE(spots.empty()) << family;
                 EXPECT_NE(click::Build(h, spots.front(), family), nullptr)
-                    << family << " from the menu; money " << map->mStats->mMoney;
+                    << family << " from the menu; money " << map->stats()->mMoney;
             }
-            ASSERT_EQ(map->mTowers.size(), 4u);
-            EXPECT_EQ(map->mStats->mMoney, 0) << "each tower took its price";
-            EXPECT_TRUE(map->mTowers.front()->currentPrototype()->boostTower) << "boost towers come first";
-            const int moneyAfterBuilding = map->mStats->mMoney;
+            ASSERT_EQ(map->towers().size(), 4u);
+            EXPECT_EQ(map->stats()->mMoney, 0) << "each tower took its price";
+            EXPECT_TRUE(map->towers().front()->currentPrototype()->boostTower) << "boost towers come first";
+            const int moneyAfterBuilding = map->stats()->mMoney;
 
             // Until the first unit is in range of some tower and a shot is in flight.
             bool fired = false;
             ASSERT_TRUE(h.StepUntil(
                 [&] {
-                    fired = fired || !map->mBullets->bullets.empty();
+                    fired = fired || !map->bullets()->bullets.empty();
                     return fired;
                 },
                 60 * 60))
                 << "a tower fires once units come; screen " << ToInt(map->screen()) << " units "
-                << map->mWaves->mobs.size();
+                << map->waves()->mobs.size();
             h.Screenshot("first-shots");
             h.StepSeconds(6.0f);
             h.Screenshot("fight");
@@ -103,9 +103,9 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
             // The next moment a unit falls while shots are in flight.
             EXPECT_TRUE(h.StepUntil(
                 [&] {
-                    if (map->mBullets->bullets.empty())
+                    if (map->bullets()->bullets.empty())
                         return false;
-                    for (const TDMob* unit : map->mWaves->mobs)
+                    for (const TDMob* unit : map->waves()->mobs)
                         if (unit->mState == TDMob::Dying)
                             return true;
                     return false;
@@ -113,9 +113,9 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 60 * 30));
             h.Screenshot("later");
 
-            EXPECT_GT(map->mStats->mKills, 0) << "towers kill";
-            EXPECT_GT(map->mStats->mMoney, moneyAfterBuilding) << "kills pay";
-            for (TDTower* tower : map->mTowers)
+            EXPECT_GT(map->stats()->mKills, 0) << "towers kill";
+            EXPECT_GT(map->stats()->mMoney, moneyAfterBuilding) << "kills pay";
+            for (TDTower* tower : map->towers())
                 EXPECT_FLOAT_EQ(tower->fade, 1.0f);
         },
         {}, 240);

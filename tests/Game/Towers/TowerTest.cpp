@@ -22,6 +22,7 @@
 #include "Source/TD/World/TDResources.h"
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/SheetStore.h"
 
@@ -62,7 +63,7 @@ const char* const kAmmo = "id;speed;r\n900;300;0\n";
 struct Level {
     Level()
     {
-        map.mPrototypes = std::make_unique<PrototypeStore>(
+        LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(
             SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
         map.setScreen(ScreenId::Playing);
         spotElement.Parse("<spot x='0' y='0'/>");
@@ -73,11 +74,11 @@ struct Level {
         entry.mWidth = 72.0f;
         entry.mHeight = 52.0f;
     }
-    const UnitPrototype* proto(int id) const { return map.mPrototypes->find(id); }
+    const UnitPrototype* proto(int id) const { return map.prototypes()->find(id); }
     // A tower built on the spot (centre 0, 0) for nothing.
     TDTower* tower(int id)
     {
-        map.mStats->mMoney += static_cast<int>(proto(id)->cost);
+        map.stats()->mMoney += static_cast<int>(proto(id)->cost);
         TDTower* t = map.buildTower(proto(id), &entry);
         EXPECT_NE(t, nullptr);
         return t;
@@ -89,16 +90,16 @@ struct Level {
         mob->mX = mob->mAimX = x;
         mob->mY = mob->mAimY = y;
         mob->mHealth = health;
-        map.mWaves->adopt(mob);
+        map.waves()->adopt(mob);
         return mob;
     }
     void run(TDTower* t, float seconds, float dt = 0.05f)
     {
-        map.mLastDt = dt;
+        LevelAccess::lastDt(map) = dt;
         for (float clock = 0.0f; clock < seconds - 1e-4f; clock += dt)
             t->update(dt);
     }
-    size_t bullets() const { return map.mBullets->bullets.size(); }
+    size_t bullets() const { return map.bullets()->bullets.size(); }
 
     TDMap map;
     tinyxml2::XMLDocument document;
@@ -154,7 +155,7 @@ TEST(TowerTargeting, ChoosesByKindHealthDistanceAndFocus)
     TDTower* ground = level.tower(100);
     ground->collectTargets(inRange, 0.0f);
     EXPECT_EQ(inRange, std::vector<TDMob*>{weakGround});
-    level.map.mSelectedMob = flyer;
+    LevelAccess::selectedMob(level.map) = flyer;
     EXPECT_EQ(ground->chooseTarget(inRange, nullptr, true), weakGround);
 
     // Lowest health wins; among equals the nearer one.
@@ -165,7 +166,7 @@ TEST(TowerTargeting, ChoosesByKindHealthDistanceAndFocus)
     weakGround->mX = weakGround->mAimX = 96.0f;
     EXPECT_EQ(ground->chooseTarget(inRange, nullptr, true), far) << "tied for health: the nearer";
     // The focus target is taken while it is in range.
-    level.map.mSelectedMob = focus;
+    LevelAccess::selectedMob(level.map) = focus;
     EXPECT_EQ(ground->chooseTarget(inRange, weakGround, true), focus);
 
     // Hidden, dying and out-of-range units are not collected; the margin reaches further.
@@ -240,8 +241,8 @@ TEST(TowerFiring, FiresOnCooldownAndAbortsWhenTheUnitLeaves)
     level.run(tower, 0.05f);
     EXPECT_EQ(tower->target, unit);
     ASSERT_EQ(level.bullets(), 1u);
-    EXPECT_EQ(level.map.mBullets->bullets[0]->target, unit);
-    EXPECT_EQ(level.map.mBullets->bullets[0]->tower, tower);
+    EXPECT_EQ(level.map.bullets()->bullets[0]->target, unit);
+    EXPECT_EQ(level.map.bullets()->bullets[0]->tower, tower);
     EXPECT_FLOAT_EQ(tower->cooldownLeft, 1.0f);
     EXPECT_EQ(tower->state, TDTower::Idle);
     level.run(tower, 0.9f);
@@ -285,11 +286,11 @@ TEST(TowerFiring, TargetThatLeavesTheLevelMidFlightReadsAsNull)
     level.run(tower, 0.05f);
     ASSERT_EQ(tower->target, unit);
     ASSERT_EQ(level.bullets(), 1u);
-    TDBullet* shot = level.map.mBullets->bullets[0];
+    TDBullet* shot = level.map.bullets()->bullets[0];
     const SlotHandle<TDMob> old = unit->slotHandle();
 
     // Gone from the level while the shot flies; neither the tower nor the shot is told.
-    std::erase(level.map.mWaves->mobs, unit);
+    std::erase(level.map.waves()->mobs, unit);
     delete unit;
     EXPECT_EQ(tower->target, nullptr);
     EXPECT_EQ(shot->target, nullptr);
@@ -324,7 +325,7 @@ TEST(TowerFiring, PauseAndFadeRunOnTheirOwnClocks)
     level.unit(1, 0, 60);
     tower->state = TDTower::Pause;
     tower->idlePause = 3.0f;
-    level.map.mLastDt = 0.125f;
+    LevelAccess::lastDt(level.map) = 0.125f;
     for (int i = 0; i < 11; ++i)
         tower->update(0.125f);
     EXPECT_EQ(tower->state, TDTower::Pause) << "1.375 s: the pause falls twice per tick";
@@ -363,12 +364,12 @@ TEST(TowerLookups, UnitsNearDisableOrWeakenTowers)
     EXPECT_EQ(tower->state, TDTower::Tracking);
     EXPECT_EQ(level.bullets(), 0u);
     ASSERT_NE(tower->disableOverlay, nullptr);
-    EXPECT_EQ(level.map.mFloatingSprites.size(), 1u);
+    EXPECT_EQ(level.map.floatingSprites().size(), 1u);
     blocker->mX = 300.0f;
     level.run(tower, 0.05f);
     EXPECT_FALSE(tower->disabled);
     EXPECT_EQ(tower->disableOverlay, nullptr);
-    EXPECT_TRUE(level.map.mFloatingSprites.empty());
+    EXPECT_TRUE(level.map.floatingSprites().empty());
 }
 
 TEST(TowerLookups, TheTowersPassGivesTheSameAnswersAsAFullScan)
@@ -415,7 +416,7 @@ TEST(TowerDrawing, PicksTheFrameOfItsStateAndPlacesItOnTheBasePoint)
     base->mX = 48.0f;
     base->mY = 108.0f;
     sprite->lists["base_point"].push_back(base);
-    UnitPrototype* tier = level.map.mPrototypes->find(100);
+    UnitPrototype* tier = level.map.prototypes()->find(100);
     tier->sprite = sprite.get();
     TDTower* tower = level.tower(100);
     tower->extent[0] = 96.0f;
@@ -467,7 +468,7 @@ TEST(TowerDrawing, RotatingBlastNeverPassesItsDirectionsFourFrames)
 {
     Level level;
     auto sprite = Sprite(0, 0, 128);
-    UnitPrototype* tier = level.map.mPrototypes->find(140);
+    UnitPrototype* tier = level.map.prototypes()->find(140);
     tier->sprite = sprite.get();
     TDTower* tower = level.tower(140);
     tower->facing = 0.0f; // direction 31: frames 124..127
@@ -497,7 +498,7 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
 
     Level level;
     TDTower* tower = level.tower(100);
-    TDPlayerStats& wallet = *level.map.mStats;
+    TDPlayerStats& wallet = *level.map.stats();
     wallet.mMoney = 150;
     tower->upgrade(1, 149.5f);
     EXPECT_EQ(wallet.mMoney, 1) << "149 charged";
@@ -509,11 +510,11 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     // Short of gold with gems enough: the crystal conversion waits for its answer.
     Level second;
     TDTower* other = second.tower(100);
-    second.map.mStats->mMoney = 100;
-    second.map.mStats->mGems = 3;
+    second.map.stats()->mMoney = 100;
+    second.map.stats()->mGems = 3;
     other->upgrade(1, 120.0f);
     EXPECT_EQ(other->tierLevel, 0);
-    EXPECT_EQ(second.map.mStats->mMoney, 100);
+    EXPECT_EQ(second.map.stats()->mMoney, 100);
     EXPECT_EQ(second.map.screen(), ScreenId::PayWithGems);
     EXPECT_EQ(second.map.speed(), 0.0f);
     EXPECT_EQ(second.map.pendingUpgradeTower(), other);
@@ -521,13 +522,13 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     EXPECT_FLOAT_EQ(second.map.pendingUpgradeGold(), 120.0f);
     // ... and without the gems, the gem shop is offered.
     second.map.setScreen(ScreenId::Playing);
-    second.map.mStats->mGems = 2;
+    second.map.stats()->mGems = 2;
     other->upgrade(1, 120.0f);
     EXPECT_EQ(second.map.screen(), ScreenId::LevelGemsShort);
     // A tier that does not exist costs nothing.
-    second.map.mStats->mMoney = 1000;
+    second.map.stats()->mMoney = 1000;
     other->upgrade(7, 10.0f);
-    EXPECT_EQ(second.map.mStats->mMoney, 1000);
+    EXPECT_EQ(second.map.stats()->mMoney, 1000);
 
     gPremiumPointsTowerUpgrade = savedUpgrade;
     gInAppPurchases = savedInApp;
@@ -547,8 +548,8 @@ TEST(TowerUpgrade, GemShopOfferFollowsTheLowGemsSwitchOfTheCurrentConfiguration)
             active + "'/></features></config>");
         Level level;
         TDTower* tower = level.tower(100);
-        level.map.mStats->mMoney = 100;
-        level.map.mStats->mGems = 0;
+        level.map.stats()->mMoney = 100;
+        level.map.stats()->mGems = 0;
         tower->upgrade(1, 120.0f);
         EXPECT_EQ(tower->tierLevel, 0) << active;
         EXPECT_EQ(ToInt(level.map.screen()), screen) << active;
@@ -593,24 +594,24 @@ TEST(TowerIncome, PaysTheSpotsShare)
     Level level;
     level.spot->mParams->number("income_mult") = 1.5f;
     TDTower* tower = level.tower(130);
-    level.map.mStats->mMoney = 0;
+    level.map.stats()->mMoney = 0;
     tower->payIncome();
-    EXPECT_EQ(level.map.mStats->mMoney, 15);
-    ASSERT_FALSE(level.map.mFloatingLabels->mLabels.empty());
-    EXPECT_EQ(level.map.mFloatingLabels->mLabels.back()->text, L"+15");
+    EXPECT_EQ(level.map.stats()->mMoney, 15);
+    ASSERT_FALSE(level.map.floatingLabels()->mLabels.empty());
+    EXPECT_EQ(level.map.floatingLabels()->mLabels.back()->text, L"+15");
     EXPECT_EQ(tower->state, TDTower::Blast);
     // Without the parameter the spot pays nothing.
     level.spot->mParams->numbers.erase("income_mult");
     tower->payIncome();
-    EXPECT_EQ(level.map.mStats->mMoney, 15);
+    EXPECT_EQ(level.map.stats()->mMoney, 15);
 
     // The tower's standing income effect pays once per tier cooldown (2 s).
     level.spot->mParams->number("income_mult") = 1.5f;
     ASSERT_EQ(tower->effects.size(), 1u);
     level.run(tower, 1.9f);
-    EXPECT_EQ(level.map.mStats->mMoney, 15);
+    EXPECT_EQ(level.map.stats()->mMoney, 15);
     level.run(tower, 0.2f);
-    EXPECT_EQ(level.map.mStats->mMoney, 30);
+    EXPECT_EQ(level.map.stats()->mMoney, 30);
 }
 
 TEST(TowerEffects, BoostTowersComeFirstAndTeleportShotsStrikeAtOnce)
@@ -618,7 +619,7 @@ TEST(TowerEffects, BoostTowersComeFirstAndTeleportShotsStrikeAtOnce)
     Level level;
     TDTower* plain = level.tower(100);
     TDTower* booster = level.tower(180);
-    EXPECT_EQ(level.map.mTowers, (std::vector<TDTower*>{booster, plain}));
+    EXPECT_EQ(level.map.towers(), (std::vector<TDTower*>{booster, plain}));
     EXPECT_EQ(booster->effects.size(), 1u);
     EXPECT_TRUE(plain->effects.empty());
 
@@ -633,15 +634,15 @@ TEST(TowerEffects, BoostTowersComeFirstAndTeleportShotsStrikeAtOnce)
         EXPECT_EQ(unit->mState, TDMob::Effect);
         EXPECT_FLOAT_EQ(unit->mHealth, 90.0f) << "the hit comes at once";
         EXPECT_EQ(teleporter->state, TDTower::AfterTeleport);
-        ASSERT_EQ(second.map.mParticles.size(), 1u);
-        auto* beam = dynamic_cast<TDBeamParticle*>(second.map.mParticles[0]);
+        ASSERT_EQ(second.map.particles().size(), 1u);
+        auto* beam = dynamic_cast<TDBeamParticle*>(second.map.particles()[0]);
         ASSERT_NE(beam, nullptr);
         EXPECT_EQ(beam->mTarget, unit);
         // A unit already being teleported is not struck again.
         teleporter->state = TDTower::Blast;
         teleporter->cooldownLeft = 0.0f;
         second.run(teleporter, 0.05f);
-        EXPECT_EQ(second.map.mParticles.size(), 1u);
+        EXPECT_EQ(second.map.particles().size(), 1u);
         EXPECT_FLOAT_EQ(unit->mHealth, 90.0f);
         // The hold's end lets the tower go back to idle.
         teleporter->release(unit);
@@ -654,16 +655,16 @@ TEST(TowerSale, RefundsHalfTheTierAndItsParentOnce)
 {
     Level level;
     TDTower* tower = level.tower(150);
-    level.map.mStats->mMoney = 0;
+    level.map.stats()->mMoney = 0;
     level.map.sellTower(tower);
-    EXPECT_EQ(level.map.mStats->mMoney, 62) << "floor((75 + 50) x 0.5)";
-    EXPECT_TRUE(level.map.mTowers.empty());
+    EXPECT_EQ(level.map.stats()->mMoney, 62) << "floor((75 + 50) x 0.5)";
+    EXPECT_TRUE(level.map.towers().empty());
     EXPECT_TRUE(level.entry.mVisible) << "the spot shows again";
 
     // Not in the list (sold already, or never built here): no refund.
     TDTower stray(level.proto(150), &level.entry, 0, 0, &level.map);
     level.map.sellTower(&stray);
-    EXPECT_EQ(level.map.mStats->mMoney, 62);
+    EXPECT_EQ(level.map.stats()->mMoney, 62);
 }
 
 TEST(TowerSale, EndsWhatTheTowerDidToUnits)
@@ -694,7 +695,7 @@ TEST(TowerSale, EndsWhatTheTowerDidToUnits)
     level.map.sellTower(teleporter);
     EXPECT_TRUE(teleported->mModifiers.empty()) << "no teleport comes after the sale";
     EXPECT_EQ(teleported->mState, TDMob::Walking);
-    for (TDMob* unit : level.map.mWaves->mobs)
+    for (TDMob* unit : level.map.waves()->mobs)
         for (const TDModifier* effect : unit->mModifiers)
             EXPECT_TRUE(effect->mOwner != sold && effect->mOwner != teleporter)
                 << "no effect keeps a sold tower";
@@ -705,20 +706,20 @@ TEST(TowerBuild, PaysOrOffersTheConversion)
     const bool saved = gPremiumPointsTowerBuy;
     gPremiumPointsTowerBuy = true;
     Level level;
-    level.map.mStats->mMoney = 100;
-    level.map.mStats->mGems = 3;
+    level.map.stats()->mMoney = 100;
+    level.map.stats()->mGems = 3;
     const UnitPrototype* expensive = level.proto(101); // cost 75
-    level.map.mStats->mMoney = 50;
+    level.map.stats()->mMoney = 50;
     EXPECT_EQ(level.map.buildTower(expensive, &level.entry), nullptr);
     EXPECT_EQ(level.map.screen(), ScreenId::PayWithGems);
     EXPECT_EQ(level.map.pendingBuildPrototype(), expensive);
     EXPECT_FLOAT_EQ(level.map.pendingBuildGold(), 75.0f);
-    EXPECT_TRUE(level.map.mTowers.empty());
+    EXPECT_TRUE(level.map.towers().empty());
 
-    level.map.mStats->mMoney = 80;
+    level.map.stats()->mMoney = 80;
     TDTower* tower = level.map.buildTower(expensive, &level.entry);
     ASSERT_NE(tower, nullptr);
-    EXPECT_EQ(level.map.mStats->mMoney, 5);
+    EXPECT_EQ(level.map.stats()->mMoney, 5);
     EXPECT_FALSE(level.entry.mVisible);
     EXPECT_FLOAT_EQ(tower->x, 0.0f);
     EXPECT_FLOAT_EQ(tower->y, 0.0f);
@@ -729,25 +730,25 @@ TEST(TowerTierStep, RefusedPastTheLastStepBeforePaying)
 {
     Level level;
     TDTower* tower = level.tower(100); // two steps of 5, 10 % each
-    level.map.mBudget = 12;
+    LevelAccess::budget(level.map) = 12;
     EXPECT_TRUE(level.map.stepTowerTier(tower));
-    EXPECT_EQ(level.map.mBudget, 7);
+    EXPECT_EQ(level.map.budget(), 7);
     EXPECT_FLOAT_EQ(tower->stats.r, 220.0f);
     EXPECT_FLOAT_EQ(tower->stats.strength, 11.0f);
     tower->resetStats();
     EXPECT_FLOAT_EQ(tower->stats.r, 220.0f) << "a bought step outlives the tick's reset";
     EXPECT_TRUE(level.map.stepTowerTier(tower));
-    EXPECT_EQ(level.map.mBudget, 2);
-    level.map.mBudget = 100;
+    EXPECT_EQ(level.map.budget(), 2);
+    LevelAccess::budget(level.map) = 100;
     EXPECT_FALSE(level.map.stepTowerTier(tower));
-    EXPECT_EQ(level.map.mBudget, 100) << "nothing taken";
+    EXPECT_EQ(level.map.budget(), 100) << "nothing taken";
     EXPECT_EQ(tower->tierSteps, 2);
     EXPECT_FLOAT_EQ(tower->stats.r, 240.0f);
     // Short budget: refused too.
     TDTower* other = level.tower(100);
-    level.map.mBudget = 4;
+    LevelAccess::budget(level.map) = 4;
     EXPECT_FALSE(level.map.stepTowerTier(other));
-    EXPECT_EQ(level.map.mBudget, 4);
+    EXPECT_EQ(level.map.budget(), 4);
 }
 
 TEST(LinkLength, MeasuresTheWholeLink)
@@ -756,7 +757,7 @@ TEST(LinkLength, MeasuresTheWholeLink)
     tinyxml2::XMLDocument doc;
     doc.Parse("<points><point id='1' x='0' y='0'/><point id='2' x='100' y='0'/></points>");
     level.map.loadPoints(doc.RootElement());
-    ASSERT_EQ(level.map.mPoints.size(), 2u);
+    ASSERT_EQ(level.map.points().size(), 2u);
     const TDLink straight(1, 2, 50.0f, 0.0f);
     EXPECT_NEAR(level.map.linkLength(straight), 100.0f, 0.01f);
     // A bent link is longer than its chord and close to its arc length.

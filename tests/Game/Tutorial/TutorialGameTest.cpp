@@ -94,8 +94,8 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         ASSERT_EQ(tutorial->steps.size(), 3u);
         ASSERT_TRUE(tutorial->active);
         map->setSpeed(2.0f);
-        const int gems = map->mStats->mGems;
-        const int money = map->mStats->mMoney;
+        const int gems = map->stats()->mGems;
+        const int money = map->stats()->mMoney;
 
         tutorial->fireEvent(L"later"); // completes step 11, which is not active: nothing
         EXPECT_EQ(map->progress()->getTutorialStepState(10), 0);
@@ -105,10 +105,10 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         EXPECT_EQ(map->allowedSpot(), 3);
         EXPECT_EQ(map->hud()->uiBlock, 2);
         EXPECT_EQ(map->hud()->shopBlock, 1);
-        EXPECT_EQ(map->mStats->mGems, gems + 7);
+        EXPECT_EQ(map->stats()->mGems, gems + 7);
         EXPECT_EQ(map->progress()->getGems(), gems + 7);
-        EXPECT_EQ(map->mStats->mMoney, money + 11);
-        EXPECT_EQ(map->mDropChanceOverride, 1.0f);
+        EXPECT_EQ(map->stats()->mMoney, money + 11);
+        EXPECT_EQ(map->dropChanceOverride(), 1.0f);
         EXPECT_EQ(map->progress()->getTutorialParam(L"dropChanceOverride"), 1);
 
         // The overlay: the folder's pictures, its text place with the step's text, the
@@ -139,7 +139,7 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         tutorial->fireEvent(L"go");
         tutorial->fireEvent(L"x");
         EXPECT_EQ(map->speed(), 1.0f);
-        EXPECT_EQ(map->mStats->mGems, gems + 7);
+        EXPECT_EQ(map->stats()->mGems, gems + 7);
         EXPECT_EQ(tutorial->steps[2]->state, 2);
 
         tutorial->fireEvent(L"later");
@@ -212,14 +212,14 @@ TEST(TutorialGame, ResetStartsUnfinishedGroupsOver)
             map->setAllowedSpot(4);
             map->hud()->uiBlock = 1;
             map->hud()->shopBlock = 1;
-            map->mDropChanceOverride = 1.0f;
+            map->setDropChanceOverride(1.0f);
             ResetTutorialSteps();
             for (size_t i = 0; i < 10; ++i)
                 EXPECT_EQ(progress.getTutorialStepState(ids[i]), c.after[i]) << "step " << ids[i];
             EXPECT_EQ(map->allowedSpot(), -1);
             EXPECT_EQ(map->hud()->uiBlock, 0);
             EXPECT_EQ(map->hud()->shopBlock, 0);
-            EXPECT_EQ(map->mDropChanceOverride, 0.0f);
+            EXPECT_EQ(map->dropChanceOverride(), 0.0f);
         }
         (void)tutorial;
     });
@@ -334,7 +334,7 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         const std::vector<TDSpot*> marked = click::FreeSpots(map);
         ASSERT_EQ(marked.size(), 1u);
         ASSERT_TRUE(click::OpenSpot(h, marked[0]));
-        TDTower* tower = click::Build(h, marked[0], map->mContextMenu->items[0]->command);
+        TDTower* tower = click::Build(h, marked[0], map->contextMenu()->items[0]->command);
         if (!tower) {
             click::CloseMenu(h);
             tower = click::Build(h, marked[0], 20000);
@@ -347,7 +347,7 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         ASSERT_TRUE(click::Button(h, L"play_btn"));
 
         // A crystal drops meanwhile: its hint takes the overlay.
-        for (UnitPrototype* kind : map->mPrototypes->mPrototypes)
+        for (UnitPrototype* kind : map->prototypes()->mPrototypes)
             if (kind->type == 0) {
                 kind->dropChance = 100;
                 for (UnitPrototype* tier : kind->children)
@@ -453,29 +453,29 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             h.Screenshot("1-build-step");
 
             // Another spot opens nothing; the marked one opens its build menu.
-            TDFrameEntry* other = map->mLevelArt->mSpotSprites[1];
+            TDFrameEntry* other = map->levelArt()->mSpotSprites[1];
             h.Click(other->centerX(), other->centerY());
             h.Step(2);
-            EXPECT_EQ(map->mContextMenu, nullptr);
-            TDFrameEntry* marked = map->mLevelArt->mSpotSprites[0];
+            EXPECT_EQ(map->contextMenu(), nullptr);
+            TDFrameEntry* marked = map->levelArt()->mSpotSprites[0];
             h.Click(marked->centerX(), marked->centerY());
             h.Step(20);
-            ASSERT_NE(map->mContextMenu, nullptr);
-            ASSERT_FALSE(map->mContextMenu->items.empty());
+            ASSERT_NE(map->contextMenu(), nullptr);
+            ASSERT_FALSE(map->contextMenu()->items.empty());
             float x = 0.0f, y = 0.0f;
-            map->mContextMenu->itemCenter(*map->mContextMenu->items[0], 1.0f, &x, &y);
+            map->contextMenu()->itemCenter(*map->contextMenu()->items[0], 1.0f, &x, &y);
             h.Click(x, y);
             h.Step(30);
-            ASSERT_EQ(map->mTowers.size(), 1u)
+            ASSERT_EQ(map->towers().size(), 1u)
                 << "a tower was built through the menu; screen " << ToInt(map->screen()) << " money "
-                << map->mStats->mMoney << " item at " << x << "," << y << " command "
-                << (map->mContextMenu ? map->mContextMenu->hoverCommand : -9);
+                << map->stats()->mMoney << " item at " << x << "," << y << " command "
+                << (map->contextMenu() ? map->contextMenu()->hoverCommand : -9);
             // Step 0 is done and step 1 (upgrade) shows its overlay. Its gift of gold
             // rises where the player built.
             EXPECT_EQ(map->progress()->getTutorialStepState(0), 2);
             EXPECT_EQ(map->progress()->getTutorialStepState(1), 1);
             const TDFloatingLabels::Label* gift = nullptr;
-            for (const TDFloatingLabels::Label* label : map->mFloatingLabels->mLabels)
+            for (const TDFloatingLabels::Label* label : map->floatingLabels()->mLabels)
                 if (label->text == L"+60 gold")
                     gift = label;
             ASSERT_NE(gift, nullptr) << "the 60 gold of the upgrade step";

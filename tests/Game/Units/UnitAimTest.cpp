@@ -10,6 +10,7 @@
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/TDWaves.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/SheetStore.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,12 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
 {
     TDMap map;
     tinyxml2::XMLDocument document;
-    map.mPrototypes = std::make_unique<PrototypeStore>(
+    LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(
         SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
     map.setScreen(ScreenId::Playing);
     TDPoint goal(1, 600.0f, 300.0f);
     goal.params.number("goal") = 1.0f;
-    map.mPoints.push_back(&goal);
+    LevelAccess::points(map).push_back(&goal);
 
     // The tower stands well away from the level's top-left corner.
     tinyxml2::XMLDocument spotElement;
@@ -48,8 +49,8 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     entry.mY = 274.0f;
     entry.mWidth = 72.0f;
     entry.mHeight = 52.0f;
-    map.mStats->mMoney = 50;
-    TDTower* tower = map.buildTower(map.mPrototypes->find(100), &entry);
+    map.stats()->mMoney = 50;
+    TDTower* tower = map.buildTower(map.prototypes()->find(100), &entry);
     ASSERT_NE(tower, nullptr);
 
     auto* unit = new TDMob;
@@ -58,10 +59,10 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     unit->mX = unit->mDrawX = 150.0f;
     unit->mY = unit->mDrawY = 300.0f;
     unit->mHealth = 100.0f;
-    map.mWaves->adopt(unit);
+    map.waves()->adopt(unit);
 
     const float dt = 0.05f;
-    map.mLastDt = dt;
+    LevelAccess::lastDt(map) = dt;
     unit->tick(map, dt);
     EXPECT_FLOAT_EQ(unit->mAimX, unit->mDrawX);
     EXPECT_FLOAT_EQ(unit->mAimY, unit->mDrawY);
@@ -70,11 +71,11 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     // Three seconds of the tower, its shots and the unit: the shots strike it.
     for (int step = 0; step < 60 && unit->mHealth > 0.0f; ++step) {
         tower->update(dt);
-        map.mBullets->update(dt);
+        map.bullets()->update(dt);
         unit->tick(map, dt);
         EXPECT_FLOAT_EQ(unit->mAimX, unit->mDrawX) << "step " << step;
         EXPECT_FLOAT_EQ(unit->mAimY, unit->mDrawY) << "step " << step;
     }
     EXPECT_LT(unit->mHealth, 100.0f) << "homing shots reach the unit where it is";
-    map.mPoints.clear();
+    LevelAccess::points(map).clear();
 }

@@ -32,6 +32,7 @@
 #include "Source/TD/World/WaveHint.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 
 #include <fstream>
@@ -106,7 +107,7 @@ void AddDrops(TDMap& map, std::initializer_list<int> states)
     for (int state : states) {
         auto* drop = new TDTowerSpecial;
         drop->state = state;
-        map.mSpecials.push_back(drop);
+        map.addSpecial(drop);
     }
 }
 
@@ -180,19 +181,19 @@ TEST(Commands, ShopReturnAfterDefeatRestartsAfterVictoryGoesOn)
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
         // Defeat: "return_ac" restarts the level, a second one does nothing more.
-        map->mHealth = 3.0f;
+        LevelAccess::health(*map) = 3.0f;
         map->showDefeat();
         EXPECT_EQ(map->screen(), ScreenId::LevelLost);
         EXPECT_EQ(map->afterShopAction(), 1);
         map->setScreen(ScreenId::UpgradeShop);
         map->onScreenCommand(L"return_ac", 0, 0);
         EXPECT_EQ(map->screen(), ScreenId::UnlockMessage) << "the level starts again with its unlock message";
-        EXPECT_EQ(map->mHealth, map->mMaxHealth) << "the level started again";
+        EXPECT_EQ(map->health(), map->maxHealth()) << "the level started again";
         EXPECT_EQ(map->afterShopAction(), -1);
         map->setScreen(ScreenId::UpgradeShop);
-        map->mHealth = 3.0f;
+        LevelAccess::health(*map) = 3.0f;
         map->onScreenCommand(L"return_ac", 0, 0);
-        EXPECT_EQ(map->mHealth, 3.0f);
+        EXPECT_EQ(map->health(), 3.0f);
         EXPECT_EQ(map->level(), 0);
 
         // Victory: "return_ac" goes on with the next level.
@@ -203,7 +204,7 @@ TEST(Commands, ShopReturnAfterDefeatRestartsAfterVictoryGoesOn)
         map->setScreen(ScreenId::UpgradeShop);
         map->onScreenCommand(L"return_ac", 0, 0);
         EXPECT_EQ(map->level(), 1);
-        EXPECT_EQ(map->mLevelFile, L"td/levels_normal/level_01_02.xml");
+        EXPECT_EQ(map->levelFile(), L"td/levels_normal/level_01_02.xml");
         EXPECT_EQ(map->afterShopAction(), -1);
     });
 }
@@ -215,7 +216,7 @@ TEST(Commands, VictoryAndDefeatNameTheLevelTheyEnd)
         ASSERT_NE(map, nullptr);
         const std::wstring name = LocalStrings::Instance()->get(L"episode0") + L" 1 - 1";
         for (bool won : {false, true}) {
-            map->mHealth = won ? map->mMaxHealth : 0.0f;
+            LevelAccess::health(*map) = won ? map->maxHealth() : 0.0f;
             if (won)
                 map->showVictory();
             else
@@ -237,7 +238,7 @@ TEST(Commands, PayingWithGems)
     RunGame("Commands.PayWithGems", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
-        TDPlayerStats& stats = *map->mStats;
+        TDPlayerStats& stats = *map->stats();
         // (price, gems held) -> gems taken, gold added. Too few gems: nothing at all.
         struct Case {
             float price;
@@ -278,7 +279,7 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
 
         // Accepted: the game waits on 23 for the store's answer.
         map->setScreen(ScreenId::BuyHealth);
-        map->mHealth = 0.0f;
+        LevelAccess::health(*map) = 0.0f;
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
         EXPECT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
@@ -287,18 +288,18 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
         EXPECT_TRUE(map->screen() == ScreenId::Playing || map->screen() == ScreenId::LevelLost)
             << ToInt(map->screen());
         if (map->screen() == ScreenId::Playing) {
-            EXPECT_EQ(map->mHealth, map->mMaxHealth);
+            EXPECT_EQ(map->health(), map->maxHealth());
         }
 
         // A failure while waiting counts as declined.
         map->setScreen(ScreenId::HealthPurchaseWait);
-        map->mHealth = 0.0f;
+        LevelAccess::health(*map) = 0.0f;
         TPurchaseResult failed;
         failed.product = product;
         failed.code = TPurchaseResult::PurchaseFail;
         map->onPurchaseResult(failed);
         EXPECT_EQ(map->screen(), ScreenId::LevelLost);
-        EXPECT_EQ(map->mHealth, 0.0f);
+        EXPECT_EQ(map->health(), 0.0f);
 
         // A store that never answers: the wait ends in a defeat too (steps of a second).
         map->setScreen(ScreenId::BuyHealth);
@@ -340,14 +341,14 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         const std::wstring title = LocalStrings::Instance()->get(L"buyHealthDialogTitle");
         // The units walk in and reach the goal; one life is all the level has left.
         const auto loseTheLastLife = [&] {
-            map->mHealth = 1.0f;
+            LevelAccess::health(*map) = 1.0f;
             map->setSpeed(2.0f);
             // Long frames: the walk to the goal takes a hundred or so of them.
             for (int frame = 0; frame < 400 && map->screen() != ScreenId::BuyHealth; ++frame)
                 h.Step(1, 0.25f);
             ASSERT_EQ(map->screen(), ScreenId::BuyHealth) << "no unit reached the goal";
             h.StepSeconds(0.5f);
-            EXPECT_EQ(map->mHealth, 0.0f);
+            EXPECT_EQ(map->health(), 0.0f);
             EXPECT_EQ(map->speed(), 0.0f) << "the level waits for the answer";
             auto* offer = dynamic_cast<HUDModalMessage*>(click::TopWindow(h));
             ASSERT_NE(offer, nullptr) << "the offer is a window the player can answer";
@@ -365,7 +366,7 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         ASSERT_TRUE(h.StepUntil([&] { return map->screen() != ScreenId::HealthPurchaseWait; }, 60 * 5))
             << "the store never answered";
         EXPECT_EQ(map->screen(), ScreenId::Playing);
-        EXPECT_EQ(map->mHealth, map->mMaxHealth);
+        EXPECT_EQ(map->health(), map->maxHealth());
         EXPECT_EQ(click::TopWindow(h), nullptr);
         h.Step(2);
         h.Screenshot("health-bought");
@@ -385,7 +386,7 @@ TEST(Commands, PurchaseResults)
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
         purchase::PurchaseSystem* purchases = purchase::PurchaseSystem::Instance();
-        TDPlayerStats& stats = *map->mStats;
+        TDPlayerStats& stats = *map->stats();
         struct Case {
             const wchar_t* product;
             int code;
@@ -414,15 +415,15 @@ TEST(Commands, PurchaseResults)
         TPurchaseResult health;
         health.product = purchases->findProduct(L"buy_health");
         health.code = TPurchaseResult::PurchaseFail;
-        map->mHealth = 5.0f;
+        LevelAccess::health(*map) = 5.0f;
         map->setScreen(ScreenId::Playing);
         map->onPurchaseResult(health);
-        EXPECT_EQ(map->mHealth, 5.0f);
+        EXPECT_EQ(map->health(), 5.0f);
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         health.code = TPurchaseResult::PurchaseSuccess;
         map->setScreen(ScreenId::HealthPurchaseWait);
         map->onPurchaseResult(health);
-        EXPECT_EQ(map->mHealth, map->mMaxHealth);
+        EXPECT_EQ(map->health(), map->maxHealth());
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         // A restored health purchase offers the health again.
         health.code = TPurchaseResult::RestoreSuccess;
@@ -430,8 +431,8 @@ TEST(Commands, PurchaseResults)
         EXPECT_EQ(map->screen(), ScreenId::BuyHealth);
 
         // A bought reset refunds the gem prices of the bought steps.
-        ASSERT_FALSE(map->mUpgrades->mUpgrades.empty());
-        const UpgradeDef& upgrade = map->mUpgrades->mUpgrades.front();
+        ASSERT_FALSE(map->upgrades()->mUpgrades.empty());
+        const UpgradeDef& upgrade = map->upgrades()->mUpgrades.front();
         ASSERT_GE(upgrade.steps.size(), 1u);
         map->progress()->setUpgradeLevel(upgrade.id, 0);
         EXPECT_TRUE(map->hasBoughtUpgrades());
@@ -450,7 +451,7 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
     RunGame("Commands.ResetUpgrades", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
         ASSERT_NE(map, nullptr);
-        std::vector<UpgradeDef>& upgrades = map->mUpgrades->mUpgrades;
+        std::vector<UpgradeDef>& upgrades = LevelAccess::upgrades(*map).mUpgrades;
         ASSERT_GE(upgrades.size(), 2u);
         UpgradeDef& bought = upgrades[0];
         ASSERT_GE(bought.steps.size(), 3u)
@@ -458,24 +459,24 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
         for (UpgradeDef& u : upgrades)
             map->progress()->setUpgradeLevel(u.id, -1);
         map->progress()->setUpgradeLevel(bought.id, 2);
-        map->mStats->mGems = 0;
+        map->stats()->mGems = 0;
         map->setScreen(ScreenId::ResetUpgrades);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0); // "reset_upgrades" is free in the shipped config
         EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
-        EXPECT_EQ(map->mStats->mGems,
+        EXPECT_EQ(map->stats()->mGems,
                   bought.steps[0].costGems + bought.steps[1].costGems + bought.steps[2].costGems);
         EXPECT_EQ(map->progress()->getUpgradeLevel(bought.id), -1);
         EXPECT_EQ(map->progress()->getUpgradeLevel(upgrades[1].id), -1);
         EXPECT_FALSE(map->hasBoughtUpgrades());
         // A level beyond the last step refunds every step, no more.
-        map->mStats->mGems = 0;
+        map->stats()->mGems = 0;
         map->progress()->setUpgradeLevel(bought.id, 99);
         map->resetUpgrades();
         int all = 0;
         for (const UpgradeStep& step : bought.steps)
             all += step.costGems;
-        EXPECT_EQ(map->mStats->mGems, all);
+        EXPECT_EQ(map->stats()->mGems, all);
     });
 }
 
@@ -618,17 +619,16 @@ void Release(TDMap& map, float x, float y)
 
 TDFrameEntry* Spot(TDMap& map, size_t index)
 {
-    return map.mLevelArt && index < map.mLevelArt->mSpotSprites.size() ? map.mLevelArt->mSpotSprites[index]
-                                                                       : nullptr;
+    return map.levelArt() && index < map.levelArt()->mSpotSprites.size() ? map.levelArt()->mSpotSprites[index]
+                                                                         : nullptr;
 }
 
 // Lets a closing menu finish and go.
 void SettleMenu(TDMap& map, GameHarness& h)
 {
     h.Step(30);
-    if (map.mContextMenu && !map.mContextMenu->alive) {
-        delete map.mContextMenu;
-        map.mContextMenu = nullptr;
+    if (map.contextMenu() && !map.contextMenu()->alive) {
+        map.setContextMenu(nullptr);
     }
 }
 
@@ -647,29 +647,29 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
         } cases[] = {{0, 10.4f, 20}, {3, 3.0f, 6}, {1, 10.0f, -1}, {2, 10.0f, -1}, {0, 0.2f, 0}};
         for (const Case& c : cases) {
             map->hud()->uiBlock = c.block;
-            map->mWaveHint->clear();
-            TDFrameEntry* hint = map->mWaveHint->add();
+            map->waveHint()->clear();
+            TDFrameEntry* hint = map->waveHint()->add();
             ASSERT_NE(hint, nullptr);
             ASSERT_GT(hint->mWidth, 0.0f) << "the hint has its image from td/ui";
-            map->mWaves->clock = 100.0f;
-            map->mWaveHint->dueTime = 100.0f + c.early;
-            map->mWaveHint->leadTime = 5.0f;
-            map->mStats->mMoney = 50;
-            const size_t labels = map->mFloatingLabels->mLabels.size();
+            map->waves()->clock = 100.0f;
+            map->waveHint()->dueTime = 100.0f + c.early;
+            map->waveHint()->leadTime = 5.0f;
+            map->stats()->mMoney = 50;
+            const size_t labels = map->floatingLabels()->mLabels.size();
             Release(*map, hint->centerX(), hint->centerY());
             if (c.bonus < 0) {
-                EXPECT_EQ(map->mStats->mMoney, 50) << "block " << c.block;
-                EXPECT_EQ(map->mWaveHint->entries.size(), 1u);
+                EXPECT_EQ(map->stats()->mMoney, 50) << "block " << c.block;
+                EXPECT_EQ(map->waveHint()->entries.size(), 1u);
                 continue;
             }
-            EXPECT_EQ(map->mStats->mMoney, 50 + c.bonus) << c.early << " s early";
-            EXPECT_EQ(map->mWaves->clock, 100.0f + c.early - 5.0f);
-            for (TDWaveProto* wave : map->mWaves->protos)
-                EXPECT_EQ(wave->clock, map->mWaves->clock);
-            ASSERT_EQ(map->mFloatingLabels->mLabels.size(), labels + 1);
-            EXPECT_EQ(map->mFloatingLabels->mLabels.back()->text, L"+ " + std::to_wstring(c.bonus));
-            EXPECT_EQ(map->mFloatingLabels->mLabels.back()->kind, TDFloatingLabels::kMoneyKind);
-            EXPECT_TRUE(map->mWaveHint->entries.empty()) << "the hint disappears";
+            EXPECT_EQ(map->stats()->mMoney, 50 + c.bonus) << c.early << " s early";
+            EXPECT_EQ(map->waves()->clock, 100.0f + c.early - 5.0f);
+            for (TDWaveProto* wave : map->waves()->protos)
+                EXPECT_EQ(wave->clock, map->waves()->clock);
+            ASSERT_EQ(map->floatingLabels()->mLabels.size(), labels + 1);
+            EXPECT_EQ(map->floatingLabels()->mLabels.back()->text, L"+ " + std::to_wstring(c.bonus));
+            EXPECT_EQ(map->floatingLabels()->mLabels.back()->kind, TDFloatingLabels::kMoneyKind);
+            EXPECT_TRUE(map->waveHint()->entries.empty()) << "the hint disappears";
         }
         map->hud()->uiBlock = 0;
     });
@@ -687,23 +687,23 @@ TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
 
         // The same spot twice: opens, then closes.
         Release(*map, first->centerX(), first->centerY());
-        ASSERT_NE(map->mContextMenu, nullptr);
-        EXPECT_EQ(map->mContextMenu->spot, first->mSpot);
+        ASSERT_NE(map->contextMenu(), nullptr);
+        EXPECT_EQ(map->contextMenu()->spot, first->mSpot);
         h.Step(20);
         h.Screenshot("spot-menu-open");
         Release(*map, first->centerX(), first->centerY());
-        ASSERT_NE(map->mContextMenu, nullptr);
-        EXPECT_EQ(map->mContextMenu->state, TDContextMenu::Closing);
+        ASSERT_NE(map->contextMenu(), nullptr);
+        EXPECT_EQ(map->contextMenu()->state, TDContextMenu::Closing);
         SettleMenu(*map, h);
-        EXPECT_EQ(map->mContextMenu, nullptr);
+        EXPECT_EQ(map->contextMenu(), nullptr);
 
         // A second spot while a menu is open only closes the first.
         Release(*map, first->centerX(), first->centerY());
         h.Step(20);
-        TDContextMenu* menu = map->mContextMenu;
+        TDContextMenu* menu = map->contextMenu();
         Release(*map, second->centerX(), second->centerY());
-        EXPECT_EQ(map->mContextMenu, menu);
-        EXPECT_EQ(map->mContextMenu->state, TDContextMenu::Closing);
+        EXPECT_EQ(map->contextMenu(), menu);
+        EXPECT_EQ(map->contextMenu()->state, TDContextMenu::Closing);
         SettleMenu(*map, h);
 
         // Restrictions: (allowed spot, blocked index, spot clicked) -> opens
@@ -720,8 +720,9 @@ TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
             for (int index = 0; index < 100; ++index)
                 map->setSpotBlocked(index, index == c.blocked);
             Release(*map, spot->centerX(), spot->centerY());
-            EXPECT_EQ(map->mContextMenu != nullptr, c.opens) << "allowed " << c.allowed << " spot " << c.spot;
-            if (map->mContextMenu)
+            EXPECT_EQ(map->contextMenu() != nullptr, c.opens)
+                << "allowed " << c.allowed << " spot " << c.spot;
+            if (map->contextMenu())
                 map->closeContextMenu();
         }
         map->setAllowedSpot(-1);
@@ -730,7 +731,7 @@ TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
 
         // Nothing there: the release goes on to the HUD, no menu.
         Release(*map, 1000.0f, 20.0f);
-        EXPECT_EQ(map->mContextMenu, nullptr);
+        EXPECT_EQ(map->contextMenu(), nullptr);
     });
 }
 
@@ -741,7 +742,7 @@ TEST(Pointer, ATowerAnswersAroundItsFootAndWhereItsGoldLies)
         ASSERT_NE(map, nullptr);
         TDFrameEntry* spot = Spot(*map, 0);
         ASSERT_NE(spot, nullptr);
-        TDTower* tower = map->buildTower(map->mPrototypes->find(20000), spot);
+        TDTower* tower = map->buildTower(map->prototypes()->find(20000), spot);
         ASSERT_NE(tower, nullptr);
         struct Gold : TDGoldSpecial {
         } gold;
@@ -771,8 +772,8 @@ TEST(Pointer, ATowerAnswersAroundItsFootAndWhereItsGoldLies)
 
         // A click on the upper body opens the tower's menu.
         Release(*map, tower->x, tower->y - 45.0f);
-        ASSERT_NE(map->mContextMenu, nullptr);
-        EXPECT_EQ(map->mContextMenu->tower, tower);
+        ASSERT_NE(map->contextMenu(), nullptr);
+        EXPECT_EQ(map->contextMenu()->tower, tower);
     });
 }
 
@@ -824,9 +825,9 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
         RunGame("Results.Drops" + std::to_string(n++), setup, [c](GameHarness& h) {
             TDMap* map = StartLevelOne(h);
             ASSERT_NE(map, nullptr);
-            DeleteOwnedVector(map->mSpecials);
+            DeleteOwnedVector(LevelAccess::specials(*map));
             AddDrops(*map, {1, 1, 2, 1});
-            const int gems = map->mStats->mGems;
+            const int gems = map->stats()->mGems;
             map->setEpisode(1);
             map->setLevel(4);
             if (c.victory)
@@ -837,9 +838,9 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
             auto* window = dynamic_cast<HUDLevelResultWindow*>(top);
             ASSERT_NE(window, nullptr);
             // The result window adds its own star gems; the drops come on top.
-            EXPECT_EQ(map->mStats->mGems, gems + c.gems + window->gemsAwarded);
-            EXPECT_EQ(map->progress()->getGems(), map->mStats->mGems);
-            EXPECT_EQ(map->mSpecials.empty(), c.emptied);
+            EXPECT_EQ(map->stats()->mGems, gems + c.gems + window->gemsAwarded);
+            EXPECT_EQ(map->progress()->getGems(), map->stats()->mGems);
+            EXPECT_EQ(map->specials().empty(), c.emptied);
             EXPECT_EQ(ToInt(map->screen()), c.victory ? 1 : 2);
             EXPECT_EQ(map->speed(), 0.0f);
             EXPECT_EQ(h.sounds.empty() ? std::wstring() : h.sounds.back(),
@@ -900,11 +901,11 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
 
         // The level intro: a list starting with -1 shows nothing; the shipped list of
         // level 1 opens the message on screen 11 with the game paused.
-        map->mUnlocks->mTable[{0, 0}] = {-1, 10000};
+        map->unlocks()->mTable[{0, 0}] = {-1, 10000};
         map->setScreen(ScreenId::Playing);
         map->showLevelIntro();
         EXPECT_EQ(map->screen(), ScreenId::Playing);
-        map->mUnlocks->mTable[{0, 0}] = {10000, 20000};
+        map->unlocks()->mTable[{0, 0}] = {10000, 20000};
         map->setSpeed(1.0f);
         map->showLevelIntro();
         EXPECT_EQ(map->screen(), ScreenId::UnlockMessage);
@@ -924,12 +925,12 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
             int episode, level;
             std::vector<int> announced;
         };
-        map->mUnlocks->mTable[{0, 1}] = {10000, 20000, 30000};
-        map->mUnlocks->mTable[{0, 2}] = {10000, 20000, 30000};
+        map->unlocks()->mTable[{0, 1}] = {10000, 20000, 30000};
+        map->unlocks()->mTable[{0, 2}] = {10000, 20000, 30000};
         const int lastLevel = map->episodeLevelCount(0) - 1;
         ASSERT_GT(lastLevel, 2);
-        map->mUnlocks->mTable[{0, lastLevel}] = {10000, 20000, 30000};
-        map->mUnlocks->mTable[{1, 0}] = {10000, 20000, 30000, 3001};
+        map->unlocks()->mTable[{0, lastLevel}] = {10000, 20000, 30000};
+        map->unlocks()->mTable[{1, 0}] = {10000, 20000, 30000, 3001};
         for (const Intro& c : {Intro{0, 1, {30000}}, Intro{0, 2, {}}, Intro{1, 0, {3001}}}) {
             map->setEpisode(c.episode);
             map->setLevel(c.level);

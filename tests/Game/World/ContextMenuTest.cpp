@@ -14,6 +14,7 @@
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ struct MenuLevel {
         tinyxml2::XMLElement* towers = document.NewElement("towers");
         data->InsertEndChild(towers);
         SheetTextToXml(kTowers, towers, &document, L"test sheet");
-        map.mPrototypes = std::make_unique<PrototypeStore>(data);
-        map.mUnlocks->parse("0;0;20000,30000,40000,100,200,300");
+        LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(data);
+        map.unlocks()->parse("0;0;20000,30000,40000,100,200,300");
         map.setEpisode(0);
         map.setLevel(0);
         spotElement.Parse("<spot x='500' y='400'><param name='cost_gold' value='50'/>"
@@ -161,7 +162,7 @@ TEST(ContextMenu, ItemsAnswerWhereTheyAreDrawnNearTheEdge)
         {60.0f, 400.0f, 60, 480},   // left edge: arc 0..180, the one item at 0
         {900.0f, 100.0f, 820, 100}, // top edge: arc 270..450, the one item at 270
     };
-    level.map.mUnlocks->parse("0;0;20000");
+    level.map.unlocks()->parse("0;0;20000");
     for (const Case& c : cases) {
         std::unique_ptr<TDContextMenu> menu(new TDContextMenu(&level.map));
         menu->setupBuild(level.spot.get());
@@ -193,14 +194,14 @@ TEST(ContextMenu, ItemsAnswerWhereTheyAreDrawnNearTheEdge)
 TEST(ContextMenu, TowerMenuSellsAndStepsThenOffersAlternativesWithTheirChainPrice)
 {
     MenuLevel level;
-    TDTower tower(level.map.mPrototypes->find(100), &level.entry, 500.0f, 400.0f, &level.map);
+    TDTower tower(level.map.prototypes()->find(100), &level.entry, 500.0f, 400.0f, &level.map);
     {
         TDContextMenu menu(&level.map);
         menu.setupTower(&tower);
         EXPECT_EQ(menu.type, TDContextMenu::TowerUpgradeMenu);
         ASSERT_EQ(Commands(menu), (std::vector<int>{0, 1}));
         EXPECT_EQ(menu.items[0]->prototype, nullptr) << "sell";
-        EXPECT_EQ(menu.items[1]->prototype, level.map.mPrototypes->find(100)) << "the store's record";
+        EXPECT_EQ(menu.items[1]->prototype, level.map.prototypes()->find(100)) << "the store's record";
         EXPECT_EQ(menu.shownPrice(*menu.items[1]), 5.0f) << "the step's price";
 
         EXPECT_EQ(menu.spot, level.spot.get());
@@ -208,7 +209,7 @@ TEST(ContextMenu, TowerMenuSellsAndStepsThenOffersAlternativesWithTheirChainPric
     {
         // A first-tier tower's step item shows its record (20000, whose build item has a
         // fixed place): on the tower's ring it still stands opposite the sell item.
-        TDTower first(level.map.mPrototypes->find(20000), &level.entry, 500.0f, 400.0f, &level.map);
+        TDTower first(level.map.prototypes()->find(20000), &level.entry, 500.0f, 400.0f, &level.map);
         TDContextMenu menu(&level.map);
         menu.setupTower(&first);
         ASSERT_EQ(Commands(menu), (std::vector<int>{0, 1}));
@@ -257,11 +258,11 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
     };
     for (const Case& c : cases) {
         MenuLevel level;
-        level.map.mBudget = c.budget;
-        level.map.mStats->mMoney = c.money;
-        level.map.mStats->mGems = c.gems;
+        LevelAccess::budget(level.map) = c.budget;
+        level.map.stats()->mMoney = c.money;
+        level.map.stats()->mGems = c.gems;
         gPremiumPointsTowerBuy = gPremiumPointsTowerUpgrade = c.gemsPay;
-        TDTower tower(level.map.mPrototypes->find(100), &level.entry, 500.0f, 400.0f, &level.map);
+        TDTower tower(level.map.prototypes()->find(100), &level.entry, 500.0f, 400.0f, &level.map);
         tower.tierSteps = c.menu == Alternative ? 2 : 0;
         TDContextMenu menu(&level.map);
         int command = 1;
@@ -294,16 +295,16 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
 TEST(ContextMenu, StoredGoldIsPaidWithoutAMenu)
 {
     MenuLevel level;
-    TDTower tower(level.map.mPrototypes->find(100), &level.entry, 500.0f, 400.0f, &level.map);
+    TDTower tower(level.map.prototypes()->find(100), &level.entry, 500.0f, 400.0f, &level.map);
     TDTowerSpecial coin;
     coin.state = 1;
     tower.storedGold = 3;
     tower.drops.push_back(&coin);
-    level.map.mStats->mMoney = 10;
+    level.map.stats()->mMoney = 10;
 
     TDContextMenu menu(&level.map);
     menu.setupTower(&tower);
-    EXPECT_EQ(level.map.mStats->mMoney, 10 + 3 * 7) << "the stored count times the tier's income";
+    EXPECT_EQ(level.map.stats()->mMoney, 10 + 3 * 7) << "the stored count times the tier's income";
     EXPECT_EQ(tower.storedGold, 0);
     EXPECT_EQ(coin.state, 2) << "its drops are collected";
     EXPECT_TRUE(menu.items.empty());

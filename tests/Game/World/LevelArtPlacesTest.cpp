@@ -119,16 +119,16 @@ TEST(ShippedLevels, DecorationsAndSpotsKeepClearOfTheHudAndEachOther)
                 map->setEpisode(episode);
                 map->setLevel(level);
                 ASSERT_TRUE(map->startLevel());
-                ASSERT_NE(map->mLevelArt, nullptr);
+                ASSERT_NE(map->levelArt(), nullptr);
                 ++levels;
                 const std::string at =
                     "level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1) + ": ";
                 std::vector<Place> spots;
-                for (const TDFrameEntry* spot : map->mLevelArt->mSpotSprites)
+                for (const TDFrameEntry* spot : map->levelArt()->mSpotSprites)
                     spots.push_back(Of(*spot, "spot " + Narrow(spot->mName)));
                 ASSERT_FALSE(spots.empty()) << at;
                 int decorations = 0;
-                for (const TDFrameEntry* layer : map->mLevelArt->mLayerSprites) {
+                for (const TDFrameEntry* layer : map->levelArt()->mLayerSprites) {
                     if (!IsDecoration(*layer))
                         continue;
                     ++decorations;

@@ -18,6 +18,7 @@
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/WaveHint.h"
 #include "tests/Render/MemoryTexture.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/ReplayedQuads.h"
 #include "tests/Support/SheetStore.h"
 
@@ -35,7 +36,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(test::StartBuiltinGraphics(render, geom, mult, tint, graphics));
         ASSERT_EQ(render.BeginScene(), GE_OK);
         map = std::make_unique<TDMap>();
-        map->mLevelArt = std::make_unique<LevelArt>(L"none", &render);
+        LevelAccess::levelArt(*map) = std::make_unique<LevelArt>(L"none", &render);
     }
     void TearDown() override
     {
@@ -63,7 +64,7 @@ protected:
     std::vector<std::wstring> DrawListNames() const
     {
         std::vector<std::wstring> names;
-        for (const TDFrameEntry* entry : map->mDrawList)
+        for (const TDFrameEntry* entry : LevelAccess::drawList(*map))
             names.push_back(entry->mName);
         return names;
     }
@@ -93,19 +94,19 @@ protected:
 
 TEST_F(LevelDraw, LayersJoinInTheirFixedOrderUnitsAndTowersByDepth)
 {
-    LevelArt& art = *map->mLevelArt;
+    LevelArt& art = *map->levelArt();
     // Level picture layers in their file order; the first character files them.
     for (const wchar_t* name : {L"ground", L"%top", L"^over", L"##", L"##x", L"$over", L"hidden"})
         art.mLayerSprites.push_back(Entry(name, 0.0f, std::wstring(name) != L"hidden"));
     art.mSpotSprites.push_back(Entry(L"spot"));
     art.mSpotSprites.push_back(Entry(L"sold spot", 0.0f, false));
     // What units and towers queue during a frame (the draw list takes them over).
-    map->mGroundShadows.push_back(Entry(L"shadow"));
-    map->mGroundUnits = {Entry(L"unit y30", 30.0f), Entry(L"unit y10", 10.0f)};
-    map->mUpperShadows.push_back(Entry(L"upper shadow"));
-    map->mUpperUnits = {Entry(L"flyer y50", 50.0f), Entry(L"flyer y20", 20.0f)};
-    map->mTowerSprites = {Entry(L"tower y90", 90.0f), Entry(L"tower y40", 40.0f)};
-    map->mWaveHint->entries.push_back(Entry(L"hint"));
+    LevelAccess::groundShadows(*map).push_back(Entry(L"shadow"));
+    LevelAccess::groundUnits(*map) = {Entry(L"unit y30", 30.0f), Entry(L"unit y10", 10.0f)};
+    LevelAccess::upperShadows(*map).push_back(Entry(L"upper shadow"));
+    LevelAccess::upperUnits(*map) = {Entry(L"flyer y50", 50.0f), Entry(L"flyer y20", 20.0f)};
+    LevelAccess::towerSprites(*map) = {Entry(L"tower y90", 90.0f), Entry(L"tower y40", 40.0f)};
+    map->waveHint()->entries.push_back(Entry(L"hint"));
 
     map->collectDrawList(nullptr);
     const std::vector<std::wstring> expected = {L"ground",    L"##x",       L"shadow", L"unit y10",
@@ -114,17 +115,17 @@ TEST_F(LevelDraw, LayersJoinInTheirFixedOrderUnitsAndTowersByDepth)
                                                 L"tower y90", L"##",        L"%top",   L"hint"};
     EXPECT_EQ(DrawListNames(), expected);
     map->clearDrawList();
-    EXPECT_TRUE(map->mDrawList.empty());
-    EXPECT_TRUE(map->mGroundUnits.empty());
-    EXPECT_TRUE(map->mHashLayers.empty());
+    EXPECT_TRUE(LevelAccess::drawList(*map).empty());
+    EXPECT_TRUE(LevelAccess::groundUnits(*map).empty());
+    EXPECT_TRUE(LevelAccess::hashLayers(*map).empty());
     EXPECT_EQ(art.mLayerSprites.size(), 7u) << "the level keeps its own entries";
 }
 
 TEST_F(LevelDraw, OnlyWorldScreensDrawTheWorldOverlaysDrawOnEveryScreen)
 {
-    map->mLevelArt->mLayerSprites.push_back(Entry(L"ground"));
-    map->mLevelArt->mLayerSprites.push_back(Entry(L"##"));
-    TDFloatingLabels::Label* label = map->mFloatingLabels->add(3, 10.0f, 10.0f);
+    map->levelArt()->mLayerSprites.push_back(Entry(L"ground"));
+    map->levelArt()->mLayerSprites.push_back(Entry(L"##"));
+    TDFloatingLabels::Label* label = map->floatingLabels()->add(3, 10.0f, 10.0f);
     label->icon = Entry(L"coin"); // a label with an icon and no text: one quad
     const std::unique_ptr<TDFrameEntry> icon(label->icon);
 
@@ -138,9 +139,9 @@ TEST_F(LevelDraw, OnlyWorldScreensDrawTheWorldOverlaysDrawOnEveryScreen)
         map->setScreen(static_cast<ScreenId>(c.screen));
         map->draw(graphics.get());
         EXPECT_EQ(QuadsDrawn(), c.quads) << "screen " << c.screen;
-        EXPECT_TRUE(map->mDrawList.empty()) << "emptied every frame";
+        EXPECT_TRUE(LevelAccess::drawList(*map).empty()) << "emptied every frame";
     }
-    map->mRunning = false;
+    LevelAccess::running(*map) = false;
     map->setScreen(ScreenId::Playing);
     map->draw(graphics.get());
     EXPECT_EQ(QuadsDrawn(), 0u) << "a level that does not run draws nothing";
@@ -159,8 +160,8 @@ TEST_F(LevelDraw, CountdownReadsWholeSecondsAndIncomingInTheLastOne)
                                            {0.99f, L"Incoming!"},
                                            {0.0f, L"Incoming!"},
                                            {-0.5f, L"Incoming!"}}) {
-        map->mWaves->clock = 20.0f;
-        map->mWaveHint->dueTime = 20.0f + c.left;
+        map->waves()->clock = 20.0f;
+        map->waveHint()->dueTime = 20.0f + c.left;
         EXPECT_EQ(map->waveCountdownText(), c.text) << c.left;
     }
 }
@@ -168,29 +169,31 @@ TEST_F(LevelDraw, CountdownReadsWholeSecondsAndIncomingInTheLastOne)
 TEST_F(LevelDraw, ClosedMenuIsDeletedByTheNextDrawAndAnEmptyOneDies)
 {
     map->setScreen(ScreenId::Playing);
-    map->mContextMenu = new TDContextMenu(map.get());
-    map->mContextMenu->addItem(0, 0);
-    map->mContextMenu->close();
+    map->setContextMenu(std::make_unique<TDContextMenu>(map.get()));
+    map->contextMenu()->addItem(0, 0);
+    map->contextMenu()->close();
     map->draw(graphics.get());
-    ASSERT_NE(map->mContextMenu, nullptr) << "a closing menu is still drawn";
-    map->mContextMenu->update(0.25f);
-    EXPECT_EQ(map->mContextMenu->alive, 0);
+    ASSERT_NE(map->contextMenu(), nullptr) << "a closing menu is still drawn";
+    map->contextMenu()->update(0.25f);
+    EXPECT_EQ(map->contextMenu()->alive, 0);
     map->draw(graphics.get());
-    EXPECT_EQ(map->mContextMenu, nullptr);
+    EXPECT_EQ(map->contextMenu(), nullptr);
 
     // A build menu whose towers are all locked offers nothing and dies at its first draw.
-    map->mContextMenu = new TDContextMenu(map.get());
-    map->mContextMenu->setupBuild(nullptr);
-    EXPECT_TRUE(map->mContextMenu->items.empty());
+    map->setContextMenu(std::make_unique<TDContextMenu>(map.get()));
+    map->contextMenu()->setupBuild(nullptr);
+    EXPECT_TRUE(map->contextMenu()->items.empty());
     map->draw(graphics.get());
-    EXPECT_EQ(map->mContextMenu->alive, 0);
+    EXPECT_EQ(map->contextMenu()->alive, 0);
     map->draw(graphics.get());
-    EXPECT_EQ(map->mContextMenu, nullptr);
+    EXPECT_EQ(map->contextMenu(), nullptr);
 }
 
 TEST_F(LevelDraw, LinkLengthCoversTheWholeLink)
 {
-    map->mPoints = {new TDPoint(1, 0.0f, 0.0f), new TDPoint(2, 100.0f, 0.0f), new TDPoint(3, 100.0f, 100.0f)};
+    for (TDPoint* point :
+         {new TDPoint(1, 0.0f, 0.0f), new TDPoint(2, 100.0f, 0.0f), new TDPoint(3, 100.0f, 100.0f)})
+        LevelAccess::points(*map).push_back(point);
     const TDLink straight(1, 2, 50.0f, 0.0f);
     EXPECT_NEAR(map->linkLength(straight), 100.0f, 1e-3f);
     // A quarter bend through (100, 0): longer than the chord, shorter than the two legs.
@@ -206,7 +209,7 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
 {
     // Unit 1's set spans 30 x 40; its walk frame is 20 x 30 at (4, 2) in it.
     tinyxml2::XMLDocument sheets;
-    map->mPrototypes =
+    LevelAccess::prototypes(*map) =
         std::make_unique<PrototypeStore>(SheetsInto(sheets, {{"units", "id;health;fps\n1;10;1\n"}}));
     SpriteDescription sprite;
     auto* walk = Entry(L"walk");
@@ -220,7 +223,7 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
     death->mWidth = 30.0f;
     death->mHeight = 40.0f;
     sprite.lists["death"].push_back(death);
-    map->mPrototypes->find(1)->sprite = &sprite;
+    map->prototypes()->find(1)->sprite = &sprite;
 
     struct Case {
         bool facingLeft, upper, shadow;
@@ -244,11 +247,11 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
         if (c.shadow)
             unit.mShadow = Picture(); // 8 wide: drawn 20 wide, as the frame
         unit.drawBody(graphics.get(), *map);
-        auto& shadows = c.upper ? map->mUpperShadows : map->mGroundShadows;
-        auto& bodies = c.upper ? map->mUpperUnits : map->mGroundUnits;
+        auto& shadows = c.upper ? LevelAccess::upperShadows(*map) : LevelAccess::groundShadows(*map);
+        auto& bodies = c.upper ? LevelAccess::upperUnits(*map) : LevelAccess::groundUnits(*map);
         ASSERT_EQ(bodies.size(), 1u);
         ASSERT_EQ(shadows.size(), c.shadow ? 1u : 0u);
-        EXPECT_TRUE((c.upper ? map->mGroundUnits : map->mUpperUnits).empty());
+        EXPECT_TRUE((c.upper ? LevelAccess::groundUnits(*map) : LevelAccess::upperUnits(*map)).empty());
         EXPECT_EQ(bodies[0]->mMirrored, c.facingLeft);
         EXPECT_FLOAT_EQ(bodies[0]->mDepth, 200.0f);
         if (c.shadow) {
@@ -270,5 +273,5 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
         EXPECT_FLOAT_EQ(body.x, c.left - 0.5f);
         EXPECT_FLOAT_EQ(body.y, 200.0f - 40.0f + 2.0f - 0.5f) << "the set's foot on the unit's point";
     }
-    map->mPrototypes->find(1)->sprite = nullptr;
+    map->prototypes()->find(1)->sprite = nullptr;
 }

@@ -39,7 +39,7 @@ struct Track {
 // Kills each walking unit of `kill` once it has come past x = 300.
 void KillPast300(TDMap& map, const std::function<bool(const TDMob&)>& kill)
 {
-    for (TDMob* mob : map.mWaves->mobs)
+    for (TDMob* mob : map.waves()->mobs)
         if (mob->mState == TDMob::Walking && mob->mX > 300.0f && kill(*mob))
             mob->damage(1000.0f);
 }
@@ -54,10 +54,10 @@ u64 EndStateHash(const TDMap& map)
             hash *= 1099511628211ull;
         }
     };
-    mix(map.mStats->mMoney);
-    mix(static_cast<long long>(map.mHealth));
-    mix(map.mStats->mKills);
-    for (const TDMob* mob : map.mWaves->mobs) {
+    mix(map.stats()->mMoney);
+    mix(static_cast<long long>(map.health()));
+    mix(map.stats()->mKills);
+    for (const TDMob* mob : map.waves()->mobs) {
         mix(std::lround(mob->mX));
         mix(std::lround(mob->mY));
     }
@@ -73,14 +73,14 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
         [](GameHarness& h) {
             TDMap* map = StartFirstLevel(h);
             ASSERT_NE(map, nullptr);
-            TDWaves& waves = *map->mWaves;
+            TDWaves& waves = *map->waves();
             std::map<const TDWaveEnemy*, Track> tracks;
             int spawned = 0;
             int lateSpawns = 0;
             int longSteps = 0;
             int backSteps = 0;
             int leaks = 0;
-            float health = map->mHealth;
+            float health = map->health();
             bool shot = false;
             for (int frame = 0; frame < 30 * 240 && map->screen() == ScreenId::Playing; ++frame) {
                 h.Step(1, kDt);
@@ -105,7 +105,7 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
                     if (found == tracks.end() || mob->mState != TDMob::Walking)
                         continue;
                     Track& track = found->second;
-                    const UnitPrototype* prototype = mob->getPrototype(*map->mPrototypes);
+                    const UnitPrototype* prototype = mob->getPrototype(*map->prototypes());
                     ASSERT_NE(prototype, nullptr);
                     if (!track.fresh && mob->mPathIndex == track.pathIndex) {
                         const float step = std::hypot(mob->mX - track.x, mob->mY - track.y);
@@ -119,14 +119,14 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
                     track = Track{mob->mX, mob->mY, mob->mPathIndex, mob->mSegmentT,
                                   mob->mPathIndex != track.pathIndex};
                 }
-                if (map->mStats->mPassedMobs > leaks) {
-                    leaks = map->mStats->mPassedMobs;
-                    EXPECT_LT(map->mHealth, health) << "a leak costs health";
-                    health = map->mHealth;
+                if (map->stats()->mPassedMobs > leaks) {
+                    leaks = map->stats()->mPassedMobs;
+                    EXPECT_LT(map->health(), health) << "a leak costs health";
+                    health = map->health();
                     // and the HUD's lives counter shows it at once
                     EXPECT_EQ(*map->hud()->findText(L"mana"),
                               std::to_wstring(static_cast<int>(health)) + L"/" +
-                                  std::to_wstring(static_cast<int>(map->mMaxHealth)));
+                                  std::to_wstring(static_cast<int>(map->maxHealth())));
                 }
                 if (!shot && waves.mobs.size() >= 5) {
                     h.Screenshot("units-walking");
@@ -138,7 +138,7 @@ TEST(LevelPlay, UnitsWalkOnScheduleAndLeaksLoseTheLevel)
             EXPECT_EQ(longSteps, 0) << "no step longer than speed x dt + 1 %";
             EXPECT_EQ(backSteps, 0);
             EXPECT_GT(leaks, 0);
-            EXPECT_EQ(map->mHealth, 0.0f);
+            EXPECT_EQ(map->health(), 0.0f);
             EXPECT_EQ(map->screen(), ScreenId::LevelLost) << "doing nothing loses the level";
         },
         {}, 240);
@@ -151,15 +151,15 @@ TEST(LevelPlay, KillingEveryUnitWinsTheLevel)
         [](GameHarness& h) {
             TDMap* map = StartFirstLevel(h);
             ASSERT_NE(map, nullptr);
-            const float health = map->mHealth;
+            const float health = map->health();
             for (int frame = 0; frame < 30 * 240 && map->screen() == ScreenId::Playing; ++frame) {
                 KillPast300(*map, [](const TDMob&) { return true; });
                 h.Step(1, kDt);
             }
             EXPECT_EQ(map->screen(), ScreenId::LevelWon);
-            EXPECT_EQ(map->mHealth, health);
-            EXPECT_EQ(map->mStats->mKills, 30);
-            EXPECT_EQ(map->mWaves->finishedBatches, 3);
+            EXPECT_EQ(map->health(), health);
+            EXPECT_EQ(map->stats()->mKills, 30);
+            EXPECT_EQ(map->waves()->finishedBatches, 3);
         },
         {}, 240);
 }
@@ -185,8 +185,8 @@ TEST(LevelPlay, ScriptedRunIsDeterministic)
                     });
                     h.Step(1, kDt);
                 }
-                EXPECT_GT(map->mStats->mKills, 0);
-                EXPECT_LT(map->mHealth, 25.0f);
+                EXPECT_GT(map->stats()->mKills, 0);
+                EXPECT_LT(map->health(), 25.0f);
                 const u64 hash = EndStateHash(*map);
                 EXPECT_EQ(hash, kStoredEndState) << "run " << run << ": end state hash " << hash;
             },

@@ -225,19 +225,19 @@ TEST(LevelRoadPlay, UnitsWalkOnTheRoad)
             }
             map->setSpeed(1.0f);
             map->updateSpeedButtons();
-            ASSERT_TRUE(h.StepUntil([map] { return map->mWaves->mobs.size() >= 4; }, 60 * 40));
+            ASSERT_TRUE(h.StepUntil([map] { return map->waves()->mobs.size() >= 4; }, 60 * 40));
             h.StepSeconds(3.0f);
             h.Screenshot(c.shot);
 
             // The art the level itself opened (its folder is the last part of its `li`).
-            const std::wstring folder(map->mLevelFolder.begin(), map->mLevelFolder.end());
+            const std::wstring folder(map->levelFolder().begin(), map->levelFolder().end());
             std::unique_ptr<file::ImageContainer> art(file::FileManager::Instance()->OpenImageContainer(
                 LevelArtContainerName(L"td/data/maps/" + folder)));
             ASSERT_NE(art, nullptr);
             Layer road;
             ASSERT_TRUE(ReadLayer(*art, L"road", road));
             int onScreen = 0;
-            for (const TDMob* mob : map->mWaves->mobs) {
+            for (const TDMob* mob : map->waves()->mobs) {
                 if (mob->mX < 0 || mob->mY < 0 || mob->mX >= 1024 || mob->mY >= 768)
                     continue;
                 ++onScreen;

@@ -18,6 +18,7 @@
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDWaves.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 
 #include "Core/Render/Image.h"
 #include "Source/TD/World/UnitPrototype.h"
@@ -91,12 +92,12 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
             h.Step(2);
             h.Screenshot("wave-hint");
             // The routes light up while a spell is being aimed.
-            ASSERT_NE(map->mPathPicture, nullptr) << "the level paints its routes once";
-            map->mActiveShown = 1;
+            ASSERT_NE(map->pathPicture(), nullptr) << "the level paints its routes once";
+            LevelAccess::activeShown(*map) = 1;
             h.Step(2);
             h.Screenshot("path-highlight");
-            map->mActiveShown = 0;
-            EXPECT_TRUE(h.StepUntil([map] { return map->mWaves->mobs.size() >= 3; }, 60 * 40));
+            LevelAccess::activeShown(*map) = 0;
+            EXPECT_TRUE(h.StepUntil([map] { return map->waves()->mobs.size() >= 3; }, 60 * 40));
             h.StepSeconds(4.0f);
             h.Screenshot("units-walking");
 
@@ -106,18 +107,18 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
             EXPECT_GT(ColoursIn(argb, width, 0, 0, width, height), 50u) << "the field is drawn";
 
             // A build menu on the first owned spot, the way a click opens it.
-            ASSERT_NE(map->mLevelArt, nullptr);
+            ASSERT_NE(map->levelArt(), nullptr);
             TDSpot* spot = nullptr;
-            for (TDSpot* candidate : map->mSpotList)
+            for (TDSpot* candidate : map->spotList())
                 if (candidate->mEntry && candidate->mType == TDSpot::Standard && !spot)
                     spot = candidate;
             ASSERT_NE(spot, nullptr) << "level 1 has a standard build spot";
             auto* menu = new TDContextMenu(map);
             menu->setupBuild(spot);
             menu->setCenter(spot->mEntry->centerX(), spot->mEntry->centerY());
-            map->mContextMenu = menu;
+            map->setContextMenu(std::unique_ptr<TDContextMenu>(menu));
             h.Step(20);
-            ASSERT_EQ(map->mContextMenu, menu);
+            ASSERT_EQ(map->contextMenu(), menu);
             EXPECT_EQ(menu->state, TDContextMenu::Open);
             ASSERT_FALSE(menu->items.empty());
             // Hovering the first tower shows its range.
@@ -132,18 +133,18 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
             const int built = menu->items[0]->command;
             menu->close();
             h.Step(20);
-            EXPECT_EQ(map->mContextMenu, nullptr) << "the closed menu is gone";
-            map->mStats->addMoney(500);
-            TDTower* tower = map->buildTower(map->mPrototypes->find(built), spot->mEntry);
+            EXPECT_EQ(map->contextMenu(), nullptr) << "the closed menu is gone";
+            map->stats()->addMoney(500);
+            TDTower* tower = map->buildTower(map->prototypes()->find(built), spot->mEntry);
             ASSERT_NE(tower, nullptr);
             h.Step(8);
-            EXPECT_FALSE(map->mEmitters.empty()) << "the build dust plays";
+            EXPECT_FALSE(map->emitters().empty()) << "the build dust plays";
             h.Screenshot("tower-built");
             h.Step(90);
             auto* towerMenu = new TDContextMenu(map);
             towerMenu->setupTower(tower);
             towerMenu->setCenter(tower->x, tower->y);
-            map->mContextMenu = towerMenu;
+            map->setContextMenu(std::unique_ptr<TDContextMenu>(towerMenu));
             h.Step(20);
             ASSERT_GE(towerMenu->items.size(), 2u);
             h.Screenshot("tower-menu");
@@ -187,10 +188,11 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
             }
             ASSERT_EQ(map->screen(), ScreenId::Playing);
             map->setSpeed(1.0f);
-            map->mHealth = map->mMaxHealth = 1000.0f; // no defeat while the waves pass
+            LevelAccess::health(*map) = LevelAccess::maxHealth(*map) =
+                1000.0f; // no defeat while the waves pass
             const auto onField = [map](bool air) {
-                for (TDMob* unit : map->mWaves->mobs) {
-                    const UnitPrototype* kind = unit->getPrototype(*map->mPrototypes);
+                for (TDMob* unit : map->waves()->mobs) {
+                    const UnitPrototype* kind = unit->getPrototype(*map->prototypes());
                     if (kind && kind->air == air && unit->mState == TDMob::Walking && unit->mFade >= 1.0f &&
                         unit->mDrawX > 80 && unit->mDrawX < 944 && unit->mDrawY > 120 && unit->mDrawY < 640)
                         return unit;
@@ -199,7 +201,7 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
             };
             // A walker of the first wave and, after it, a flyer of the second sent in at once
             // (long frames keep the walk short).
-            ASSERT_GE(map->mWaves->protos.size(), 2u);
+            ASSERT_GE(map->waves()->protos.size(), 2u);
             const auto sendIn = [map](TDWaveProto* wave, int id) {
                 auto* entry = new TDWaveEnemy(wave);
                 entry->id = id;
@@ -208,9 +210,9 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
                 wave->entries.push_back(entry);
                 return map->spawnMob(entry, map->firstSpawnPoint()) != nullptr;
             };
-            ASSERT_TRUE(sendIn(map->mWaves->protos[0], 1));
+            ASSERT_TRUE(sendIn(map->waves()->protos[0], 1));
             h.Step(15, 0.2f);
-            ASSERT_TRUE(sendIn(map->mWaves->protos[1], 3));
+            ASSERT_TRUE(sendIn(map->waves()->protos[1], 3));
             for (int frame = 0; frame < 60 && !(onField(false) && onField(true)); ++frame)
                 h.Step(1, 0.2f);
             h.Step(5, 0.2f); // on along the road
@@ -220,8 +222,8 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
             h.Screenshot("shadows");
 
             // Walkers have the wide shadow, the winged unit 3 the narrow one.
-            for (TDMob* unit : map->mWaves->mobs) {
-                const UnitPrototype* kind = unit->getPrototype(*map->mPrototypes);
+            for (TDMob* unit : map->waves()->mobs) {
+                const UnitPrototype* kind = unit->getPrototype(*map->prototypes());
                 ASSERT_NE(unit->mShadow, nullptr) << "unit " << unit->mPrototypeId;
                 EXPECT_EQ(unit->mShadow->GetWidth(), kind->air ? 64 : 96) << "unit " << unit->mPrototypeId;
             }
@@ -235,7 +237,7 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
                 shaded.emplace_back(unit, Brightness(argb, width, height, x - 12, y + 1, x + 12, y + 6));
             }
             std::vector<std::shared_ptr<render::Image>> kept;
-            for (TDMob* unit : map->mWaves->mobs) {
+            for (TDMob* unit : map->waves()->mobs) {
                 kept.push_back(unit->mShadow);
                 unit->mShadow.reset();
             }
@@ -246,8 +248,8 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
                 EXPECT_LT(dark + 30.0, Brightness(argb, width, height, x - 12, y + 1, x + 12, y + 6))
                     << "unit " << unit->mPrototypeId << " at " << x << ", " << y;
             }
-            for (size_t i = 0; i < kept.size() && i < map->mWaves->mobs.size(); ++i)
-                map->mWaves->mobs[i]->mShadow = kept[i];
+            for (size_t i = 0; i < kept.size() && i < map->waves()->mobs.size(); ++i)
+                map->waves()->mobs[i]->mShadow = kept[i];
 
             // The level's debug view writes each unit's health over it and outlines its frame.
             const auto whiteAbove = [&](const TDMob* unit) {
@@ -265,25 +267,25 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
             };
             TDMob* shown = onField(false);
             const int plain = whiteAbove(shown);
-            map->mShowUnitInfo = true;
+            LevelAccess::showUnitInfo(*map) = true;
             const int written = whiteAbove(shown);
             h.Screenshot("unit-info");
-            map->mShowUnitInfo = false;
+            LevelAccess::showUnitInfo(*map) = false;
             EXPECT_GT(written, plain + 40) << "health text and outline over the unit";
 
             // A tower's menu opened where a unit stands stays above it.
             TDSpot* spot = nullptr;
-            for (TDSpot* candidate : map->mSpotList)
+            for (TDSpot* candidate : map->spotList())
                 if (candidate->mEntry && candidate->mType == TDSpot::Standard && !spot)
                     spot = candidate;
             ASSERT_NE(spot, nullptr);
-            map->mStats->addMoney(500);
-            TDTower* tower = map->buildTower(map->mPrototypes->find(10000), spot->mEntry);
+            map->stats()->addMoney(500);
+            TDTower* tower = map->buildTower(map->prototypes()->find(10000), spot->mEntry);
             ASSERT_NE(tower, nullptr);
             auto* menu = new TDContextMenu(map);
             menu->setupTower(tower);
             menu->setCenter(tower->x, tower->y);
-            map->mContextMenu = menu;
+            map->setContextMenu(std::unique_ptr<TDContextMenu>(menu));
             h.Step(20);
             ASSERT_FALSE(menu->items.empty());
             float ix = 0.0f, iy = 0.0f;

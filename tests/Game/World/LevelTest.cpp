@@ -18,6 +18,7 @@
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 
 #include <algorithm>
@@ -47,17 +48,17 @@ std::string LevelWithSpots(const std::string& spots)
 void ExpectWalkable(TDMap& map, const std::string& level)
 {
     int spawns = 0;
-    for (TDPoint* point : map.mPoints) {
+    for (TDPoint* point : map.points()) {
         if (!point->isSpawn())
             continue;
         ++spawns;
         EXPECT_GE(map.routeOf(point->id).size(), 2u) << level << ": spawn point " << point->id;
     }
     EXPECT_GE(spawns, 1) << level;
-    EXPECT_EQ(map.mRoutes.size(), static_cast<size_t>(spawns)) << level << ": one route per spawn point";
-    for (TDWaveProto* wave : map.mWaves->protos) {
+    EXPECT_EQ(map.routes().size(), static_cast<size_t>(spawns)) << level << ": one route per spawn point";
+    for (TDWaveProto* wave : map.waves()->protos) {
         const TDPoint* spawn =
-            wave->spawn == -1 ? map.firstSpawnPoint() : FindPointById(map.mPoints, wave->spawn);
+            wave->spawn == -1 ? map.firstSpawnPoint() : FindPointById(map.points(), wave->spawn);
         ASSERT_NE(spawn, nullptr) << level << ": wave spawn " << wave->spawn;
         const std::vector<i32>& route = map.routeOf(spawn->id);
         for (TDWaveEnemy* entry : wave->entries) {
@@ -65,10 +66,10 @@ void ExpectWalkable(TDMap& map, const std::string& level)
                 const TDLink* link = map.findLink(route[i], route[i + 1]);
                 ASSERT_NE(link, nullptr) << level;
                 TDPathNodeList nodes;
-                map.mPaths.findAlongRoute(link, TrackKeyForY(entry->y), route[i], nodes);
+                map.paths().findAlongRoute(link, TrackKeyForY(entry->y), route[i], nodes);
                 ASSERT_FALSE(nodes.empty()) << level << ": unit " << entry->id << " link " << i;
                 // Walked in route direction: the curve starts near the point the route leaves.
-                const TDPoint* from = FindPointById(map.mPoints, route[i]);
+                const TDPoint* from = FindPointById(map.points(), route[i]);
                 EXPECT_LT(std::hypot(nodes.front()->x - from->x, nodes.front()->y - from->y), 40.0f) << level;
             }
         }
@@ -89,7 +90,7 @@ TEST(Level, FirstLevelLoads)
         map->setEpisode(0);
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
-        EXPECT_EQ(map->mLevelFile, L"td/levels_normal/level_01_01.xml");
+        EXPECT_EQ(map->levelFile(), L"td/levels_normal/level_01_01.xml");
         // The level opens paused on its unlock message; its ok starts play.
         EXPECT_EQ(map->screen(), ScreenId::UnlockMessage);
         EXPECT_EQ(map->speed(), 0.0f);
@@ -98,16 +99,17 @@ TEST(Level, FirstLevelLoads)
         h.Step(2);
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         EXPECT_EQ(map->speed(), 1.0f);
-        EXPECT_EQ(map->mPoints.size(), 6u);
-        EXPECT_EQ(map->mLinks.size(), 5u);
-        EXPECT_EQ(map->mSpotList.size(), 8u);
-        EXPECT_EQ(map->mWaves->protos.size(), 3u);
-        EXPECT_EQ(map->mBudget, 150);
-        EXPECT_EQ(map->mStats->mMoney, 150);
-        EXPECT_EQ(map->mHealth, 25.0f);
-        ASSERT_NE(map->mLevelArt, nullptr);
-        EXPECT_EQ(map->mLevelArt->mSpotSprites.size(), 8u);
-        EXPECT_FALSE(map->mLevelArt->mLayerSprites.empty()) << "the episode's art opened from \"maps/ep01/\"";
+        EXPECT_EQ(map->points().size(), 6u);
+        EXPECT_EQ(map->links().size(), 5u);
+        EXPECT_EQ(map->spotList().size(), 8u);
+        EXPECT_EQ(map->waves()->protos.size(), 3u);
+        EXPECT_EQ(map->budget(), 150);
+        EXPECT_EQ(map->stats()->mMoney, 150);
+        EXPECT_EQ(map->health(), 25.0f);
+        ASSERT_NE(map->levelArt(), nullptr);
+        EXPECT_EQ(map->levelArt()->mSpotSprites.size(), 8u);
+        EXPECT_FALSE(map->levelArt()->mLayerSprites.empty())
+            << "the episode's art opened from \"maps/ep01/\"";
         ExpectWalkable(*map, "level 1");
 
         EXPECT_EQ(log.Count(L"new td point (20, 384)#1!"), 1);
@@ -118,11 +120,11 @@ TEST(Level, FirstLevelLoads)
         EXPECT_EQ(log.Count(L"No route"), 0);
 
         // Start money is the budget plus its upgrade factor, truncated.
-        map->mStats->mMoney = 0;
-        map->mBudgetFactor = 0.255f;
-        ASSERT_TRUE(map->loadLevelData(map->mLevelFile));
-        EXPECT_EQ(map->mStats->mMoney, 188);
-        EXPECT_EQ(map->mStats->mShownMoney, 188);
+        map->stats()->mMoney = 0;
+        LevelAccess::budgetFactor(*map) = 0.255f;
+        ASSERT_TRUE(map->loadLevelData(map->levelFile()));
+        EXPECT_EQ(map->stats()->mMoney, 188);
+        EXPECT_EQ(map->stats()->mShownMoney, 188);
 
         h.Step(30);
         EXPECT_EQ(h.Screen(), 0);
@@ -147,11 +149,11 @@ TEST(Level, EveryShippedLevelIsPlayable)
                 // The first episode opens a tower or spell at every level; the second
                 // adds none, so its levels open on their title.
                 EXPECT_EQ(ToInt(map->screen()), episode == 0 ? 11 : 0) << name << ": unlock message or title";
-                EXPECT_FALSE(map->mWaves->protos.empty()) << name;
+                EXPECT_FALSE(map->waves()->protos.empty()) << name;
                 ExpectWalkable(*map, name);
                 EXPECT_EQ(log.Count(L"could not be opened"), 0) << name;
                 EXPECT_EQ(log.Count(L"Path cache"), 0) << name << ": no cache is refused";
-                for (const TDSpot* spot : map->mSpotList) {
+                for (const TDSpot* spot : map->spotList()) {
                     EXPECT_TRUE(spot->mX >= 0 && spot->mX <= 1024 && spot->mY >= 0 && spot->mY <= 768)
                         << name;
                     ASSERT_NE(spot->mEntry, nullptr);
@@ -168,7 +170,7 @@ TEST(Level, EveryShippedLevelIsPlayable)
         map->setLevel(1);
         ASSERT_TRUE(map->startLevel());
         EXPECT_EQ(map->loadPathCache(), 0);
-        EXPECT_FALSE(map->mPaths.empty());
+        EXPECT_FALSE(map->paths().empty());
     });
 }
 
@@ -212,38 +214,38 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
             LogCapture log;
             map->setLevel(4);
             ASSERT_TRUE(map->startLevel());
-            EXPECT_EQ(map->mSpotList.size(), 2u) << "only spot elements are spots";
+            EXPECT_EQ(map->spotList().size(), 2u) << "only spot elements are spots";
             EXPECT_EQ(map->routeOf(1), (std::vector<i32>{1, 2, 3}));
             EXPECT_TRUE(map->routeOf(9).empty());
             EXPECT_EQ(log.Count(L"No route from spawn point 9 to the goal"), 1);
             // The island's wave spawns nothing; the first spawn point's waves walk.
-            TDWaveProto* island = map->mWaves->protos[0];
-            EXPECT_EQ(map->spawnMob(island->entries[0], FindPointById(map->mPoints, 9)), nullptr);
+            TDWaveProto* island = map->waves()->protos[0];
+            EXPECT_EQ(map->spawnMob(island->entries[0], FindPointById(map->points(), 9)), nullptr);
             EXPECT_EQ(log.Count(L"has no route to the goal"), 1);
-            EXPECT_TRUE(map->mWaves->mobs.empty());
-            TDWaveProto* first = map->mWaves->protos[1];
+            EXPECT_TRUE(map->waves()->mobs.empty());
+            TDWaveProto* first = map->waves()->protos[1];
             EXPECT_NE(map->spawnMob(first->entries[0], map->firstSpawnPoint()), nullptr);
             // Link 3-2 is written against the route: its curve is walked from 2 towards 3.
             TDPathNodeList nodes;
-            map->mPaths.findAlongRoute(map->findLink(2, 3), TrackKeyForY(-130.0f), 2, nodes);
+            map->paths().findAlongRoute(map->findLink(2, 3), TrackKeyForY(-130.0f), 2, nodes);
             ASSERT_FALSE(nodes.empty());
             EXPECT_LT(nodes.front()->x, 520.0f);
             EXPECT_GT(nodes.back()->x, 860.0f);
-            map->mWaves->clearMobs();
+            map->waves()->clearMobs();
         }
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         map->setScreen(ScreenId::LevelSelect); // the level selection asked
-        const int money = map->mStats->mMoney;
+        const int money = map->stats()->mMoney;
         for (int level : {1, 2, 3, 7}) {
             LogCapture log;
             map->setLevel(level);
             EXPECT_FALSE(map->startLevel()) << level;
             EXPECT_EQ(log.Count(L"the level does not start"), 1) << level;
             EXPECT_EQ(map->screen(), ScreenId::LevelSelect) << level;
-            EXPECT_EQ(map->mLevelFile, L"td/levels_normal/level_01_01.xml") << level;
-            EXPECT_EQ(map->mStats->mMoney, money) << level;
-            EXPECT_FALSE(map->mPoints.empty()) << level << ": the previous level is untouched";
+            EXPECT_EQ(map->levelFile(), L"td/levels_normal/level_01_01.xml") << level;
+            EXPECT_EQ(map->stats()->mMoney, money) << level;
+            EXPECT_FALSE(map->points().empty()) << level << ": the previous level is untouched";
         }
         h.Step(10);
         EXPECT_EQ(h.Screen(), 6);
@@ -267,35 +269,35 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
         // Paused: the clock and the drops stand still, the HUD runs on real time.
         auto* drop = new TDTowerSpecial;
         drop->setState(1);
-        map->mSpecials.push_back(drop);
+        map->addSpecial(drop);
         map->setSpeed(0.0f);
         map->hud()->fadeState = 1;
         map->hud()->fadeTime = 0.0f;
-        const float clock = map->mGameTime;
+        const float clock = map->gameTime();
         map->update(0.5f);
-        EXPECT_EQ(map->mGameTime, clock);
+        EXPECT_EQ(map->gameTime(), clock);
         EXPECT_EQ(drop->clock, 0.0f);
         EXPECT_EQ(map->hud()->fadeState, 2);
-        EXPECT_EQ(map->mLastDt, 0.5f);
+        EXPECT_EQ(map->lastDt(), 0.5f);
 
         // Playing: a lying drop becomes one gem once its own clock (1.5 x game time) passes 5 s.
         map->setSpeed(1.0f);
-        const int gems = map->mStats->mGems;
+        const int gems = map->stats()->mGems;
         map->update(3.0f);
-        EXPECT_EQ(map->mGameTime, clock + 3.0f);
+        EXPECT_EQ(map->gameTime(), clock + 3.0f);
         EXPECT_EQ(drop->state, 1);
         map->update(0.4f);
         EXPECT_EQ(drop->state, 2);
-        EXPECT_EQ(map->mStats->mGems, gems + 1);
+        EXPECT_EQ(map->stats()->mGems, gems + 1);
         EXPECT_EQ(map->progress()->getGems(), gems + 1);
         map->update(1.0f);
-        EXPECT_EQ(map->mStats->mGems, gems + 1) << "a collected drop pays once";
+        EXPECT_EQ(map->stats()->mGems, gems + 1) << "a collected drop pays once";
 
         // Any screen in front closes the context menu on the next update.
-        map->mContextMenu = new TDContextMenu(map);
+        map->setContextMenu(std::make_unique<TDContextMenu>(map));
         map->setScreen(ScreenId::EpisodeSelect);
         map->update(0.1f);
-        EXPECT_EQ(map->mContextMenu, nullptr);
+        EXPECT_EQ(map->contextMenu(), nullptr);
 
         // The pause: speed 0, screen 4, a window on the HUD that starts its fade-in.
         map->setScreen(ScreenId::Playing);
@@ -331,35 +333,35 @@ TEST(Level, SpotIconsStartMoneyAndMusic)
         ASSERT_FALSE(h.music.empty());
         EXPECT_EQ(h.music.back(), "td/data/music/ingame1.ogg")
             << "episodes past the seventh play the first track";
-        EXPECT_EQ(map->mStats->mMoney, 100);
+        EXPECT_EQ(map->stats()->mMoney, 100);
 
-        ASSERT_EQ(map->mSpotList.size(), 3u);
-        EXPECT_EQ(map->mSpotList[0]->mIcons.size(), 3u)
+        ASSERT_EQ(map->spotList().size(), 3u);
+        EXPECT_EQ(map->spotList()[0]->mIcons.size(), 3u)
             << "missing parameters read 0: unboost, unboost, income";
-        ASSERT_EQ(map->mSpotList[1]->mIcons.size(), 1u);
-        ASSERT_EQ(map->mSpotList[2]->mIcons.size(), 2u);
+        ASSERT_EQ(map->spotList()[1]->mIcons.size(), 1u);
+        ASSERT_EQ(map->spotList()[2]->mIcons.size(), 2u);
         auto centre = [](const TDSpot* spot) {
             return std::make_pair(spot->mEntry->mX + spot->mEntry->mWidth * 0.5f,
                                   spot->mEntry->mY + spot->mEntry->mHeight * 0.5f);
         };
         // One icon at 360 degrees: below the centre (cos goes to y; 3.14 leaves x a hair off).
-        const auto [x1, y1] = centre(map->mSpotList[1]);
-        EXPECT_NEAR(map->mSpotList[1]->mIcons[0]->mX, x1 + std::sin(360.0f * 3.14f / 180.0f) * 40.0f, 0.01f);
-        EXPECT_NEAR(map->mSpotList[1]->mIcons[0]->mY, y1 + 40.0f, 0.01f);
+        const auto [x1, y1] = centre(map->spotList()[1]);
+        EXPECT_NEAR(map->spotList()[1]->mIcons[0]->mX, x1 + std::sin(360.0f * 3.14f / 180.0f) * 40.0f, 0.01f);
+        EXPECT_NEAR(map->spotList()[1]->mIcons[0]->mY, y1 + 40.0f, 0.01f);
         // Two icons at 330 and 390 degrees (converted with 3.14 / 180).
-        const auto [x2, y2] = centre(map->mSpotList[2]);
+        const auto [x2, y2] = centre(map->spotList()[2]);
         for (int k = 0; k < 2; ++k) {
             const float angle = (330.0f + 60.0f * static_cast<float>(k)) * 3.14f / 180.0f;
-            EXPECT_NEAR(map->mSpotList[2]->mIcons[k]->mX, x2 + std::sin(angle) * 40.0f, 0.01f) << k;
-            EXPECT_NEAR(map->mSpotList[2]->mIcons[k]->mY, y2 + std::cos(angle) * 40.0f, 0.01f) << k;
+            EXPECT_NEAR(map->spotList()[2]->mIcons[k]->mX, x2 + std::sin(angle) * 40.0f, 0.01f) << k;
+            EXPECT_NEAR(map->spotList()[2]->mIcons[k]->mY, y2 + std::cos(angle) * 40.0f, 0.01f) << k;
         }
 
         // Start money: the budget plus the truncated upgrade share.
         for (const auto& [factor, money] : std::vector<std::pair<float, int>>{{0.25f, 125}, {0.255f, 125}}) {
-            map->mStats->mMoney = 0;
-            map->mBudgetFactor = factor;
-            ASSERT_TRUE(map->loadLevelData(map->mLevelFile));
-            EXPECT_EQ(map->mStats->mMoney, money) << factor;
+            map->stats()->mMoney = 0;
+            LevelAccess::budgetFactor(*map) = factor;
+            ASSERT_TRUE(map->loadLevelData(map->levelFile()));
+            EXPECT_EQ(map->stats()->mMoney, money) << factor;
         }
     });
 }
@@ -383,21 +385,21 @@ TEST(Level, TowersOfTheLevelFileAreBuiltForNothing)
         map->progress()->setUpgradeLevel(3, 1);
         h.sounds.clear();
         ASSERT_TRUE(map->startLevel());
-        const UnitPrototype* cannon = map->mPrototypes->find(30000);
+        const UnitPrototype* cannon = map->prototypes()->find(30000);
         ASSERT_NE(cannon, nullptr);
         ASSERT_LT(map->towerPrice(*cannon), cannon->cost) << "the step lowers the price";
-        EXPECT_EQ(map->mStats->mMoney, 100);
-        ASSERT_EQ(map->mTowers.size(), 2u);
+        EXPECT_EQ(map->stats()->mMoney, 100);
+        ASSERT_EQ(map->towers().size(), 2u);
         std::vector<int> built;
-        for (const TDTower* tower : map->mTowers) {
+        for (const TDTower* tower : map->towers()) {
             built.push_back(tower->basePrototype->id);
             ASSERT_NE(tower->spot, nullptr);
             EXPECT_FALSE(tower->spot->mVisible) << "the spot's image gives way to the tower";
         }
         EXPECT_EQ(built, (std::vector<int>{10000, 30000}));
-        EXPECT_TRUE(map->mSpotList[2]->mEntry->mVisible);
+        EXPECT_TRUE(map->spotList()[2]->mEntry->mVisible);
         // Built the way the player builds: its sound and its dust.
         EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), L"buildTower"), 2);
-        EXPECT_EQ(map->mEmitters.size(), 2u);
+        EXPECT_EQ(map->emitters().size(), 2u);
     });
 }

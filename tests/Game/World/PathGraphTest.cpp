@@ -6,6 +6,7 @@
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPoint.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 
 #include <cmath>
@@ -90,13 +91,13 @@ public:
 struct LevelGraph {
     LevelGraph(const std::vector<P>& points, const std::vector<L>& links) : graph(points, links)
     {
-        map.mPoints.swap(graph.points);
-        map.mLinks.swap(graph.links);
+        LevelAccess::points(map).swap(graph.points);
+        LevelAccess::links(map).swap(graph.links);
     }
     std::vector<int> linkedIds(int id) const
     {
         std::vector<int> ids;
-        for (const TDPoint* point : map.linkedPoints(*FindPointById(map.mPoints, id)))
+        for (const TDPoint* point : map.linkedPoints(*FindPointById(map.points(), id)))
             ids.push_back(point->id);
         return ids;
     }
@@ -331,7 +332,7 @@ TEST(PathGraph, CurveNormalLooksAheadAlongTheLink)
     // does not move; 1 -> 9 a link whose end the level lacks.
     LevelGraph level({{1, 0, 0}, {2, 100, 0}, {3, 0, 0}, {4, 0, 100}, {5, 0, 0}, {6, 100, 100}, {7, 5, 5}},
                      {{1, 2}, {3, 4}, {5, 6, 100, 0}, {7, 7, 5, 5}, {1, 9}});
-    const std::vector<TDLink*>& links = level.map.mLinks;
+    const std::vector<TDLink*>& links = level.map.links();
     const QuadraticCurve bent({0, 0}, {100, 0}, {100, 100});
     // The normal (-dy, dx) of the step from B(t) to B(t + 0.01), past the end too.
     const auto expected = [&](float t) {
@@ -365,8 +366,8 @@ TEST(PathGraph, AdvanceOnOffsetCurveWalksTheShiftedCurve)
     // A straight link 100 long and a bend whose normal points into the turn.
     LevelGraph level({{1, 0, 0}, {2, 100, 0}, {3, 0, 0}, {4, 100, 100}}, {{1, 2}, {3, 4, 100, 0}, {1, 9}});
     const TDMap& map = level.map;
-    const TDLink& straight = *map.mLinks[0];
-    const TDLink& bend = *map.mLinks[1];
+    const TDLink& straight = *map.links()[0];
+    const TDLink& bend = *map.links()[1];
     struct Case {
         float t, offset, distance, reached;
     } cases[] = {
@@ -400,5 +401,5 @@ TEST(PathGraph, AdvanceOnOffsetCurveWalksTheShiftedCurve)
     EXPECT_NEAR(walked, 60.0f, 0.5f);
 
     // A link whose end the level lacks leaves t where it was.
-    EXPECT_FLOAT_EQ(map.advanceOnOffsetCurve(*map.mLinks[2], 0.3f, 0.0f, 10.0f), 0.3f);
+    EXPECT_FLOAT_EQ(map.advanceOnOffsetCurve(*map.links()[2], 0.3f, 0.0f, 10.0f), 0.3f);
 }

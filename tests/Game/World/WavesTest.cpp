@@ -15,6 +15,7 @@
 #include "Source/TD/World/TDWaves.h"
 #include "tests/Game/World/FirstLevel.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 
 #include <cmath>
@@ -63,7 +64,7 @@ void Play(const std::string& test, const GameSetup& setup, const std::function<v
 // The live unit of the entry, or null.
 TDMob* UnitOf(TDMap& map, const TDWaveEnemy* entry)
 {
-    for (TDMob* mob : map.mWaves->mobs)
+    for (TDMob* mob : map.waves()->mobs)
         if (mob->mWaveEntry == entry)
             return mob;
     return nullptr;
@@ -93,7 +94,7 @@ TEST(Waves, EntriesSpawnAtTheirScaledTimes)
     Play("Waves.EntriesSpawnAtTheirScaledTimes", LevelSetup(Level(waves)), [&](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
-        TDWaves& set = *map->mWaves;
+        TDWaves& set = *map->waves();
         ASSERT_EQ(set.protos.size(), std::size(rows));
         float spawnedAt[std::size(rows)] = {};
         for (int tick = 1; tick <= 40; ++tick) {
@@ -118,7 +119,7 @@ TEST(Waves, BatchesEndAndTheLastWinsTheLevel)
     Play("Waves.BatchesEndAndTheLastWinsTheLevel", LevelSetup(Level(waves)), [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
-        TDWaves& set = *map->mWaves;
+        TDWaves& set = *map->waves();
         set.tick(0.1f);
         ASSERT_EQ(set.active.size(), 2u);
         EXPECT_EQ(set.mobs.size(), 2u);
@@ -127,7 +128,7 @@ TEST(Waves, BatchesEndAndTheLastWinsTheLevel)
         set.tick(0.1f);
         EXPECT_TRUE(set.active.empty()) << "the batch vanished";
         EXPECT_EQ(set.nextIndex, 1);
-        EXPECT_EQ(map->mFinishedBatches, 1);
+        EXPECT_EQ(map->finishedBatches(), 1);
         // Index 1 is linked, never a head: the next batch is wave 2.
         set.tick(0.1f);
         ASSERT_EQ(set.active.size(), 1u);
@@ -152,7 +153,7 @@ TEST(Waves, LevelWithoutWavesIsWonAtOnce)
          [](GameHarness& h) {
              TDMap* map = StartFirstLevel(h, 1);
              ASSERT_NE(map, nullptr);
-             EXPECT_TRUE(map->mWaves->protos.empty()) << "a wave without entries is dropped";
+             EXPECT_TRUE(map->waves()->protos.empty()) << "a wave without entries is dropped";
              EXPECT_EQ(map->gameResult(), 1);
          });
 }
@@ -165,20 +166,20 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
     Play("Waves.WipeAwardIsPaidOnceAndNotForALeak", LevelSetup(Level(waves)), [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
-        TDWaves& set = *map->mWaves;
+        TDWaves& set = *map->waves();
         set.tick(0.1f);
         ASSERT_EQ(set.mobs.size(), 5u);
         TDWaveProto& wiped = *set.protos[0];
         TDWaveProto& leaked = *set.protos[1];
-        const int money = map->mStats->mMoney;
+        const int money = map->stats()->mMoney;
 
         UnitOf(*map, wiped.entries[0])->mActive = 0;
         UnitOf(*map, wiped.entries[1])->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->mStats->mMoney, money) << "one unit of the wave still walks";
+        EXPECT_EQ(map->stats()->mMoney, money) << "one unit of the wave still walks";
         UnitOf(*map, wiped.entries[2])->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->mStats->mMoney, money + 25);
+        EXPECT_EQ(map->stats()->mMoney, money + 25);
 
         // A unit raised in the wiped wave and killed later does not pay the award again.
         auto* raised = new TDWaveEnemy(&wiped);
@@ -188,7 +189,7 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
         ASSERT_NE(map->spawnMob(raised, map->firstSpawnPoint()), nullptr);
         UnitOf(*map, raised)->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->mStats->mMoney, money + 25);
+        EXPECT_EQ(map->stats()->mMoney, money + 25);
 
         TDMob* through = UnitOf(*map, leaked.entries[0]);
         through->mActive = 0;
@@ -197,7 +198,7 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
         set.tick(0.1f);
         EXPECT_EQ(leaked.entries[0]->state, 3);
         EXPECT_EQ(leaked.entries[1]->state, 2);
-        EXPECT_EQ(map->mStats->mMoney, money + 25) << "a wave with a leak pays nothing";
+        EXPECT_EQ(map->stats()->mMoney, money + 25) << "a wave with a leak pays nothing";
     });
 }
 
@@ -210,23 +211,24 @@ TEST(Waves, GemDrops)
     Play("Waves.GemDrops", LevelSetup(Level(waves)), [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
-        TDWaves& set = *map->mWaves;
-        map->mDropChanceOverride = 0.0f;
+        TDWaves& set = *map->waves();
+        map->setDropChanceOverride(0.0f);
         set.tick(0.1f);
         ASSERT_EQ(set.mobs.size(), 5u);
         for (TDMob* mob : set.mobs)
             mob->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->mSpecials.size(), 2u) << "only the 100 % units drop";
+        EXPECT_EQ(map->specials().size(), 2u) << "only the 100 % units drop";
 
         set.tick(0.1f); // the second wave starts
         ASSERT_EQ(set.mobs.size(), 2u);
-        map->mDropChanceOverride = 1.0f;
+        map->setDropChanceOverride(1.0f);
         set.mobs[0]->mActive = 0;
         set.mobs[1]->mActive = 0;
         set.mobs[1]->mReachedGoal = 1;
         set.tick(0.1f);
-        EXPECT_EQ(map->mSpecials.size(), 3u) << "forced: the killed 0 % unit drops, the one through does not";
+        EXPECT_EQ(map->specials().size(), 3u)
+            << "forced: the killed 0 % unit drops, the one through does not";
 
         // A 0 % chance never drops, even on a draw of exactly 0; a forced drop always does.
         EXPECT_FALSE(TDCrystallSpecial::drops(0, 0.0f, 0.0f));
@@ -249,7 +251,7 @@ TEST(Spawning, BadSpawnIdsAndMissingGoalSpawnNothing)
     Play("Spawning.BadSpawnIdsAndMissingGoalSpawnNothing", setup, [](GameHarness& h) {
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
-        TDWaves& set = *map->mWaves;
+        TDWaves& set = *map->waves();
         {
             LogCapture log;
             for (int i = 0; i < 100 && set.nextIndex == 0; ++i)
@@ -264,8 +266,8 @@ TEST(Spawning, BadSpawnIdsAndMissingGoalSpawnNothing)
         LogCapture log;
         map->setLevel(1);
         ASSERT_TRUE(map->startLevel());
-        map->mWaves->tick(0.25f);
-        EXPECT_TRUE(map->mWaves->mobs.empty());
+        map->waves()->tick(0.25f);
+        EXPECT_TRUE(map->waves()->mobs.empty());
         EXPECT_EQ(log.Count(L"The level has no goal point: unit 1 not spawned."), 1);
     });
 }
@@ -281,20 +283,20 @@ TEST(Spawning, RoutesAndStraightFlightsAimAtOneGoal)
          [](GameHarness& h) {
              TDMap* map = StartFirstLevel(h);
              ASSERT_NE(map, nullptr);
-             map->mWaves->tick(0.1f);
-             ASSERT_EQ(map->mWaves->mobs.size(), 2u);
+             map->waves()->tick(0.1f);
+             ASSERT_EQ(map->waves()->mobs.size(), 2u);
              EXPECT_EQ(map->routeOf(1), (std::vector<i32>{1, 2, 3}));
-             EXPECT_EQ(map->mWaves->mobs[0]->mPathNodes, (std::vector<i32>{1, 2, 3}));
-             EXPECT_EQ(map->mWaves->mobs[1]->mPathNodes, (std::vector<i32>{1, 3}))
+             EXPECT_EQ(map->waves()->mobs[0]->mPathNodes, (std::vector<i32>{1, 2, 3}));
+             EXPECT_EQ(map->waves()->mobs[1]->mPathNodes, (std::vector<i32>{1, 3}))
                  << "a straight flight has two ids";
              EXPECT_EQ(map->goalPoint()->id, 3);
              // The flyer heads for goal 3, not 2: it passes 2 without arriving.
-             TDMob* flyer = map->mWaves->mobs[1];
-             const float health = map->mHealth;
+             TDMob* flyer = map->waves()->mobs[1];
+             const float health = map->health();
              for (int i = 0; i < 60 * 20 && flyer->mX < 700.0f; ++i)
                  h.Step(1);
              EXPECT_GE(flyer->mX, 700.0f);
-             EXPECT_EQ(map->mHealth, health);
+             EXPECT_EQ(map->health(), health);
          });
 }
 
@@ -305,29 +307,29 @@ TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
         TDMap* map = StartFirstLevel(h);
         ASSERT_NE(map, nullptr);
         h.Step(30);
-        ASSERT_EQ(map->mWaves->mobs.size(), 1u);
-        TDMob* mob = map->mWaves->mobs[0];
-        const int money = map->mStats->mMoney;
-        const size_t effects = map->mEffects.size();
-        const size_t labels = map->mFloatingLabels->mLabels.size();
+        ASSERT_EQ(map->waves()->mobs.size(), 1u);
+        TDMob* mob = map->waves()->mobs[0];
+        const int money = map->stats()->mMoney;
+        const size_t effects = map->effects().size();
+        const size_t labels = map->floatingLabels()->mLabels.size();
         LogCapture log;
         mob->damage(50.0f);
         mob->damage(50.0f);
         mob->damage(50.0f);
-        EXPECT_EQ(map->mEffects.size() + static_cast<size_t>(log.Count(L"could not be made")), effects + 1)
+        EXPECT_EQ(map->effects().size() + static_cast<size_t>(log.Count(L"could not be made")), effects + 1)
             << "one death effect";
         h.Step(1);
         EXPECT_EQ(mob->mState, TDMob::Dying);
         mob->damage(50.0f); // ignored while dying
         h.Step(1);
-        EXPECT_EQ(map->mStats->mMoney, money + 4) << "one kill reward: the cost";
-        EXPECT_EQ(map->mStats->mKills, 1);
-        EXPECT_EQ(map->mFloatingLabels->mLabels.size(), labels + 1);
-        EXPECT_EQ(map->mFloatingLabels->mLabels.back()->text, L"+ 4");
-        EXPECT_EQ(map->mEffects.size() + static_cast<size_t>(log.Count(L"could not be made")), effects + 1);
+        EXPECT_EQ(map->stats()->mMoney, money + 4) << "one kill reward: the cost";
+        EXPECT_EQ(map->stats()->mKills, 1);
+        EXPECT_EQ(map->floatingLabels()->mLabels.size(), labels + 1);
+        EXPECT_EQ(map->floatingLabels()->mLabels.back()->text, L"+ 4");
+        EXPECT_EQ(map->effects().size() + static_cast<size_t>(log.Count(L"could not be made")), effects + 1);
         // Its death plays out and the wave set lets it go.
-        EXPECT_TRUE(h.StepUntil([&] { return map->mWaves->mobs.empty(); }, 240));
-        EXPECT_EQ(map->mWaves->protos[0]->entries[0]->state, 2);
+        EXPECT_TRUE(h.StepUntil([&] { return map->waves()->mobs.empty(); }, 240));
+        EXPECT_EQ(map->waves()->protos[0]->entries[0]->state, 2);
     });
 }
 
@@ -338,8 +340,8 @@ TEST(Mob, KillRewardTable)
          [](GameHarness& h) {
              TDMap* map = StartFirstLevel(h);
              ASSERT_NE(map, nullptr);
-             map->mWaves->tick(0.1f);
-             ASSERT_EQ(map->mWaves->mobs.size(), 2u);
+             map->waves()->tick(0.1f);
+             ASSERT_EQ(map->waves()->mobs.size(), 2u);
              struct Row {
                  size_t unit;
                  float factor;
@@ -348,8 +350,8 @@ TEST(Mob, KillRewardTable)
              // cost + ceil(factor x cost), with no gold tower around.
              const Row rows[] = {{0, 0.0f, 4}, {0, 0.25f, 5}, {0, 0.1f, 5}, {1, 0.0f, 10}, {1, 0.5f, 15}};
              for (const Row& row : rows) {
-                 map->mEnemyCostFactor = row.factor;
-                 EXPECT_EQ(map->mWaves->mobs[row.unit]->killReward(*map), row.reward)
+                 LevelAccess::enemyCostFactor(*map) = row.factor;
+                 EXPECT_EQ(map->waves()->mobs[row.unit]->killReward(*map), row.reward)
                      << "unit " << row.unit << " factor " << row.factor;
              }
          });
@@ -363,29 +365,29 @@ TEST(Mob, ReachingTheGoalCostsHealthOnceAndGuardsItsPrototype)
          [](GameHarness& h) {
              TDMap* map = StartFirstLevel(h);
              ASSERT_NE(map, nullptr);
-             map->mWaves->tick(0.1f);
-             ASSERT_EQ(map->mWaves->mobs.size(), 2u);
-             TDMob* walker = map->mWaves->mobs[0];
-             TDMob* unknown = map->mWaves->mobs[1];
-             map->mHealth = 4.0f;
+             map->waves()->tick(0.1f);
+             ASSERT_EQ(map->waves()->mobs.size(), 2u);
+             TDMob* walker = map->waves()->mobs[0];
+             TDMob* unknown = map->waves()->mobs[1];
+             LevelAccess::health(*map) = 4.0f;
              map->onMobReachedGoal(unknown);
-             EXPECT_EQ(map->mHealth, 4.0f) << "no prototype, no loss";
-             EXPECT_EQ(map->mStats->mPassedMobs, 1);
+             EXPECT_EQ(map->health(), 4.0f) << "no prototype, no loss";
+             EXPECT_EQ(map->stats()->mPassedMobs, 1);
              map->onMobReachedGoal(walker);
-             EXPECT_EQ(map->mHealth, 1.0f);
+             EXPECT_EQ(map->health(), 1.0f);
              map->onMobReachedGoal(walker);
-             EXPECT_EQ(map->mHealth, 1.0f) << "a unit reaches the goal once";
-             EXPECT_EQ(map->mStats->mDamage, 3);
+             EXPECT_EQ(map->health(), 1.0f) << "a unit reaches the goal once";
+             EXPECT_EQ(map->stats()->mDamage, 3);
              EXPECT_EQ(map->screen(), ScreenId::Playing);
              // Health 1 and strength 3: health stops at 0 and the level is lost, once.
-             auto* entry = new TDWaveEnemy(map->mWaves->protos[0]);
+             auto* entry = new TDWaveEnemy(map->waves()->protos[0]);
              entry->id = 1;
              entry->x = -1.0f;
-             map->mWaves->protos[0]->entries.push_back(entry);
+             map->waves()->protos[0]->entries.push_back(entry);
              TDMob* second = map->spawnMob(entry, map->firstSpawnPoint());
              ASSERT_NE(second, nullptr);
              map->onMobReachedGoal(second);
-             EXPECT_EQ(map->mHealth, 0.0f);
+             EXPECT_EQ(map->health(), 0.0f);
              EXPECT_EQ(map->screen(), ScreenId::LevelLost);
          });
 }
@@ -396,15 +398,15 @@ TEST(Mob, CarrierLetsOutItsCargo)
          LevelSetup(Level("<waves><wave spawn='1'><e id='6' y='-65'/></wave></waves>")), [](GameHarness& h) {
              TDMap* map = StartFirstLevel(h);
              ASSERT_NE(map, nullptr);
-             ASSERT_TRUE(h.StepUntil([&] { return !map->mWaves->mobs.empty(); }, 60));
-             TDMob* carrier = map->mWaves->mobs[0];
+             ASSERT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60));
+             TDMob* carrier = map->waves()->mobs[0];
              ASSERT_TRUE(h.StepUntil([&] { return carrier->mSegmentT > 0.5f; }, 60 * 20));
              const float t = carrier->mSegmentT;
              carrier->damage(1000.0f);
              h.Step(1);
-             TDWaveProto& wave = *map->mWaves->protos[0];
+             TDWaveProto& wave = *map->waves()->protos[0];
              ASSERT_EQ(wave.entries.size(), 4u);
-             ASSERT_EQ(map->mWaves->mobs.size(), 4u);
+             ASSERT_EQ(map->waves()->mobs.size(), 4u);
              for (int i = 0; i < 3; ++i) {
                  const TDWaveEnemy& entry = *wave.entries[static_cast<size_t>(i) + 1];
                  EXPECT_EQ(entry.id, 11);
@@ -412,14 +414,14 @@ TEST(Mob, CarrierLetsOutItsCargo)
                  EXPECT_EQ(entry.y, -65.0f);
                  EXPECT_LE(entry.offset, 0.0f);
                  EXPECT_GT(entry.offset, -130.0f);
-                 const TDMob& cargo = *map->mWaves->mobs[static_cast<size_t>(i) + 1];
+                 const TDMob& cargo = *map->waves()->mobs[static_cast<size_t>(i) + 1];
                  EXPECT_EQ(cargo.mPathIndex, carrier->mPathIndex);
                  EXPECT_NEAR(cargo.mSegmentT, t - 0.1f + 0.1f * static_cast<float>(i), 0.02f);
              }
              // The wave ends once the cargo is gone too.
-             for (size_t i = 1; i < map->mWaves->mobs.size(); ++i)
-                 map->mWaves->mobs[i]->damage(1000.0f);
-             EXPECT_TRUE(h.StepUntil([&] { return map->mWaves->mobs.empty(); }, 300));
+             for (size_t i = 1; i < map->waves()->mobs.size(); ++i)
+                 map->waves()->mobs[i]->damage(1000.0f);
+             EXPECT_TRUE(h.StepUntil([&] { return map->waves()->mobs.empty(); }, 300));
              EXPECT_TRUE(wave.isFinished());
          });
 }

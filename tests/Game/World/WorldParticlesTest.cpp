@@ -16,6 +16,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/WaveHint.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -279,8 +280,8 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
         button->mHeight = 20.0f;
         map.hud()->buttons.push_back(button);
     }
-    map.mActiveButtonEmitter.reset(render::ParticleSystem::Instance()->CreateEmitter("link"));
-    ASSERT_NE(map.mActiveButtonEmitter, nullptr);
+    LevelAccess::activeButtonEmitter(map).reset(render::ParticleSystem::Instance()->CreateEmitter("link"));
+    ASSERT_NE(map.activeButtonEmitter(), nullptr);
 
     struct Case {
         float speed;
@@ -304,7 +305,7 @@ TEST_F(WorldParticles, SpeedButtonsShowTheSpeedAndTheGlowSitsOnTheLitOne)
             EXPECT_EQ(button->mVisible, expected) << "speed " << c.speed;
         }
         MagicPoint at{};
-        Magic_GetEmitterPosition(map.mActiveButtonEmitter->emitter, &at);
+        Magic_GetEmitterPosition(map.activeButtonEmitter()->emitter, &at);
         EXPECT_EQ(at.x, c.glowX) << "speed " << c.speed;
         EXPECT_EQ(at.y, c.glowX == 0.0f ? 0.0f : 710.0f) << "speed " << c.speed;
     }

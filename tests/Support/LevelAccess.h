@@ -1,0 +1,38 @@
+#pragma once
+// What the tests set of a running level past its public calls: health and budget, the
+// frame step, debug switches and the lists a fixture lays out by hand.
+#include "Source/TD/World/TDMap.h"
+
+struct LevelAccess {
+    static float& health(TDMap& map) { return map.mHealth; }
+    static float& maxHealth(TDMap& map) { return map.mMaxHealth; }
+    static int& budget(TDMap& map) { return map.mBudget; }
+    static float& budgetFactor(TDMap& map) { return map.mBudgetFactor; }
+    static float& enemyCostFactor(TDMap& map) { return map.mEnemyCostFactor; }
+    static float& lastDt(TDMap& map) { return map.mLastDt; }
+    static TDMob*& selectedMob(TDMap& map) { return map.mSelectedMob; }
+    static bool& running(TDMap& map) { return map.mRunning; }
+    static int& activeShown(TDMap& map) { return map.mActiveShown; }
+    static bool& showUnitInfo(TDMap& map) { return map.mShowUnitInfo; }
+    // The level's point list; a fixture that puts points of its own there takes them out
+    // again before the level dies.
+    static std::vector<TDPoint*>& points(TDMap& map) { return map.mPoints; }
+    // Tables and art a fixture puts in place of the shipped ones.
+    static std::unique_ptr<PrototypeStore>& prototypes(TDMap& map) { return map.mPrototypes; }
+    static UpgradesTable& upgrades(TDMap& map) { return *map.mUpgrades; }
+    static std::unique_ptr<LevelArt>& levelArt(TDMap& map) { return map.mLevelArt; }
+    static std::unique_ptr<render::ParticleEmitter>& activeButtonEmitter(TDMap& map)
+    {
+        return map.mActiveButtonEmitter;
+    }
+    static std::vector<TDLink*>& links(TDMap& map) { return map.mLinks; }
+    static std::vector<TDTowerSpecial*>& specials(TDMap& map) { return map.mSpecials; }
+    // The painter's lists of the frame being collected.
+    static std::vector<TDFrameEntry*>& drawList(TDMap& map) { return map.mDrawList; }
+    static std::vector<TDFrameEntry*>& hashLayers(TDMap& map) { return map.mHashLayers; }
+    static std::vector<TDFrameEntry*>& groundShadows(TDMap& map) { return map.mGroundShadows; }
+    static std::vector<TDFrameEntry*>& groundUnits(TDMap& map) { return map.mGroundUnits; }
+    static std::vector<TDFrameEntry*>& upperShadows(TDMap& map) { return map.mUpperShadows; }
+    static std::vector<TDFrameEntry*>& upperUnits(TDMap& map) { return map.mUpperUnits; }
+    static std::vector<TDFrameEntry*>& towerSprites(TDMap& map) { return map.mTowerSprites; }
+};
