@@ -4,7 +4,7 @@
 // and firing, bullets flying), the recording of its drawing into the command buffer,
 // and the replay of the recorded frame through the renderer (present and glFinish
 // included). Side by side with it, in the same iteration: the sprite baseline drawing
-// as many sprites as the level frame drew quads, and an empty frame (clear, present,
+// as many sprites as the last level frame drew quads, and an empty frame (clear, present,
 // replay) of the game's renderer. Units keep the count at N: they cannot die and one
 // is sent on for every one that reaches the goal; the level cannot be lost.
 #include "Core/Render/DX9/RenderDX9.h"
@@ -332,24 +332,35 @@ void BM_Level(benchmark::State& state)
                                 .c_str());
         return;
     }
-    // One level frame to learn how many quads it draws; the baseline draws as many.
+    // The level's quads vary from frame to frame with its particles, and their count
+    // drifts over a run: the baseline draws as many as the last level frame drew, each
+    // iteration, and is prepared anew, outside the timed pieces, when a frame drew more
+    // than it was prepared for. One level frame first gives the first count.
     level.Update();
-    const D3D9TestCounters before = level.Counters();
+    const D3D9TestCounters first = level.Counters();
     if (!level.Record(true) || !level.Replay()) {
         state.SkipWithError("the level frame fails");
         return;
     }
-    const int sprites = std::max(
-        1, static_cast<int>(double(level.Counters().bufferBytes - before.bufferBytes) / p->bytesPerSprite));
-    const std::vector<Sprite> layout = Layout(sprites);
-    p->baseline.Prepare(sprites);
+    auto quadsSince = [&](const D3D9TestCounters& before) {
+        return std::max(1, static_cast<int>(double(level.Counters().bufferBytes - before.bufferBytes) /
+                                            p->bytesPerSprite));
+    };
+    int sprites = quadsSince(first);
+    int prepared = sprites * 2;
+    std::vector<Sprite> layout = Layout(prepared);
+    p->baseline.Prepare(prepared);
+    std::vector<Sprite> drawn(layout.begin(), layout.begin() + sprites);
 
     bench::RatioTimer timer;
     double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0,
-           updateCpu = 0.0, hurt = 0.0;
+           updateCpu = 0.0, hurt = 0.0, quads = 0.0;
     bool ok = true;
     for (auto _ : state) {
         level.KeepUnits(units, units); // outside the timed pieces
+        const D3D9TestCounters before = level.Counters();
+        // The baseline draws as many quads as the level frame before this one (neighbouring
+        // frames differ little): counted after both are timed.
         timer.Iteration(
             state,
             [&] {
@@ -365,7 +376,15 @@ void BM_Level(benchmark::State& state)
                 ok = level.Replay() && ok;
                 replay += Seconds(start);
             },
-            [&] { p->baseline.Frame(layout); });
+            [&] { p->baseline.Frame(drawn); });
+        quads += double(drawn.size());
+        sprites = quadsSince(before);
+        if (sprites > prepared) {
+            prepared = sprites * 2;
+            layout = Layout(prepared);
+            p->baseline.Prepare(prepared);
+        }
+        drawn.assign(layout.begin(), layout.begin() + sprites);
         const auto start = std::chrono::steady_clock::now();
         ok = level.Record(false) && level.Replay() && ok;
         empty += Seconds(start);
@@ -386,7 +405,7 @@ void BM_Level(benchmark::State& state)
     state.counters["replay_ms"] = replay * 1e3 / n;
     state.counters["empty_ms"] = empty * 1e3 / n;
     state.counters["empty_ratio"] = (update + record + replay) / empty;
-    state.counters["sprites"] = sprites;
+    state.counters["sprites"] = quads / n;
     state.counters["units"] = double(level.Units());
     state.counters["bullets"] = bullets / n;
     state.counters["effects"] = effects / n;

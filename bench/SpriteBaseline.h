@@ -227,9 +227,12 @@ public:
         vertices.resize(size_t(count) * 4);
     }
 
-    // `pixels`, when given, receives the frame before it is presented.
+    // `pixels`, when given, receives the frame before it is presented. No more sprites
+    // than Prepare was given.
     void Frame(const std::vector<Sprite>& sprites, std::vector<u32>* pixels = nullptr)
     {
+        if (sprites.size() * 4 > vertices.size())
+            return;
         MakeCurrent();
         gl.Clear(GL_COLOR_BUFFER_BIT);
         BaselineVertex* v = vertices.data();
@@ -241,7 +244,8 @@ public:
             v[3] = {s.x, y1, 0.0f, 1.0f, 0xFFFFFFFFu};
             v += 4;
         }
-        const GLsizeiptr bytes = GLsizeiptr(vertices.size() * sizeof(BaselineVertex));
+        // As many sprites as given, at most as many as prepared for.
+        const GLsizeiptr bytes = GLsizeiptr(sprites.size() * 4 * sizeof(BaselineVertex));
         gl.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW); // orphan last frame's storage
         gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
         uploadedBytes += static_cast<std::uint64_t>(bytes);

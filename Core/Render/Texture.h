@@ -61,6 +61,19 @@ public:
         return coverage;
     }
 
+    // The smallest rectangle of texels, [x0, x1) x [y0, y1), outside which every texel
+    // is fully clear; empty (x0 == x1) when all of them are. The whole texture when it
+    // did not measure its alpha (compressed, or not made from an image).
+    struct AlphaBounds {
+        u32 x0, y0, x1, y1;
+    };
+    AlphaBounds GetAlphaBounds()
+    {
+        if (pending)
+            (void)Decode(); // a failure is logged and leaves a clear texture
+        return boundsMeasured ? alphaBounds : AlphaBounds{0, 0, width, height};
+    }
+
     // Decodes a deferred image now. One that fails to decode leaves the texture fully
     // transparent, so that it draws nothing and is hit nowhere (logged).
     GEResultEnum Decode();
@@ -89,6 +102,8 @@ protected:
     std::unique_ptr<PendingImage> pending;
     u8 opaque = 0;
     std::vector<u8> coverage;
+    AlphaBounds alphaBounds{0, 0, 0, 0};
+    u8 boundsMeasured = 0;
     // The deferred image this texture's texels were decoded from, kept to decode again.
     std::unique_ptr<PendingImage> decodedFrom;
 };

@@ -269,6 +269,131 @@ TEST_F(GraphicsDx9, LevelPicturesDrawTheSamePixelsAsOnePlainDraw)
     }
 }
 
+// A sprite with wide clear margins is drawn clipped to the pixels that can show its
+// texels with some alpha, and that changes no pixel: placed at fractions of a pixel,
+// scaled up and down, turned, mirrored, under a halving view, alpha and additive, over a
+// busy ground.
+TEST_F(GraphicsDx9, ClippedSpritesDrawTheSamePixelsAsTheirWholeQuads)
+{
+    // 80 x 72 texels, clear but for a block [20, 50) x [18, 48) of varied colour and
+    // alpha; the clear texels keep a colour of their own, which no draw may show.
+    constexpr int kW = 80, kH = 72;
+    std::vector<u32> margins(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const u32 rgb = u32((x * 31 + y * 17) * 2654435761u) >> 8;
+            const bool ink = x >= 20 && x < 50 && y >= 18 && y < 48;
+            margins[size_t(y) * kW + x] = (ink ? u32(40 + (x * 13 + y * 7) % 216) << 24 : 0u) | rgb;
+        }
+    // Ink up to one edge: clipped on the other three sides only.
+    std::vector<u32> edge = margins;
+    for (int y = 18; y < 48; ++y)
+        edge[size_t(y) * kW] = 0xFF00FF00u;
+    std::vector<u32> ground(size_t(kSize) * kSize);
+    for (size_t i = 0; i < ground.size(); ++i)
+        ground[i] = 0xFF000000u | u32(i * 2246822519u) >> 8;
+    auto texture = [&](int w, int h, const std::vector<u32>& texels) {
+        MemoryImage pixels(w, h, texels);
+        render::Texture* made = nullptr;
+        EXPECT_EQ(renderer->CreateTexture(&made), GE_OK);
+        EXPECT_EQ(made->CreateFromImage(pixels), GE_OK);
+        return ImageHandle(new render::Image(made));
+    };
+    const ImageHandle sprite = texture(kW, kH, margins);
+    const ImageHandle edged = texture(kW, kH, edge);
+    const ImageHandle floor = texture(int(kSize), int(kSize), ground);
+    const render::Texture::AlphaBounds ink = sprite->GetTexture()->GetAlphaBounds();
+    EXPECT_EQ(ink.x0, 20u);
+    EXPECT_EQ(ink.y0, 18u);
+    EXPECT_EQ(ink.x1, 50u);
+    EXPECT_EQ(ink.y1, 48u);
+
+    struct Case {
+        const char* what;
+        const ImageHandle* image;
+        float scale; // the entry's own, 0: none
+        float turn;  // degrees
+        bool mirrored;
+        float viewScale;
+        u32 blend;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"moved", &sprite, 0.0f, 0.0f, false, 1.0f, 1, 1.0f},
+        {"moved, mirrored", &sprite, 0.0f, 0.0f, true, 1.0f, 1, 1.0f},
+        {"moved, halved view", &sprite, 0.0f, 0.0f, false, 0.5f, 1, 0.6f},
+        {"scaled up, mirrored", &sprite, 1.5f, 0.0f, true, 1.0f, 1, 1.0f},
+        {"scaled down, halved view", &sprite, 0.75f, 0.0f, false, 0.5f, 1, 1.0f},
+        {"turned, halved view", &sprite, 0.0f, 33.0f, true, 0.5f, 1, 1.0f},
+        {"additive, mirrored", &sprite, 0.0f, 0.0f, true, 0.5f, 2, 0.8f},
+        {"ink at an edge", &edged, 0.0f, 0.0f, false, 0.5f, 1, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float offset[2] = {c.viewScale == 1.0f ? 0.0f : 3.375f, c.viewScale == 1.0f ? 0.0f : 1.5f};
+        math::Transform3D view;
+        view.Reset();
+        view.Scale(c.viewScale, c.viewScale, 1.0f);
+        view.Translate(offset[0], offset[1], 0.0f);
+        auto frame = [&](bool cheaper) {
+            Begin(kBlue);
+            {
+                render::Graphics g(renderer.get(), Shaders());
+                EXPECT_EQ(g.SetBlendMode(0), GE_OK);
+                g.DrawImage(floor.get());
+                EXPECT_EQ(g.SetBlendMode(c.blend), GE_OK);
+                g.SetColor(1.0f, 0.9f, 0.8f, c.alpha);
+                g.SetTransform(&view);
+                // Nine sprites a fraction of a pixel apart each way.
+                for (int k = 0; k < 9; ++k) {
+                    TDFrameEntry entry;
+                    entry.mImage = *c.image;
+                    entry.mMirrored = c.mirrored;
+                    if (c.scale != 0.0f)
+                        entry.mTransform.Scale(c.scale, c.scale);
+                    if (c.turn != 0.0f)
+                        entry.mTransform.Rotate(c.turn);
+                    entry.mTransform.Translate(24.0f + float(k % 3) * 37.3f + float(k) * 0.13f,
+                                               20.0f + float(k / 3) * 36.6f + float(k) * 0.21f);
+                    if (cheaper) {
+                        DrawLevelPicture(&g, entry, c.viewScale, offset);
+                    } else {
+                        auto request = g.DrawImage(entry.mImage.get());
+                        request.SetAlign(2, 2);
+                        request->flipX = c.mirrored ? 1 : 0;
+                        render::DrawTransform2DParam<render::DrawImageParam> placed(std::move(request),
+                                                                                    entry.mTransform);
+                    }
+                }
+                g.SetTransform(nullptr);
+            }
+            EXPECT_EQ(End(), GE_OK);
+            return ReadBackBuffer();
+        };
+        const std::vector<u32> whole = frame(false);
+        const std::vector<u32> clipped = frame(true);
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(clipped[i], whole[i]) << "pixel " << i % kSize << "," << i / kSize;
+    }
+
+    // A sprite that is clear all over changes nothing and is not drawn at all.
+    const ImageHandle clear = texture(8, 8, std::vector<u32>(64, 0x00FFFFFFu));
+    const render::Texture::AlphaBounds none = clear->GetTexture()->GetAlphaBounds();
+    EXPECT_EQ(none.x1 - none.x0, 0u);
+    Begin(kBlue);
+    const u64 before = D3D9Test_Counters(device).draws;
+    {
+        render::Graphics g(renderer.get(), Shaders());
+        TDFrameEntry entry;
+        entry.mImage = clear;
+        entry.mTransform.Translate(20.0f, 20.0f);
+        const float offset[2] = {0.0f, 0.0f};
+        DrawLevelPicture(&g, entry, 1.0f, offset);
+    }
+    EXPECT_EQ(End(), GE_OK);
+    EXPECT_EQ(D3D9Test_Counters(device).draws, before);
+}
+
 // With deferred decoding on, a PNG texture is made at its header's size and decoded
 // when it is first drawn or hit-tested; one whose pixels are damaged behind a sound
 // header loads, says so once when first used, and then draws nothing and is hit nowhere.

@@ -27,18 +27,21 @@ D3DFORMAT FormatOf(u32 compression)
 // back the scan.
 constexpr u64 kCoverFrom = 256 * 256;
 
-// Reads the alpha of 32-bit texels once: whether all are opaque and, for a large image,
-// which cells hold any alpha.
-void MeasureAlpha(const u8* bits, u32 pitch, u32 width, u32 height, u8& opaque, std::vector<u8>& coverage)
+// Reads the alpha of 32-bit texels once: whether all are opaque, the rectangle that
+// holds every texel with some alpha and, for a large image, which cells hold any.
+void MeasureAlpha(const u8* bits, u32 pitch, u32 width, u32 height, u8& opaque, std::vector<u8>& coverage,
+                  Texture::AlphaBounds& bounds)
 {
     const u32 cell = Texture::kCoverCell;
     const u32 columns = (width + cell - 1) / cell;
     const bool grid = u64(width) * height >= kCoverFrom;
     coverage.assign(grid ? size_t(columns) * ((height + cell - 1) / cell) : 0, 0);
     u32 all = 0xFF000000u;
+    bounds = Texture::AlphaBounds{width, height, 0, 0};
     for (u32 y = 0; y < height; ++y) {
         const u32* row = reinterpret_cast<const u32*>(bits + size_t(y) * pitch);
         u8* cells = grid ? coverage.data() + size_t(y / cell) * columns : nullptr;
+        u32 rowAny = 0;
         for (u32 x0 = 0; x0 < width; x0 += cell) {
             const u32 end = std::min(width, x0 + cell);
             u32 any = 0, every = 0xFF000000u;
@@ -47,13 +50,25 @@ void MeasureAlpha(const u8* bits, u32 pitch, u32 width, u32 height, u8& opaque, 
                 every &= row[x];
             }
             all &= every;
+            rowAny |= any;
             if (cells)
                 cells[x0 / cell] |= (any >> 24) != 0;
         }
-        // A small image that is not opaque has nothing more to tell.
-        if (!grid && (all >> 24) != 0xFFu)
-            break;
+        if ((rowAny >> 24) == 0)
+            continue;
+        // Only the ends of a row with some alpha are looked for, from each side.
+        u32 first = 0, last = width;
+        while ((row[first] >> 24) == 0)
+            ++first;
+        while ((row[last - 1] >> 24) == 0)
+            --last;
+        bounds.x0 = std::min(bounds.x0, first);
+        bounds.x1 = std::max(bounds.x1, last);
+        bounds.y0 = std::min(bounds.y0, y);
+        bounds.y1 = y + 1;
     }
+    if (bounds.x1 == 0)
+        bounds = Texture::AlphaBounds{0, 0, 0, 0};
     opaque = (all >> 24) == 0xFFu;
 }
 
@@ -95,6 +110,7 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     dynamic = 0;
     opaque = 0;
     coverage.clear();
+    boundsMeasured = 0;
     const D3DFORMAT format = FormatOf(image.GetCompression());
     // The image hands over its top level only: a texture with further levels would
     // sample undefined pixels when minified, so it gets exactly one.
@@ -110,9 +126,11 @@ GEResultEnum TextureDX9::CreateFromImage(ImageData& image)
     mask.Resize(width * height);
     renderer->NoteDeviceChange();
     const GEResultEnum copied = image.CopyPixels(locked.Pitch, 0, locked.pBits, &mask, 0);
-    if (copied == GE_OK && format == D3DFMT_A8R8G8B8)
+    if (copied == GE_OK && format == D3DFMT_A8R8G8B8) {
         MeasureAlpha(static_cast<const u8*>(locked.pBits), static_cast<u32>(locked.Pitch), width, height,
-                     opaque, coverage);
+                     opaque, coverage, alphaBounds);
+        boundsMeasured = 1;
+    }
     if (FAILED(texture->UnlockRect(0))) {
         ReleaseTexture();
         return GE_FAIL;
@@ -126,6 +144,7 @@ GEResultEnum TextureDX9::CreateDefaultPool(u32 w, u32 h, DWORD usage)
     ReleaseTexture();
     opaque = 0;
     coverage.clear();
+    boundsMeasured = 0;
     decodedFrom.reset();
     if (!device)
         return GE_FAIL;

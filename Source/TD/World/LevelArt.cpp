@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,66 @@ std::vector<Band> CoveredBands(const std::vector<u8>& cells, u32 columns)
     return bands;
 }
 
+// Clear margins that save at least this many texels are clipped off: a clip costs the
+// draw a change of state, which a few thousand pixels pay for.
+constexpr u32 kTrimFrom = 2048;
+
+// Draws a picture clipped to the pixels that can show its texels with some alpha (and a
+// texel round them: filtering reads the texel beside the one a pixel falls on). A clip
+// changes no pixel it keeps, where a smaller quad would interpolate its texture
+// coordinates anew. True when it drew (or had nothing to draw); false when the margins
+// are too small to pay for the clip.
+bool DrawClipped(render::Graphics* g, render::Image* image, render::Texture* texture,
+                 const TDFrameEntry& entry, float viewScale, const float viewOffset[2])
+{
+    const render::Texture::AlphaBounds ink = texture->GetAlphaBounds();
+    // All clear: nothing to change.
+    if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0)
+        return true;
+    const u32 tw = texture->GetWidth(), th = texture->GetHeight();
+    const u32 x0 = ink.x0 ? ink.x0 - 1 : 0, y0 = ink.y0 ? ink.y0 - 1 : 0;
+    const u32 x1 = std::min(tw, ink.x1 + 1), y1 = std::min(th, ink.y1 + 1);
+    if (u64(tw) * th - u64(x1 - x0) * (y1 - y0) < kTrimFrom)
+        return false;
+    const float w = static_cast<float>(image->GetWidth());
+    const float h = static_cast<float>(image->GetHeight());
+    // The part's corners in the picture centred on the origin; a mirrored picture shows
+    // it at the mirrored place.
+    const float left =
+        entry.mMirrored ? w * 0.5f - static_cast<float>(x1) : static_cast<float>(x0) - w * 0.5f;
+    const float right = left + static_cast<float>(x1 - x0);
+    const float top = static_cast<float>(y0) - h * 0.5f;
+    const float bottom = top + static_cast<float>(y1 - y0);
+    math::Transform2D t = entry.mTransform;
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const auto& [cx, cy] : {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}}) {
+        float x = cx, y = cy;
+        t.TransformPoint(&x, &y);
+        x = x * viewScale + viewOffset[0];
+        y = y * viewScale + viewOffset[1];
+        lo[0] = std::min(lo[0], x);
+        lo[1] = std::min(lo[1], y);
+        hi[0] = std::max(hi[0], x);
+        hi[1] = std::max(hi[1], y);
+    }
+    // Whole pixels, one more each way: a pixel left out has its centre outside the part.
+    const float clipLeft = std::max(0.0f, std::floor(lo[0]) - 1.0f);
+    const float clipTop = std::max(0.0f, std::floor(lo[1]) - 1.0f);
+    const float clipRight = std::ceil(hi[0]) + 1.0f, clipBottom = std::ceil(hi[1]) + 1.0f;
+    if (clipRight <= clipLeft || clipBottom <= clipTop)
+        return true;
+    g->state.scissorEnabled = 1;
+    g->state.scissorRect[0] = clipLeft;
+    g->state.scissorRect[1] = clipTop;
+    g->state.scissorRect[2] = clipRight - clipLeft;
+    g->state.scissorRect[3] = clipBottom - clipTop;
+    g->dirty = 1;
+    DrawCentred(g, image, entry.mTransform, entry.mMirrored);
+    g->state.scissorEnabled = 0;
+    g->dirty = 1;
+    return true;
+}
+
 } // namespace
 
 void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale,
@@ -92,6 +153,10 @@ void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float view
     static const std::vector<u8> kUnmeasured;
     const std::vector<u8>& cells = whole ? texture->GetCoverage() : kUnmeasured;
     const math::Transform2D& t = entry.mTransform;
+    // A smaller picture with wide clear margins is drawn clipped to what lies within them.
+    if (whole && cells.empty() && !entry.mShader && g->state.blendMode != 0 && !g->state.scissorEnabled &&
+        DrawClipped(g, image, texture, entry, viewScale, viewOffset))
+        return;
     // Texels of no alpha change no pixel under alpha or additive blending; another
     // shader, a turned picture or a clip of the caller's own keep the plain draw.
     if (cells.empty() || entry.mShader || g->state.blendMode == 0 || t.IsRotated() || t.IsMatrixMode() ||

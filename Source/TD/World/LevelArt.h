@@ -45,7 +45,9 @@ private:
 // whose texels are all opaque, drawn at full alpha with alpha blending, goes without
 // blending; a large one that is only moved is drawn once for each band of its texture
 // that holds any alpha, each clipped to that band (grown by the texels filtering reads
-// beside it), so that its clear expanses cost nothing. The clip is off again for the
+// beside it), so that its clear expanses cost nothing; a smaller one with wide clear
+// margins (a tower's frame) is drawn once, clipped to the pixels its texels with alpha
+// can reach; one that is clear all over is not drawn. The clip is off again for the
 // next draw; the level always draws more after its pictures.
 void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float viewScale,
                       const float viewOffset[2]);
