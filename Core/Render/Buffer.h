@@ -59,6 +59,9 @@ public:
         return pointer;
     }
 
+    // Hands back the last `count` elements taken, when nothing was taken after them.
+    void GiveBack(u32 count) { used -= count; }
+
     Render* GetRenderer() const { return renderer; }
     u32 GetElementSize() const { return elementSize; }
     u32 GetCapacity() const { return capacity; }

@@ -42,12 +42,71 @@ bool IsWholeImage(float x, float y, float w, float h, float imageW, float imageH
 
 constexpr int kPrefetchAhead = 32 * 4 * sizeof(SVertex2D);
 
+// The common sprite, the whole image only moved, right after an image draw of the same
+// state: its vertices and indices come from the buffers that draw leased from, and it
+// widens the batch that draw left open. Writes what the general path would, and true;
+// false, with nothing changed that the general path would not change the same way, for
+// any other draw.
+bool DrawInRun(const DrawImageParam& p, DrawParam& request)
+{
+    Graphics& g = *p.graphics;
+    const Graphics::SpriteRun& run = g.spriteRun;
+    const RenderState& state = *p.state;
+    ShaderTextured* shader = g.texturedShader;
+    float moveX = 0.0f, moveY = 0.0f;
+    // The epoch first: the run's buffers may be gone when it changed.
+    if (run.epoch != p.render->GetDeviceEpoch() || !run.vertices || state.vertexBuffer != run.vertices ||
+        state.indexBuffer != run.indices || g.dirty || g.transform || !shader || !state.shader ||
+        state.shader != shader->GetProgram() || (p.hAlign | p.vAlign | p.flipX | p.flipY) ||
+        !request.GetTranslation(&moveX, &moveY))
+        return false;
+    const float imageW = static_cast<float>(p.image->GetWidth());
+    const float imageH = static_cast<float>(p.image->GetHeight());
+    if (!IsWholeImage(p.srcX, p.srcY, p.srcW, p.srcH, imageW, imageH))
+        return false;
+    if (const resource::ResourceTexture* texture = p.image->GetResource(); texture && texture->inAtlas)
+        return false;
+    VertexBufferImpl* vertices = run.vertices;
+    IndexBufferImpl* indices = run.indices;
+    // Set as the general path sets them: a value that changes leaves the shader pending,
+    // and the batch is not continued.
+    (void)shader->SetTexture(p.image->GetTexture()); // always GE_OK
+    shader->SetMatrix(g.projection);
+    const u32 first = vertices->GetUsed();
+    if (!p.render->ContinuesTriangles(&state, indices->GetUsed(), first))
+        return false;
+    auto* v = static_cast<SVertex2D*>(vertices->TakeAll(4));
+    if (!v)
+        return false;
+    auto* index = static_cast<u16*>(indices->TakeAll(6));
+    if (!index) {
+        vertices->GiveBack(4);
+        return false;
+    }
+    p.render->WidenTriangles(2, 4);
+    __builtin_prefetch(reinterpret_cast<const char*>(v) + kPrefetchAhead, 1, 3);
+    __builtin_prefetch(reinterpret_cast<const char*>(v) + kPrefetchAhead + 64, 1, 3);
+    // The general path's sums, in its order.
+    const float x0 = (0.0f + moveX) - 0.5f, x1 = ((0.0f + p.srcW) + moveX) - 0.5f;
+    const float y0 = (0.0f + moveY) - 0.5f, y1 = ((0.0f + p.srcH) + moveY) - 0.5f;
+    const u32 diffuse = g.GetPackedColor();
+    const u32 specular = g.GetPackedTint();
+    v[0] = SVertex2D{x0, y0, 0.0f, 1.0f, diffuse, specular, 0.0f, 0.0f};
+    v[1] = SVertex2D{x1, y0, 0.0f, 1.0f, diffuse, specular, 1.0f, 0.0f};
+    v[2] = SVertex2D{x1, y1, 0.0f, 1.0f, diffuse, specular, 1.0f, 1.0f};
+    v[3] = SVertex2D{x0, y1, 0.0f, 1.0f, diffuse, specular, 0.0f, 1.0f};
+    WriteQuadIndices(index, static_cast<u16>(first));
+    return true;
+}
+
 } // namespace
 
 GEResultEnum DrawImageParam::Draw(DrawParam& request)
 {
     if (!graphics || !render || !image)
         return GE_FAIL;
+    if (DrawInRun(*this, request))
+        return GE_OK;
     BufferDoubleCache<VertexBuffer<SVertex2D>>* cache = GetVertexCache<SVertex2D>(*render);
     BufferDoubleCache<IndexBuffer<u16>>* indexCache = render->GetIndexCache16();
     ShaderTextured* shader = graphics->texturedShader;
@@ -149,6 +208,7 @@ GEResultEnum DrawImageParam::Draw(DrawParam& request)
     if (result != GE_OK)
         return result;
     shader->SetMatrix(graphics->projection);
+    graphics->spriteRun = Graphics::SpriteRun{vertexBuffer, indexBuffer, render->GetDeviceEpoch()};
     return render->DrawIndexed(Render::TriangleList, indexLease.start, 2, lease.start, 4);
 }
 

@@ -135,14 +135,33 @@ public:
     GEResultEnum sceneResult = GE_OK;
     // The projection image and custom draws point their shader at.
     const math::Matrix4* projection = nullptr;
+    // The cache buffers the last image draw leased from, and the renderer's device epoch
+    // then: an image drawn whole and only moved right after one in the same state takes
+    // its vertices and indices from them at once (DrawImageParam::Draw).
+    struct SpriteRun {
+        VertexBufferImpl* vertices = nullptr;
+        IndexBufferImpl* indices = nullptr;
+        u64 epoch = 0;
+    };
+    SpriteRun spriteRun;
     ShaderTextured* multShader = nullptr;
     ShaderTextured* tintShader = nullptr;
 
 private:
     // Bitwise equality: a NaN is its own equal, and -0 differs from 0.
-    template <class T> static bool SameBits(const T& a, const T& b)
+    static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    // In two words: every sprite compares its context's colour.
+    static bool SameBits(const math::Point4& a, const math::Point4& b)
     {
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
+        static_assert(sizeof(math::Point4) == 16);
+        const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+        const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+        u64 a0, a1, b0, b1;
+        std::memcpy(&a0, pa, sizeof a0);
+        std::memcpy(&a1, pa + 8, sizeof a1);
+        std::memcpy(&b0, pb, sizeof b0);
+        std::memcpy(&b1, pb + 8, sizeof b1);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
     // The colour and tint last packed, and what they packed to.
     mutable math::Point4 packedColorOf{1.0f, 1.0f, 1.0f, 1.0f};

@@ -134,6 +134,22 @@ public:
         }
         return StartIndexed(type, startIndex, primitiveCount, minVertex, vertexSpan);
     }
+    // Whether a draw of indexed triangles from `startIndex` over vertices from `minVertex`
+    // continues the open batch right after its indices and vertices, with the requested
+    // state `source`'s, handed over unforced, and nothing pending. WidenTriangles then
+    // adds it. Inline: a sprite following one of the same state draws through here.
+    bool ContinuesTriangles(const RenderState* source, u32 startIndex, u32 minVertex) const
+    {
+        return source && source == currentSource && !IsPending() &&
+               ExtendsBatch(true, TriangleList, startIndex) &&
+               u64(batch.minVertex) + batch.vertexSpan == minVertex;
+    }
+    void WidenTriangles(u32 primitiveCount, u32 vertexSpan)
+    {
+        batch.count += primitiveCount;
+        batch.joinAt += u64(primitiveCount) * 3;
+        batch.vertexSpan += vertexSpan;
+    }
     // Records what changed between the requested and the applied state, then the
     // requested shader's changed variables.
     GEResultEnum ApplyState();
@@ -155,6 +171,9 @@ public:
     void DropRepeatedFrame();
     // A device object was made, changed or released: no frame repeats one from before.
     void NoteDeviceChange() { ++deviceEpoch; }
+    // Counts the device objects made, changed or released: a pointer to one kept from a
+    // frame with another count may name one that is gone.
+    u64 GetDeviceEpoch() const { return deviceEpoch; }
     // With deferred decoding on, a texture read from a PNG file is decoded when it is
     // first drawn or hit-tested rather than when it is loaded (Texture::Defer).
     void SetDeferredDecoding(bool on) { deferDecoding = on; }

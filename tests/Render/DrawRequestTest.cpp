@@ -320,6 +320,77 @@ TEST_F(DrawTest, ImagesOfOneTextureBatchIntoOneDraw)
     EXPECT_EQ(indices, expected);
 }
 
+TEST_F(DrawTest, ASpriteContinuesTheLastOnesDrawOnlyInItsState)
+{
+    // A sprite right after one of the same state widens its draw; whatever changed the
+    // texture, the state or the placement between them starts another, and every quad
+    // keeps its own colour and corners.
+    auto other = MakeImage(16, 16);
+    math::Transform3D shift;
+    shift.Translate(0, 100, 0);
+    const float rect[4] = {0, 0, 4, 4};
+    graphics->DrawImage(image.get());                  // quad 0
+    graphics->DrawImage(image.get()).Translate(10, 0); // 1: the same draw
+    graphics->SetColor(1.0f, 0.0f, 0.0f, 1.0f);
+    graphics->DrawImage(image.get()).Translate(20, 0); // 2: the same draw, red
+    graphics->FillRect(rect);                          // geometry: its own draw
+    graphics->DrawImage(image.get()).Translate(30, 0); // 3: after another state
+    graphics->DrawImage(other.get()).Translate(40, 0); // 4: another texture
+    graphics->DrawImage(image.get()).Translate(50, 0); // 5: the first texture again
+    graphics->SetTransform(&shift);
+    graphics->DrawImage(image.get()).Translate(60, 0); // 6: joins 5, moved by the context
+    graphics->SetTransform(nullptr);
+    graphics->DrawImage(image.get()).SetAlign(1, 0);   // 7: joins, aligned
+    graphics->DrawImagePart(image.get(), rect);        // 8: joins, a part
+    graphics->DrawImage(image.get()).Translate(70, 0); // 9: joins
+    const auto calls = Replay();
+    const std::vector<u32> quads = {3, 1, 1, 1, 5}; // quads per draw
+    ASSERT_EQ(calls.size(), quads.size());
+    for (size_t i = 0; i < quads.size(); ++i) {
+        EXPECT_TRUE(calls[i].indexed) << "draw " << i;
+        EXPECT_EQ(calls[i].count, 2 * quads[i]) << "draw " << i;
+    }
+    EXPECT_EQ(calls[4].span, 20u);
+
+    // Each sprite's corners (after the snap), colour and texture coordinates, in order.
+    const struct {
+        u32 vertex;
+        float x0, y0, x1, y1;
+        u32 diffuse;
+        float u1, v1;
+    } sprites[] = {
+        {calls[0].minVertex, -0.5f, -0.5f, 63.5f, 31.5f, 0xFFFFFFFFu, 1.0f, 1.0f},
+        {calls[0].minVertex + 4, 9.5f, -0.5f, 73.5f, 31.5f, 0xFFFFFFFFu, 1.0f, 1.0f},
+        {calls[0].minVertex + 8, 19.5f, -0.5f, 83.5f, 31.5f, 0xFFFF0000u, 1.0f, 1.0f},
+        {calls[2].minVertex, 29.5f, -0.5f, 93.5f, 31.5f, 0xFFFF0000u, 1.0f, 1.0f},
+        {calls[3].minVertex, 39.5f, -0.5f, 55.5f, 15.5f, 0xFFFF0000u, 1.0f, 1.0f},
+        {calls[4].minVertex, 49.5f, -0.5f, 113.5f, 31.5f, 0xFFFF0000u, 1.0f, 1.0f},
+        {calls[4].minVertex + 4, 59.5f, 99.5f, 123.5f, 131.5f, 0xFFFF0000u, 1.0f, 1.0f},
+        {calls[4].minVertex + 8, -64.5f, -0.5f, -0.5f, 31.5f, 0xFFFF0000u, 1.0f, 1.0f},
+        {calls[4].minVertex + 12, -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFF0000u, 4.0f / 64.0f, 4.0f / 32.0f},
+        {calls[4].minVertex + 16, 69.5f, -0.5f, 133.5f, 31.5f, 0xFFFF0000u, 1.0f, 1.0f},
+    };
+    for (size_t i = 0; i < std::size(sprites); ++i) {
+        SCOPED_TRACE("sprite " + std::to_string(i));
+        const auto& s = sprites[i];
+        const auto v = Vertices<render::SVertex2D>(s.vertex, 4);
+        ExpectCorners(v, s.x0, s.y0, s.x1, s.y1);
+        EXPECT_EQ(v[0].diffuse, s.diffuse);
+        EXPECT_EQ(v[3].diffuse, s.diffuse);
+        EXPECT_FLOAT_EQ(v[2].u, s.u1);
+        EXPECT_FLOAT_EQ(v[2].v, s.v1);
+        EXPECT_FLOAT_EQ(v[0].u, 0.0f);
+    }
+    const auto indices = Indices(calls[4].start, 30);
+    for (u32 q = 0; q < 5; ++q) {
+        const u16 b = static_cast<u16>(calls[4].minVertex + 4 * q);
+        const std::vector<u16> expected = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
+        EXPECT_EQ(std::vector<u16>(indices.begin() + 6 * q, indices.begin() + 6 * q + 6), expected)
+            << "quad " << q;
+    }
+    EXPECT_EQ(mult->GetTextureVariable()->GetValue(), texture);
+}
+
 TEST_F(DrawTest, FillRectAndLineAreSeparateDraws)
 {
     graphics->SetColor(0.0f, 1.0f, 0.0f, 1.0f);
