@@ -70,6 +70,20 @@ std::vector<Band> CoveredBands(const std::vector<u8>& cells, u32 columns)
     return bands;
 }
 
+// Draws the picture changing only the pixels of [left, right) x [top, bottom); the clip
+// stays on for the caller to end once its last piece is drawn.
+void DrawInside(render::Graphics* g, render::Image* image, const math::Transform2D& t, bool mirrored,
+                float left, float top, float right, float bottom)
+{
+    g->state.scissorEnabled = 1;
+    g->state.scissorRect[0] = left;
+    g->state.scissorRect[1] = top;
+    g->state.scissorRect[2] = right - left;
+    g->state.scissorRect[3] = bottom - top;
+    g->dirty = 1;
+    DrawCentred(g, image, t, mirrored);
+}
+
 // Clear margins that save at least this many texels are clipped off: a clip costs the
 // draw a change of state, which a few thousand pixels pay for.
 constexpr u32 kTrimFrom = 2048;
@@ -118,13 +132,7 @@ bool DrawClipped(render::Graphics* g, render::Image* image, render::Texture* tex
     const float clipRight = std::ceil(hi[0]) + 1.0f, clipBottom = std::ceil(hi[1]) + 1.0f;
     if (clipRight <= clipLeft || clipBottom <= clipTop)
         return true;
-    g->state.scissorEnabled = 1;
-    g->state.scissorRect[0] = clipLeft;
-    g->state.scissorRect[1] = clipTop;
-    g->state.scissorRect[2] = clipRight - clipLeft;
-    g->state.scissorRect[3] = clipBottom - clipTop;
-    g->dirty = 1;
-    DrawCentred(g, image, entry.mTransform, entry.mMirrored);
+    DrawInside(g, image, entry.mTransform, entry.mMirrored, clipLeft, clipTop, clipRight, clipBottom);
     g->state.scissorEnabled = 0;
     g->dirty = 1;
     return true;
@@ -198,13 +206,7 @@ void DrawLevelPicture(render::Graphics* g, const TDFrameEntry& entry, float view
         // A band wholly above or left of the screen has no pixel to change.
         if (right <= left || bottom <= top)
             continue;
-        g->state.scissorEnabled = 1;
-        g->state.scissorRect[0] = left;
-        g->state.scissorRect[1] = top;
-        g->state.scissorRect[2] = right - left;
-        g->state.scissorRect[3] = bottom - top;
-        g->dirty = 1;
-        DrawCentred(g, image, t, false);
+        DrawInside(g, image, t, false, left, top, right, bottom);
     }
     g->state.scissorEnabled = 0;
     g->dirty = 1;
