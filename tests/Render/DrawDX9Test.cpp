@@ -66,6 +66,14 @@ protected:
         EXPECT_EQ(End(), GE_OK);
         return ReadBackBuffer();
     }
+    // "green.png" in `folder`: 6x4 opaque green texels, written by ImageMagick, but for
+    // the top-left one, which is clear.
+    static bool WriteGreenPng(const std::filesystem::path& folder)
+    {
+        std::vector<u32> texels(6 * 4, 0xFF00FF00);
+        texels[0] = 0x00000000;
+        return imgtest::WriteWithImageMagick(folder, 6, 4, texels, "", folder / "green.png");
+    }
     static void ExpectRect(const std::vector<u32>& pixels, u32 x0, u32 y0, u32 x1, u32 y1, u32 inside,
                            int tolerance = 0)
     {
@@ -402,9 +410,7 @@ TEST_F(GraphicsDx9, DeferredPngsDecodeWhenFirstUsed)
     if (!imgtest::ConvertTool())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     imgtest::TempDir folder;
-    std::vector<u32> texels(6 * 4, 0xFF00FF00);
-    texels[0] = 0x00000000; // the top-left texel is clear
-    ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 6, 4, texels, "", folder.path / "green.png"));
+    ASSERT_TRUE(WriteGreenPng(folder.path));
     {
         std::vector<u8> bytes = imgtest::ReadFile(folder.path / "green.png");
         ASSERT_GT(bytes.size(), 60u);
@@ -471,9 +477,7 @@ TEST_F(GraphicsDx9, IdleDeferredTexturesDecodeAgainWhenNextUsed)
     if (!imgtest::ConvertTool())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     imgtest::TempDir folder;
-    std::vector<u32> texels(6 * 4, 0xFF00FF00);
-    texels[0] = 0x00000000; // the top-left texel is clear
-    ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 6, 4, texels, "", folder.path / "green.png"));
+    ASSERT_TRUE(WriteGreenPng(folder.path));
     ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 4, 4, std::vector<u32>(16, 0xFFFFFF00), "",
                                               folder.path / "yellow.png"));
     const auto previous = std::filesystem::current_path();
