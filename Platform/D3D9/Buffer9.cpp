@@ -257,10 +257,27 @@ bool BufferStorage::Pack(UINT begin, UINT end, unsigned char* to)
     constexpr uint64_t kZeroOne = uint64_t(0x3F800000u) << 32;
     uint64_t zw = 0;
     if (stride == 32) {
-        // The common 2D vertex, with copies of a fixed size.
-        for (size_t i = 0; i < count; ++i, from += 32, to += 24) {
+        // The common 2D vertex, with copies of a fixed size, a quad's four at a time: a
+        // sprite's vertices take one check of their z and w and two line requests.
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4, from += 128, to += 96) {
             // The store was last written a frame ago: its lines are asked for well
             // before they are written, or every line would stall the copy.
+            __builtin_prefetch(to + 2048, 1, 3);
+            __builtin_prefetch(to + 2048 + 64, 1, 3);
+            uint64_t zw0, zw1, zw2, zw3;
+            std::memcpy(&zw0, from + 8, 8);
+            std::memcpy(&zw1, from + 40, 8);
+            std::memcpy(&zw2, from + 72, 8);
+            std::memcpy(&zw3, from + 104, 8);
+            if (((zw0 ^ kZeroOne) | (zw1 ^ kZeroOne) | (zw2 ^ kZeroOne) | (zw3 ^ kZeroOne)) != 0)
+                return false;
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(to + 24 * k, from + 32 * k, 8);
+                std::memcpy(to + 24 * k + 8, from + 32 * k + 16, 16);
+            }
+        }
+        for (; i < count; ++i, from += 32, to += 24) {
             __builtin_prefetch(to + 2048, 1, 3);
             std::memcpy(&zw, from + 8, 8);
             if (zw != kZeroOne)

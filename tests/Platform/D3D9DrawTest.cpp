@@ -814,6 +814,50 @@ TEST_P(D3D9DrawOn, DynamicTwoDimensionalVerticesTravelWithoutTheirZAndWWhileThey
     vb->Release();
 }
 
+TEST_P(D3D9DrawOn, ARangeOfVerticesBeyondWholeQuadsGoesPackedOnlyWhenEachOfThemCan)
+{
+    // Six vertices, two triangles of a 4 x 4 block at (2, 2): a group of four and two
+    // more. One vertex with z = 0.5, inside the group or after it, keeps the whole range
+    // unpacked; the picture shows every vertex arrived whole either way.
+    Program& geom = MakeProgram(render::gVertexShaderGeomText, render::gPixelShaderGeomText);
+    constexpr UINT kStride = sizeof(Vertex2D), kPacked = kStride - 8;
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(64 * kStride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kFvf2D,
+                                          D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    struct Case {
+        int deep; // the vertex with z = 0.5, or -1
+        UINT bytes;
+    };
+    const Case cases[] = {{-1, 6 * kPacked}, {2, 6 * kStride}, {5, 6 * kStride}, {-1, 6 * kPacked}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        const uint32_t color = colors[n++];
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+        auto* v = static_cast<Vertex2D*>(data);
+        const float s = -0.5f, x0 = 2 + s, y0 = 2 + s, x1 = 6 + s, y1 = 6 + s;
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x0, y1}, {x1, y0}, {x1, y1}};
+        for (int i = 0; i < 6; ++i)
+            v[i] = {corners[i][0], corners[i][1], i == c.deep ? 0.5f : 0.0f, 1, color, 0, 0, 0};
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+        const D3D9TestCounters before = D3D9Test_Counters(device_);
+        Begin();
+        Use(geom, Ortho(kWidth, kHeight));
+        device_->SetFVF(kFvf2D);
+        device_->SetStreamSource(0, vb, 0, kStride);
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        End();
+        EXPECT_EQ(D3D9Test_Counters(device_).bufferBytes - before.bufferBytes, c.bytes);
+        ExpectSame(ReadBackBuffer(), Expected(kWidth, kHeight, 2, 2, 4, 4, std::vector<uint32_t>(16, color)),
+                   kWidth);
+    }
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
 TEST_P(D3D9DrawOn, DynamicIndicesAreSentAgainOnlyWhenTheyChange)
 {
     Program& geom = MakeProgram(render::gVertexShaderGeomText, render::gPixelShaderGeomText);
