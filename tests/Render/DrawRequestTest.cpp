@@ -391,6 +391,43 @@ TEST_F(DrawTest, ASpriteContinuesTheLastOnesDrawOnlyInItsState)
     EXPECT_EQ(mult->GetTextureVariable()->GetValue(), texture);
 }
 
+TEST_F(DrawTest, ASpriteInARunWritesTheVerticesAndIndicesOfTheGeneralPath)
+{
+    // Each pair draws the same sprite in the same colour and tint, once continuing a run
+    // and once as the first of a draw: their vertices match byte for byte.
+    const float rect[4] = {0, 0, 4, 4};
+    graphics->SetColor(0.5f, 0.25f, 1.0f, 0.75f);
+    graphics->tint = 0.3f;
+    graphics->DrawImage(image.get()).Translate(7.25f, -3.0f); // quad 0: starts the draw
+    graphics->DrawImage(image.get()).Translate(7.25f, -3.0f); // 1: continues it
+    graphics->SetColor(0.125f, 1.0f, 0.0f, 1.0f);
+    graphics->tint = 0.9f;
+    graphics->DrawImage(image.get()).Translate(-20.0f, 41.5f); // 2: continues it
+    graphics->FillRect(rect);
+    graphics->DrawImage(image.get()).Translate(-20.0f, 41.5f); // 3: starts another
+    const auto calls = Replay();
+    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls[0].count, 6u) << "quads 0 to 2 in one draw";
+    ASSERT_EQ(calls[2].count, 2u);
+    const auto run = Vertices<render::SVertex2D>(calls[0].minVertex, 12);
+    const auto general = Vertices<render::SVertex2D>(calls[2].minVertex, 4);
+    EXPECT_EQ(std::memcmp(&run[4], &run[0], 4 * sizeof(render::SVertex2D)), 0) << "quad 1";
+    EXPECT_EQ(std::memcmp(&run[8], &general[0], 4 * sizeof(render::SVertex2D)), 0) << "quad 2";
+    ExpectCorners(general, -20.5f, 41.0f, 43.5f, 73.0f);
+    EXPECT_EQ(general[1].u, 1.0f);
+    EXPECT_EQ(general[1].v, 0.0f);
+    EXPECT_EQ(general[3].u, 0.0f);
+    EXPECT_EQ(general[3].v, 1.0f);
+    EXPECT_EQ(general[2].w, 1.0f);
+    const auto indices = Indices(calls[0].start, 18);
+    for (u32 q = 0; q < 3; ++q) {
+        const u16 b = static_cast<u16>(calls[0].minVertex + 4 * q);
+        const std::vector<u16> expected = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
+        EXPECT_EQ(std::vector<u16>(indices.begin() + 6 * q, indices.begin() + 6 * q + 6), expected)
+            << "quad " << q;
+    }
+}
+
 TEST_F(DrawTest, FillRectAndLineAreSeparateDraws)
 {
     graphics->SetColor(0.0f, 1.0f, 0.0f, 1.0f);
