@@ -51,8 +51,9 @@ public:
     // has less room: a lease takes this first and never a part of itself.
     void* TakeAll(u32 count)
     {
-        // used never passes capacity: Take and TakeAll hand out only what is left.
-        if (!locked || !data || count > capacity - used)
+        // used never passes capacity: Take and TakeAll hand out only what is left. Data is
+        // null while unlocked, so it alone tells availability.
+        if (!data || count > capacity - used)
             return nullptr;
         void* pointer = data + static_cast<size_t>(elementSize) * used;
         used += count;

@@ -52,14 +52,16 @@ bool DrawInRun(const DrawImageParam& p, DrawParam& request)
     Graphics& g = *p.graphics;
     const Graphics::SpriteRun& run = g.spriteRun;
     const RenderState& state = *p.state;
-    ShaderTextured* shader = g.texturedShader;
     float moveX = 0.0f, moveY = 0.0f;
-    // The epoch first: the run's buffers may be gone when it changed.
-    if (run.epoch != p.render->GetDeviceEpoch() || !run.vertices || state.vertexBuffer != run.vertices ||
-        state.indexBuffer != run.indices || g.dirty || g.transform || !shader || !state.shader ||
-        state.shader != shader->GetProgram() || (p.hAlign | p.vAlign | p.flipX | p.flipY) ||
+    // The epoch first: the run's buffers, shader and program may be gone when it changed
+    // (a shader's new program is a device change too). The state and the context still
+    // name what the run recorded, none of them null.
+    if (run.epoch != p.render->GetDeviceEpoch() || state.vertexBuffer != run.vertices ||
+        state.indexBuffer != run.indices || g.texturedShader != run.shader || state.shader != run.program ||
+        g.dirty || g.transform || (p.hAlign | p.vAlign | p.flipX | p.flipY) ||
         !request.GetTranslation(&moveX, &moveY))
         return false;
+    ShaderTextured* shader = run.shader;
     const float imageW = static_cast<float>(p.image->GetWidth());
     const float imageH = static_cast<float>(p.image->GetHeight());
     if (!IsWholeImage(p.srcX, p.srcY, p.srcW, p.srcH, imageW, imageH))
@@ -208,7 +210,8 @@ GEResultEnum DrawImageParam::Draw(DrawParam& request)
     if (result != GE_OK)
         return result;
     shader->SetMatrix(graphics->projection);
-    graphics->spriteRun = Graphics::SpriteRun{vertexBuffer, indexBuffer, render->GetDeviceEpoch()};
+    graphics->spriteRun =
+        Graphics::SpriteRun{vertexBuffer, indexBuffer, shader, program, render->GetDeviceEpoch()};
     return render->DrawIndexed(Render::TriangleList, indexLease.start, 2, lease.start, 4);
 }
 

@@ -135,13 +135,17 @@ public:
     GEResultEnum sceneResult = GE_OK;
     // The projection image and custom draws point their shader at.
     const math::Matrix4* projection = nullptr;
-    // The cache buffers the last image draw leased from, and the renderer's device epoch
-    // then: an image drawn whole and only moved right after one in the same state takes
-    // its vertices and indices from them at once (DrawImageParam::Draw).
+    // The cache buffers the last image draw leased from, the textured shader it drew with
+    // and that shader's program, and the renderer's device epoch then: an image drawn
+    // whole and only moved right after one in the same state takes its vertices and
+    // indices from them at once (DrawImageParam::Draw). None recorded: an epoch that no
+    // renderer reaches.
     struct SpriteRun {
         VertexBufferImpl* vertices = nullptr;
         IndexBufferImpl* indices = nullptr;
-        u64 epoch = 0;
+        ShaderTextured* shader = nullptr;
+        ShaderImpl* program = nullptr;
+        u64 epoch = ~u64(0);
     };
     SpriteRun spriteRun;
     ShaderTextured* multShader = nullptr;

@@ -428,6 +428,26 @@ TEST_F(DrawTest, ASpriteInARunWritesTheVerticesAndIndicesOfTheGeneralPath)
     }
 }
 
+TEST_F(DrawTest, ASpriteAfterAColourModeSwitchStartsADrawOfTheOtherProgram)
+{
+    // The context's state still names the multiply program when the mode turns to tint:
+    // the next sprite must not join the multiply run, and each mode draws its own quads.
+    graphics->DrawImage(image.get()).Translate(0, 0);
+    graphics->DrawImage(image.get()).Translate(10, 0);
+    ASSERT_EQ(graphics->SetColorMode(render::Graphics::Tint), GE_OK);
+    graphics->DrawImage(image.get()).Translate(20, 0);
+    graphics->DrawImage(image.get()).Translate(30, 0);
+    ASSERT_EQ(graphics->SetColorMode(render::Graphics::Multiply), GE_OK);
+    graphics->DrawImage(image.get()).Translate(40, 0);
+    const auto calls = Replay();
+    const std::vector<u32> quads = {2, 2, 1};
+    ASSERT_EQ(calls.size(), quads.size());
+    for (size_t i = 0; i < quads.size(); ++i)
+        EXPECT_EQ(calls[i].count, 2 * quads[i]) << "draw " << i;
+    EXPECT_EQ(render.lastShader, mult->GetProgram());
+    ExpectCorners(Vertices<render::SVertex2D>(calls[1].minVertex + 4, 4), 29.5f, -0.5f, 93.5f, 31.5f);
+}
+
 TEST_F(DrawTest, FillRectAndLineAreSeparateDraws)
 {
     graphics->SetColor(0.0f, 1.0f, 0.0f, 1.0f);
