@@ -47,6 +47,11 @@ Rect Union(const Rect& a, const Rect& b)
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 } // namespace
 
 u64 FrameDamage::Mix(u64 seed, u64 value)
@@ -211,6 +216,18 @@ void FrameDamage::ComputeDamage()
             }
         rects[bestI] = Union(rects[bestI], rects[bestJ]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestJ));
+    }
+    // Each draw is replayed once in every rectangle it reaches: rectangles that overlap
+    // would blend the pixels they share twice, so they become one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j)
+                if (Overlap(rects[i], rects[j])) {
+                    rects[i] = Union(rects[i], rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
     }
     long long total = 0;
     for (const Rect& r : rects)

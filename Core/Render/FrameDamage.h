@@ -46,7 +46,7 @@ public:
     void EndFrame();
 
     bool Repeats() const { return repeats; }
-    // The rectangles to replay the frame in; empty: the whole frame.
+    // The rectangles to replay the frame in, no two overlapping; empty: the whole frame.
     const std::vector<Rect>& Damage() const { return damage; }
     size_t DrawCount() const { return current.draws.size(); }
     // Whether draw `index` of the frame reaches into `rect`.

@@ -750,24 +750,18 @@ GEResultEnum Render::ExecuteCommands()
     GEResultEnum result = FlushBatch();
     if (result == GE_OK)
         result = commands.PutCode(Command::End) ? GE_OK : GE_FAIL;
-    // A frame that changed in places is replayed once for each place, over the picture
-    // the back buffer kept.
+    // A frame that changed in places is replayed there only, over the picture the back
+    // buffer kept. Without a scissor test a place cannot be cut out: the frame is drawn whole.
     static const std::vector<FrameDamage::Rect> kWhole;
-    const std::vector<FrameDamage::Rect>& places = frameRecorded ? damage.Damage() : kWhole;
+    const std::vector<FrameDamage::Rect>& places =
+        frameRecorded && caps.scissorTest ? damage.Damage() : kWhole;
+    if (result == GE_OK)
+        result = commands.Rewind() ? GE_OK : GE_FAIL;
     if (result == GE_OK && places.empty()) {
-        result = commands.Rewind() ? ReplayCommands(nullptr) : GE_FAIL;
-    } else {
-        // Each pass starts from the scissor the device had when the frame began.
-        const bool startOn = replayScissorOn;
-        int startRect[4];
-        std::copy(replayScissorRect, replayScissorRect + 4, startRect);
+        result = ReplayCommands(nullptr);
+    } else if (result == GE_OK) {
         presentedDamage = &places;
-        for (size_t i = 0; i < places.size() && result == GE_OK; ++i) {
-            replayScissorOn = startOn;
-            std::copy(startRect, startRect + 4, replayScissorRect);
-            const ReplayPass pass{places[i], i == 0, i + 1 == places.size()};
-            result = commands.Rewind() ? ReplayCommands(&pass) : GE_FAIL;
-        }
+        result = ReplayCommands(&places);
         presentedDamage = nullptr;
     }
     // A replay cut short inside a scene must close it on the device, or every later
@@ -793,28 +787,28 @@ GEResultEnum Render::ExecuteCommands()
     return result;
 }
 
-GEResultEnum Render::ReplayCommands(const ReplayPass* pass)
+GEResultEnum Render::CutScissor(const FrameDamage::Rect& place)
 {
-    // In a pass the scissor is the pass's rectangle, cut by the stream's own while
-    // that is on; the stream's is what the device keeps once the frame is done.
-    auto cutScissor = [this, pass]() -> GEResultEnum {
-        int rect[4] = {pass->rect.x, pass->rect.y, pass->rect.w, pass->rect.h};
-        if (replayScissorOn) {
-            const int x0 = std::max(rect[0], replayScissorRect[0]),
-                      y0 = std::max(rect[1], replayScissorRect[1]);
-            const int x1 = std::min(rect[0] + rect[2], replayScissorRect[0] + replayScissorRect[2]);
-            const int y1 = std::min(rect[1] + rect[3], replayScissorRect[1] + replayScissorRect[3]);
-            rect[0] = x0;
-            rect[1] = y0;
-            rect[2] = std::max(0, x1 - x0);
-            rect[3] = std::max(0, y1 - y0);
-        }
-        return DoSetScissorRect(rect);
-    };
-    if (pass) {
+    int rect[4] = {place.x, place.y, place.w, place.h};
+    if (replayScissorOn) {
+        const int x0 = std::max(rect[0], replayScissorRect[0]), y0 = std::max(rect[1], replayScissorRect[1]);
+        const int x1 = std::min(rect[0] + rect[2], replayScissorRect[0] + replayScissorRect[2]);
+        const int y1 = std::min(rect[1] + rect[3], replayScissorRect[1] + replayScissorRect[3]);
+        rect[0] = x0;
+        rect[1] = y0;
+        rect[2] = std::max(0, x1 - x0);
+        rect[3] = std::max(0, y1 - y0);
+    }
+    return DoSetScissorRect(rect);
+}
+
+GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places)
+{
+    // Cut to places, the device's scissor is each place in turn, cut by the stream's own
+    // while that is on; the stream's is what the device keeps once the frame is done.
+    // The places do not overlap, so no pixel is drawn twice by one draw.
+    if (places) {
         if (GEResultEnum result = DoEnableScissor(1))
-            return result;
-        if (GEResultEnum result = cutScissor())
             return result;
     }
     // Clears and draws of the scene, counted as the frame's damage counted them.
@@ -834,34 +828,37 @@ GEResultEnum Render::ReplayCommands(const ReplayPass* pass)
             float z = 0.0f;
             ok = commands.GetU32(&flags) && commands.GetBytes(rgba, sizeof rgba) && commands.GetFloat(&z) &&
                  commands.GetU32(&stencil);
-            if (ok)
+            if (ok && !places)
                 result = DoClear(flags, rgba, z, stencil);
+            for (size_t i = 0; ok && places && i < places->size() && result == GE_OK; ++i) {
+                const FrameDamage::Rect& place = (*places)[i];
+                if (place.w > 0 && place.h > 0) {
+                    result = CutScissor(place);
+                    if (result == GE_OK)
+                        result = DoClear(flags, rgba, z, stencil);
+                }
+            }
             ++drawIndex;
             break;
         }
         case Command::BeginScene:
             drawIndex = 0;
-            if (!pass || pass->first) {
-                result = DoBeginScene();
-                deviceInScene = result == GE_OK;
-            }
+            result = DoBeginScene();
+            deviceInScene = result == GE_OK;
             break;
         case Command::EndScene:
-            if (!pass || pass->last) {
-                // The device keeps the stream's scissor, as a whole replay leaves it.
-                if (pass) {
-                    result = DoEnableScissor(replayScissorOn);
-                    if (result == GE_OK && replayScissorOn)
-                        result = DoSetScissorRect(replayScissorRect);
-                }
-                if (result == GE_OK)
-                    result = DoEndScene();
-                deviceInScene = deviceInScene && result != GE_OK;
+            // The device keeps the stream's scissor, as a whole replay leaves it.
+            if (places) {
+                result = DoEnableScissor(replayScissorOn);
+                if (result == GE_OK && replayScissorOn)
+                    result = DoSetScissorRect(replayScissorRect);
             }
+            if (result == GE_OK)
+                result = DoEndScene();
+            deviceInScene = deviceInScene && result != GE_OK;
             break;
         case Command::Present:
-            if (!pass || pass->last)
-                result = DoPresent();
+            result = DoPresent();
             break;
         case Command::SetRenderTarget:
             ok = ReplayOperand(commands, this, &Render::DoSetRenderTarget, &result);
@@ -894,9 +891,11 @@ GEResultEnum Render::ReplayCommands(const ReplayPass* pass)
         case Command::EnableScissor: {
             u8 on = 0;
             ok = ReadOperand(commands, &on);
+            // Cut to places, the next clear or draw sets the scissor it needs.
             if (ok) {
                 replayScissorOn = on != 0;
-                result = pass ? cutScissor() : DoEnableScissor(on);
+                if (!places)
+                    result = DoEnableScissor(on);
             }
             break;
         }
@@ -906,7 +905,8 @@ GEResultEnum Render::ReplayCommands(const ReplayPass* pass)
             if (ok) {
                 for (int i = 0; i < 4; ++i)
                     replayScissorRect[i] = rect[i];
-                result = pass ? cutScissor() : DoSetScissorRect(replayScissorRect);
+                if (!places)
+                    result = DoSetScissorRect(replayScissorRect);
             }
             break;
         }
@@ -920,16 +920,30 @@ GEResultEnum Render::ReplayCommands(const ReplayPass* pass)
         case Command::Draw: {
             u32 type = 0, start = 0, count = 0;
             ok = commands.GetU32(&type) && commands.GetU32(&start) && commands.GetU32(&count);
-            if (ok && (!pass || damage.Touches(drawIndex, pass->rect)))
+            if (ok && !places)
                 result = DoDrawPrimitive(type, start, count);
+            for (size_t i = 0; ok && places && i < places->size() && result == GE_OK; ++i) {
+                if (damage.Touches(drawIndex, (*places)[i])) {
+                    result = CutScissor((*places)[i]);
+                    if (result == GE_OK)
+                        result = DoDrawPrimitive(type, start, count);
+                }
+            }
             ++drawIndex;
             break;
         }
         case Command::DrawIndexed: {
             u32 v[6];
             ok = commands.GetBytes(v, sizeof v);
-            if (ok && (!pass || damage.Touches(drawIndex, pass->rect)))
+            if (ok && !places)
                 result = DoDrawIndexedPrimitive(v[0], v[1], v[2], v[3], v[4], v[5]);
+            for (size_t i = 0; ok && places && i < places->size() && result == GE_OK; ++i) {
+                if (damage.Touches(drawIndex, (*places)[i])) {
+                    result = CutScissor((*places)[i]);
+                    if (result == GE_OK)
+                        result = DoDrawIndexedPrimitive(v[0], v[1], v[2], v[3], v[4], v[5]);
+                }
+            }
             ++drawIndex;
             break;
         }

@@ -312,14 +312,13 @@ protected:
     void RecordDraw();
     // The hash of the applied state and of the applied shader's values.
     u64 StateHash();
-    // One replay of the recorded frame cut to `rect` (device pixels of the back buffer):
-    // the scene begins in the first and is presented in the last.
-    struct ReplayPass {
-        FrameDamage::Rect rect;
-        bool first = true;
-        bool last = true;
-    };
-    GEResultEnum ReplayCommands(const ReplayPass* pass);
+    // The replay of the recorded frame, whole (`places` null) or cut to `places`, the
+    // frame's damage (device pixels of the back buffer, no two overlapping): state goes
+    // to the device once, and each clear and draw once for each place it reaches.
+    GEResultEnum ReplayCommands(const std::vector<FrameDamage::Rect>* places);
+    // The scissor of a draw cut to `place`: the place, within the stream's own while
+    // that is on.
+    GEResultEnum CutScissor(const FrameDamage::Rect& place);
     // The size of the back buffer in device pixels, 0 x 0 when unknown.
     virtual void GetBackBufferSize(int& width, int& height) const;
     // During the replay of a frame drawn in places, those places; else null.

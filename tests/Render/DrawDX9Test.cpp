@@ -617,6 +617,91 @@ TEST_F(GraphicsDx9, FramesThatChangedInPlacesAreDrawnThereOnly)
     }
 }
 
+// Small half-transparent sparks that move in several corners over a picture that fills
+// the screen, as a menu's particle effects do: the frame is drawn only in the places
+// around them, each draw once in every place it reaches (one draw may reach several
+// corners, the frame may cut its own draws with a scissor, sparks may crowd into places
+// that overlap), and every pixel is what a whole replay of the frame draws.
+TEST_F(GraphicsDx9, SparksMovingInSeveralCornersAreDrawnThereOnly)
+{
+    std::vector<u32> texels(size_t(kSize) * kSize);
+    for (u32 y = 0; y < kSize; ++y)
+        for (u32 x = 0; x < kSize; ++x)
+            texels[y * kSize + x] = 0xFF000040u | (x * 4) << 16 | (y * 4) << 8;
+    render::Texture* made = nullptr;
+    ASSERT_EQ(renderer->CreateTexture(&made), GE_OK);
+    MemoryImage picture{int(kSize), int(kSize), texels};
+    ASSERT_EQ(made->CreateFromImage(picture), GE_OK);
+    render::Image backdrop(made);
+    auto white = SolidImage(3, 3, 0x80FFFFFF);
+    auto orange = SolidImage(3, 3, 0x60FF8000);
+    // Far apart, in four corners, away from the top right where the mark is.
+    const std::vector<std::pair<float, float>> corners{{3, 4}, {7, 9}, {48, 14}, {4, 50}, {10, 54}, {52, 51}};
+    using Scene = std::function<void(render::Graphics&, float)>;
+    const struct {
+        const char* what;
+        Scene scene;
+    } cases[] = {
+        {"one draw reaches every corner",
+         [&](render::Graphics& g, float t) {
+             g.DrawImage(&backdrop);
+             for (const auto& [x, y] : corners)
+                 g.DrawImage(white.get()).Translate(x + t, y + t);
+         }},
+        {"a draw a spark, of two textures",
+         [&](render::Graphics& g, float t) {
+             g.DrawImage(&backdrop);
+             for (size_t i = 0; i < corners.size(); ++i)
+                 g.DrawImage((i % 2 ? orange : white).get())
+                     .Translate(corners[i].first - t, corners[i].second + t);
+         }},
+        {"the frame's own scissor cuts some sparks",
+         [&](render::Graphics& g, float t) {
+             g.DrawImage(&backdrop);
+             g.state.scissorEnabled = 1;
+             const float clip[4] = {0, 8, 50, 50};
+             std::copy(clip, clip + 4, g.state.scissorRect);
+             g.dirty = 1;
+             for (const auto& [x, y] : corners)
+                 g.DrawImage(orange.get()).Translate(x + t, y);
+             g.state.scissorEnabled = 0;
+             g.dirty = 1;
+             g.DrawImage(white.get()).Translate(30 + t, 40);
+         }},
+        {"a spark moved by a pixel: its old and new places overlap",
+         [&](render::Graphics& g, float t) {
+             g.DrawImage(&backdrop);
+             g.DrawImage(white.get()).Translate(20 + t, 20 + t);
+             g.DrawImage(orange.get()).Translate(40, 30);
+         }},
+        {"sparks crowd into places that overlap",
+         [&](render::Graphics& g, float t) {
+             g.DrawImage(&backdrop);
+             for (int i = 0; i < 6; ++i) {
+                 g.DrawImage(white.get()).Translate(4.0f + float(i) * 5.0f + t, 40.0f - float(i) * 5.0f);
+                 g.DrawImage(orange.get()).Translate(48.0f - float(i) * 3.0f, 50.0f + t);
+             }
+         }},
+    };
+    const D3DRECT mark{58, 0, 64, 6};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer->SetRepeatCheck(false);
+        const std::vector<u32> whole = Frame([&](render::Graphics& g) { c.scene(g, 1.0f); });
+
+        renderer->SetRepeatCheck(true);
+        Frame([&](render::Graphics& g) { c.scene(g, 0.0f); });
+        ASSERT_EQ(device->Clear(1, &mark, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0), D3D_OK);
+        const std::vector<u32> drawn = Frame([&](render::Graphics& g) { c.scene(g, 1.0f); });
+        EXPECT_EQ(At(drawn, 60, 2) & kRgb, 0xFF00FFu);
+        for (u32 y = 0; y < kSize; ++y)
+            for (u32 x = 0; x < kSize; ++x)
+                if (x < 58 || y >= 6) {
+                    ASSERT_EQ(At(drawn, x, y), At(whole, x, y)) << x << "," << y;
+                }
+    }
+}
+
 // A device object made or changed between two frames leaves nothing to repeat: the same
 // draws may show other pixels.
 TEST_F(GraphicsDx9, NoFrameRepeatsAcrossADeviceChange)

@@ -81,6 +81,48 @@ TEST(FrameDamage, ManyScatteredChangesBecomeAFewRectanglesCoveringThemAll)
         EXPECT_TRUE(Covers(damage.Damage(), float(i % 3) * 35.0f + 2, float(i / 3) * 35.0f + 1)) << i;
 }
 
+// The replay draws each draw once in every place it reaches: places that overlapped
+// would blend their shared pixels twice.
+TEST(FrameDamage, PlacesNeverOverlapAndCoverEveryChange)
+{
+    const struct {
+        const char* what;
+        std::vector<FrameDamage::Box> before, after; // one draw each
+    } cases[] = {
+        {"moved by a pixel", {{20, 20, 23, 23}}, {{21, 21, 24, 24}}},
+        {"a chain, each place reaching the next",
+         {{10, 10, 14, 14}, {17, 17, 21, 21}, {24, 24, 28, 28}},
+         {{11, 10, 15, 14}, {18, 17, 22, 21}, {25, 24, 29, 28}}},
+        {"one box inside another's place",
+         {{30, 30, 40, 40}, {5, 5, 8, 8}},
+         {{32, 32, 34, 34}, {5, 6, 8, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TestDraw> first{kClear}, second{kClear};
+        for (size_t i = 0; i < c.before.size(); ++i) {
+            first.push_back({u64(100 + i), {c.before[i]}});
+            second.push_back({u64(200 + i), {c.after[i]}});
+        }
+        FrameDamage damage;
+        Frame(damage, first);
+        damage.FrameReplayed();
+        Frame(damage, second);
+        const std::vector<FrameDamage::Rect>& places = damage.Damage();
+        ASSERT_FALSE(places.empty());
+        for (size_t i = 0; i < places.size(); ++i)
+            for (size_t j = i + 1; j < places.size(); ++j) {
+                const FrameDamage::Rect &a = places[i], &b = places[j];
+                EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                    << i << "," << j;
+            }
+        for (const auto* boxes : {&c.before, &c.after})
+            for (const FrameDamage::Box& b : *boxes)
+                for (const auto& [x, y] : {std::pair{b.x0, b.y0}, std::pair{b.x1 - 0.5f, b.y1 - 0.5f}})
+                    EXPECT_TRUE(Covers(places, x, y)) << x << "," << y;
+    }
+}
+
 TEST(FrameDamage, FramesThatCannotBeDrawnInPlacesAreDrawnWhole)
 {
     const TestDraw a{10, {{10, 10, 20, 20}}}, b{11, {{10, 10, 20, 22}}};
