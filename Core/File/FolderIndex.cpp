@@ -45,7 +45,8 @@ const FolderIndex::Names* FolderIndex::FilesIn(const std::wstring& folder)
     FindClose(find);
     // Read while the folder changed: the listing may hold a mix of both states.
     WIN32_FILE_ATTRIBUTE_DATA after{};
-    if (!GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &after) || Ticks(after.ftLastWriteTime) != written)
+    if (!GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &after) ||
+        Ticks(after.ftLastWriteTime) != written)
         return nullptr;
     const auto stored = folders.insert_or_assign(folder, std::move(listing)).first;
     return &stored->second.files;
