@@ -277,6 +277,8 @@ GEResultEnum GameApplication::StartGame()
     render->SetRepeatCheck(true);
     // What the first screens show is decoded as they first draw it; start-up decodes nothing.
     render->SetDeferredDecoding(true);
+    // What a screen is about to show is decoded on worker threads meanwhile.
+    render->SetDecodingAhead(true);
     if (GEResultEnum result = InitDisplay(settings))
         return result;
 

@@ -107,11 +107,24 @@ bool FileManagerWin32::ExistsLocal(const std::wstring& path, const wchar_t* cons
                                    u32* outIndex)
 {
     const std::wstring file = OnDisk(path);
-    if (count == 0 || !extensions)
-        return IsFile(file);
+    const bool asGiven = count == 0 || !extensions;
+    if (asGiven) {
+        static const wchar_t* const kAsGiven[] = {L""};
+        extensions = kAsGiven;
+        count = 1;
+    }
+    // Every form lies in the same folder: one listing answers them all. Only a folder
+    // named from the root is kept: a relative one means another folder once the
+    // process's working folder moves.
+    const size_t slash = file.find_last_of(L'/');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+    const std::wstring name = file.substr(folder.size());
+    const bool plainName = !folder.empty() && folder[0] == L'/' && !name.empty() &&
+                           name.find(L'\\') == std::wstring::npos && name != L"." && name != L"..";
+    const FolderIndex::Names* files = plainName ? folderIndex.FilesIn(folder) : nullptr;
     for (u32 i = 0; i < count; ++i) {
-        if (IsFile(file + extensions[i])) {
-            if (outIndex)
+        if (files ? files->count(name + extensions[i]) != 0 : IsFile(file + extensions[i])) {
+            if (outIndex && !asGiven)
                 *outIndex = i;
             return true;
         }

@@ -2,6 +2,7 @@
 // The local-disk container: paths relative to its data folder (the current directory
 // while none is set), matched literally.
 #include "Core/File/FileContainer.h"
+#include "Core/File/FolderIndex.h"
 
 namespace file {
 
@@ -28,6 +29,9 @@ public:
     std::wstring OnDisk(const std::wstring& path) const;
 
     std::wstring dataFolder; // empty: the current directory
+
+private:
+    FolderIndex folderIndex; // the forms of a name are looked up in their folder's listing
 };
 
 // Opens an existing file for reading; null when it cannot be opened.

@@ -38,6 +38,9 @@ public:
 
     std::wstring containerName; // folder or document path
     Container* owner = nullptr; // what it was opened through; not owned
+    // Set by a screen that shows its layers as soon as it is built: their textures
+    // are decoded ahead, where the renderer does that (render::Render::DecodesAhead).
+    bool decodeAhead = false;
 };
 
 } // namespace file

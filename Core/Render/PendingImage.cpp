@@ -1,6 +1,7 @@
 #include "Core/Render/PendingImage.h"
 #include "Core/Base/Log.h"
 #include "Core/Base/Stream.h"
+#include "Core/Render/DecodeAheadQueue.h"
 #include "Core/Render/ImageData.h"
 #include "Core/Render/ImageLoader.h"
 #include "Core/Render/Texture.h"
@@ -24,7 +25,22 @@ PendingImage::PendingImage(std::unique_ptr<base::StreamCreator> opener, std::wst
 {
 }
 
-PendingImage::~PendingImage() = default;
+PendingImage::~PendingImage()
+{
+    if (ahead)
+        DecodeAheadQueue::Instance().Cancel(ahead);
+}
+
+void PendingImage::DecodeAhead(base::Stream& stream)
+{
+    auto job = std::make_shared<DecodeAheadJob>();
+    job->file.resize(stream.GetSize());
+    if (ahead || job->file.empty() || stream.Seek(0, base::SeekBegin) != 0 ||
+        stream.Read(job->file.data(), u32(job->file.size())) != job->file.size())
+        return;
+    ahead = job;
+    DecodeAheadQueue::Instance().Schedule(job);
+}
 
 bool PendingImage::ProbeSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height)
 {
@@ -45,8 +61,16 @@ bool PendingImage::ProbeSize(base::Stream& stream, const std::wstring& extension
     return width > 0 && height > 0 && width <= u32(kMaxImageSide) && height <= u32(kMaxImageSide);
 }
 
-GEResultEnum PendingImage::DecodeInto(Texture& texture) const
+GEResultEnum PendingImage::DecodeInto(Texture& texture)
 {
+    if (ahead) {
+        const std::shared_ptr<DecodeAheadJob> job = std::move(ahead);
+        const std::unique_ptr<ImageDataPixels> decoded = DecodeAheadQueue::Instance().Take(job);
+        // Pixels of another size, or none: the usual decoder runs and tells what is wrong.
+        if (decoded && u32(decoded->GetWidth()) == texture.GetWidth() &&
+            u32(decoded->GetHeight()) == texture.GetHeight())
+            return texture.CreateFromImage(*decoded);
+    }
     base::Stream* opened = nullptr;
     if (!opener || opener->Create(&opened) != 0 || !opened) {
         GE_LOG(L"Texture '%s' could not be opened again to be decoded.\n") << name;

@@ -15,6 +15,7 @@ class StreamCreator;
 namespace render {
 
 class Texture;
+struct DecodeAheadJob;
 
 class PendingImage {
 public:
@@ -27,9 +28,14 @@ public:
     // (its decoding is not put off). The stream is read from its start and left there.
     static bool ProbeSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height);
 
-    // Decodes the image into `texture`, which must have been made for its size;
-    // failures are logged.
-    GEResultEnum DecodeInto(Texture& texture) const;
+    // Reads the file from `stream` (this image's file, opened already) and has it
+    // decoded on a worker thread, for a picture that is about to be shown; a file that
+    // cannot be read is left to DecodeInto, which tells.
+    void DecodeAhead(base::Stream& stream);
+
+    // Decodes the image into `texture`, which must have been made for its size, taking
+    // what a worker decoded ahead where it could; failures are logged.
+    GEResultEnum DecodeInto(Texture& texture);
 
     const std::wstring& Name() const { return name; }
 
@@ -37,6 +43,7 @@ private:
     std::unique_ptr<base::StreamCreator> opener;
     std::wstring extension;
     std::wstring name;
+    std::shared_ptr<DecodeAheadJob> ahead; // set from DecodeAhead until DecodeInto
 };
 
 } // namespace render

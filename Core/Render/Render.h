@@ -178,6 +178,11 @@ public:
     // first drawn or hit-tested rather than when it is loaded (Texture::Defer).
     void SetDeferredDecoding(bool on) { deferDecoding = on; }
     bool DefersDecoding() const { return deferDecoding; }
+    // With decoding ahead on as well, a deferred texture that a screen is about to show
+    // (a plain file, or a layer of a container marked so) is decoded on a worker
+    // thread from when it is made, and its first draw takes those pixels.
+    void SetDecodingAhead(bool on) { decodeAhead = on; }
+    bool DecodesAhead() const { return decodeAhead; }
     // Decodes every texture still waiting for it, as behind a loading screen.
     void DecodePendingTextures();
     // Frames begun so far (those dropped as repeats too); textures keep the address to
@@ -350,6 +355,7 @@ protected:
 
     bool repeatCheck = false;
     bool deferDecoding = false;
+    bool decodeAhead = false;
     u64 framesBegun = 0;
     // Idle textures are looked for once both have passed since the last look; what no
     // frame used since that look is released.

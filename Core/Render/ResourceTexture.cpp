@@ -162,7 +162,10 @@ bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream,
         delete made;
         return false;
     }
-    made->Defer(w, h, std::make_unique<render::PendingImage>(std::move(opener), extension, Resource::name));
+    auto pending = std::make_unique<render::PendingImage>(std::move(opener), extension, Resource::name);
+    if (renderer->DecodesAhead() && (!container || container->decodeAhead))
+        pending->DecodeAhead(stream);
+    made->Defer(w, h, std::move(pending));
     if (!container) {
         width = static_cast<float>(w);
         height = static_cast<float>(h);

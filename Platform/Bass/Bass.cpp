@@ -1,4 +1,5 @@
 #include "Platform/Bass/Bass.h"
+#include "Platform/Bass/SampleDecoder.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@ struct Channel;
 
 struct Sample {
     Mix_Chunk* chunk = nullptr;
+    std::shared_ptr<SampleDecode> decode; // set while the samples may still be decoding
     std::vector<DWORD> channels;
 };
 
@@ -65,6 +68,7 @@ struct State {
     int mixerChannelCount = 0;
     HSTREAM playingStream = 0; // the stream the mixer's music is, main thread's view
     std::map<DWORD, DWORD> config;
+    SampleDecoder decoder;
 };
 
 // Never destroyed: the game's singletons free their samples and streams at exit, after
@@ -186,6 +190,22 @@ void freeStream(HSTREAM handle)
     state().streams.erase(handle);
 }
 
+// The sample's decoded chunk, waiting for its decode if need be; null when its
+// samples did not decode, which is logged once: the sample then plays silent.
+Mix_Chunk* chunkOf(HSAMPLE handle, Sample& sample)
+{
+    if (sample.decode) {
+        sample.chunk = state().decoder.Wait(sample.decode);
+        sample.decode.reset();
+        if (!sample.chunk)
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION,
+                         "Sound sample %u: its Ogg Vorbis headers read well at load, but its audio does not "
+                         "decode; it plays silent.",
+                         static_cast<unsigned>(handle));
+    }
+    return sample.chunk;
+}
+
 void freeSample(HSAMPLE handle)
 {
     auto found = state().samples.find(handle);
@@ -193,8 +213,24 @@ void freeSample(HSAMPLE handle)
         return;
     for (DWORD channel : found->second.channels)
         freeChannel(channel);
+    if (found->second.decode)
+        found->second.chunk = state().decoder.Cancel(found->second.decode);
     Mix_FreeChunk(found->second.chunk);
     state().samples.erase(found);
+}
+
+// An Ogg Vorbis file whose container and codec headers read well: the mixer's music
+// reader opens exactly those and none of the audio.
+bool oggHeadersReadWell(const Uint8* bytes, size_t size)
+{
+    SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+    if (!source)
+        return false;
+    Mix_Music* music = Mix_LoadMUSType_RW(source, MUS_OGG, 1);
+    if (!music)
+        return false;
+    Mix_FreeMusic(music);
+    return true;
 }
 
 // Calls every sync of `type` in `syncs` (one-time ones are removed first).
@@ -274,6 +310,7 @@ BOOL BASS_Free()
         samples.push_back(handle);
     for (DWORD handle : samples)
         freeSample(handle);
+    s.decoder.Stop();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -339,6 +376,30 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, 
     }
     if (!source)
         return failHandle(BASS_ERROR_MEM);
+    // Ogg Vorbis takes the most time to decode: its headers are checked here, so that a
+    // damaged file is still refused at load, and its audio is decoded behind the caller.
+    Uint8 magic[4] = {};
+    const Sint64 at = SDL_RWtell(source);
+    const bool ogg = SDL_RWread(source, magic, 1, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+    if (SDL_RWseek(source, at, RW_SEEK_SET) < 0) {
+        SDL_RWclose(source);
+        return failHandle(BASS_ERROR_FILEOPEN);
+    }
+    if (ogg) {
+        auto decode = std::make_shared<SampleDecode>();
+        const Sint64 size = SDL_RWsize(source) - at;
+        decode->bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+        const bool read = !decode->bytes.empty() && SDL_RWread(source, decode->bytes.data(), 1,
+                                                               decode->bytes.size()) == decode->bytes.size();
+        SDL_RWclose(source);
+        if (!read || !oggHeadersReadWell(decode->bytes.data(), decode->bytes.size()))
+            return failHandle(BASS_ERROR_FILEFORM);
+        const DWORD handle = s.nextHandle++;
+        s.samples[handle].decode = decode;
+        s.decoder.Enqueue(decode);
+        gError = BASS_OK;
+        return handle;
+    }
     Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 1);
     if (!chunk)
         return failHandle(BASS_ERROR_FILEFORM);
@@ -346,6 +407,20 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, 
     s.samples[handle].chunk = chunk;
     gError = BASS_OK;
     return handle;
+}
+
+DWORD BASS_SampleGetData(HSAMPLE sample, void* buffer, DWORD size)
+{
+    auto found = state().samples.find(sample);
+    if (found == state().samples.end())
+        return failHandle(BASS_ERROR_HANDLE);
+    const Mix_Chunk* chunk = chunkOf(sample, found->second);
+    if (!chunk)
+        return failHandle(BASS_ERROR_FILEFORM);
+    if (buffer)
+        std::memcpy(buffer, chunk->abuf, std::min<size_t>(size, chunk->alen));
+    gError = BASS_OK;
+    return chunk->alen;
 }
 
 BOOL BASS_SampleFree(HSAMPLE sample)
@@ -433,11 +508,13 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 {
     State& s = state();
     if (Channel* channel = findChannel(handle)) {
-        Mix_Chunk* chunk = s.samples[channel->sample].chunk;
+        Mix_Chunk* chunk = chunkOf(channel->sample, s.samples[channel->sample]);
         if (Mix_Playing(channel->mixerChannel) && !restart) {
             Mix_Resume(channel->mixerChannel);
             return ok();
         }
+        if (!chunk)
+            return fail(BASS_ERROR_FILEFORM);
         if (Mix_PlayChannel(channel->mixerChannel, chunk, 0) < 0)
             return fail(BASS_ERROR_UNKNOWN);
         Mix_Volume(channel->mixerChannel, toMixerVolume(channel->volume));

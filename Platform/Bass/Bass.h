@@ -87,6 +87,10 @@ int BASS_ErrorGetCode();
 // --- Samples ---
 // Decodes a WAV or Ogg Vorbis file, from memory (mem TRUE: file points at length
 // bytes) or from a UTF-8 path. 0 on failure, with the reason in BASS_ErrorGetCode.
+// An Ogg Vorbis file is refused here when its container or codec headers are
+// damaged; its audio is decoded on a thread of the library's own, and the first play
+// (or BASS_SampleGetData) waits for it. Audio found damaged then is logged and the
+// sample plays silent.
 HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD flags);
 // Frees the sample with every channel made from it.
 BOOL BASS_SampleFree(HSAMPLE sample);
@@ -119,3 +123,8 @@ BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
 // Steps the running slides and calls the sync callbacks of every stream end and
 // slide end since the last call, on the calling thread. Returns how many it called.
 int BASS_ServeSyncs();
+
+// The decoded sample in the output's format: copies at most size bytes into buffer
+// (none when it is null) and returns the whole length in bytes; 0 when the handle is
+// unknown or the audio did not decode.
+DWORD BASS_SampleGetData(HSAMPLE sample, void* buffer, DWORD size);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -433,6 +434,48 @@ DWORD GetFileAttributesW(LPCWSTR path)
         return INVALID_FILE_ATTRIBUTES;
     }
     return AttributesOf(info);
+}
+
+namespace {
+
+FILETIME ToFileTime(const timespec& time)
+{
+    // Seconds from 1601-01-01 to 1970-01-01.
+    constexpr std::int64_t kEpochShift = 11644473600LL;
+    const std::uint64_t ticks = static_cast<std::uint64_t>(time.tv_sec + kEpochShift) * 10000000ULL +
+                                static_cast<std::uint64_t>(time.tv_nsec / 100);
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+} // namespace
+
+BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info)
+{
+    if (level != GetFileExInfoStandard || !info)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    std::string systemPath;
+    if (!ToSystemPath(path, systemPath))
+        return FALSE;
+    struct stat found {};
+    if (::stat(systemPath.c_str(), &found) != 0)
+        return FailFromErrno();
+    auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
+    data->dwFileAttributes = AttributesOf(found);
+    data->ftCreationTime = ToFileTime(found.st_ctim);
+    data->ftLastAccessTime = ToFileTime(found.st_atim);
+    data->ftLastWriteTime = ToFileTime(found.st_mtim);
+    const std::uint64_t size = S_ISDIR(found.st_mode) ? 0 : static_cast<std::uint64_t>(found.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+    return TRUE;
+}
+
+void GetSystemTimeAsFileTime(FILETIME* time)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (time)
+        *time = ToFileTime(now);
 }
 
 BOOL SetCurrentDirectoryW(LPCWSTR path)

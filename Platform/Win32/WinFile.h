@@ -101,6 +101,21 @@ BOOL CreateHardLinkW(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES secur
 // INVALID_FILE_ATTRIBUTES when nothing is there.
 DWORD GetFileAttributesW(LPCWSTR path);
 
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime; // the status change time: POSIX keeps no creation time
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+// The same lookup with the times (to 100 ns, as the file system keeps them) and size
+// of what is there; FALSE when nothing is (or for another level than the standard one).
+BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);
+// The wall clock in the file times' unit: 100 ns since 1601-01-01 UTC.
+void GetSystemTimeAsFileTime(FILETIME* time);
+
 BOOL SetCurrentDirectoryW(LPCWSTR path);
 // Characters written without the terminator; when the buffer is too small, the
 // size needed including the terminator (nothing written).

@@ -6,7 +6,9 @@
 #include "tests/Support/LogCapture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -128,6 +130,68 @@ TEST_F(FileManagerTest, ADataFolderServesRelativePathsWhereverTheProcessRuns)
     EXPECT_EQ(file::ReadUtf8TextFile(L"arc/x.txt"), "packed");
 
     EXPECT_EQ(file::ReadUtf8TextFile((folder / "td/a.txt").wstring()), "working folder");
+}
+
+// A folder's last write moved to `age` before now: how it stands when it was
+// written long ago, or, for a small age, within the file system's clock step.
+void SetFolderAge(const std::filesystem::path& path, std::chrono::milliseconds age)
+{
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+}
+
+// The forms of a name are looked up in the listing of their folder, kept while the
+// folder is unchanged: a file added or removed since is seen all the same.
+TEST_F(FileManagerTest, LookupsInAFolderWrittenLongAgoSeeFilesAddedAndRemovedSince)
+{
+    Put("content/img/a.png", "png");
+    Put("content/img/b.dds", "dds");
+    std::filesystem::create_directories("content/img/c.png"); // a folder is no file
+    SetFolderAge("content/img", std::chrono::hours(1));
+    FileManager* manager = FileManager::Instance();
+    manager->SetDataFolder((folder / "content").wstring());
+    const wchar_t* const extensions[] = {L"", L".dds", L".jpg", L".gif", L".png", L".tga"};
+    const auto find = [&](const wchar_t* name) {
+        u32 index = 99;
+        return manager->Exists(name, extensions, 6, &index) ? static_cast<int>(index) : -1;
+    };
+    EXPECT_EQ(find(L"img/a"), 4);
+    EXPECT_EQ(find(L"img/b"), 1);
+    EXPECT_EQ(find(L"img/c"), -1);
+    EXPECT_EQ(find(L"img/a.png"), 0);
+    EXPECT_TRUE(manager->Exists(L"img/b.dds"));
+    EXPECT_FALSE(manager->Exists(L"img/c.png"));
+
+    Put("content/img/c.jpg", "jpg");
+    std::filesystem::remove("content/img/a.png");
+    EXPECT_EQ(find(L"img/c"), 2) << "added after the folder was read";
+    EXPECT_EQ(find(L"img/a"), -1) << "removed after the folder was read";
+    // The same once the folder has settled again.
+    SetFolderAge("content/img", std::chrono::minutes(30));
+    EXPECT_EQ(find(L"img/c"), 2);
+    EXPECT_EQ(find(L"img/a"), -1);
+    std::filesystem::remove("content/img/c.jpg");
+    Put("content/img/a.tga", "tga");
+    SetFolderAge("content/img", std::chrono::minutes(20));
+    EXPECT_EQ(find(L"img/c"), -1);
+    EXPECT_EQ(find(L"img/a"), 5);
+}
+
+// A folder written within the file system's clock step can change again without its
+// time moving: it is never answered from a listing, so no change goes unseen.
+TEST_F(FileManagerTest, AFolderWrittenJustNowIsAskedFileByFile)
+{
+    Put("content/saves/one.xml", "1");
+    const auto stepStart = std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(500);
+    std::filesystem::last_write_time("content/saves", stepStart);
+    FileManager* manager = FileManager::Instance();
+    manager->SetDataFolder((folder / "content").wstring());
+    EXPECT_TRUE(manager->Exists(L"saves/one.xml"));
+    EXPECT_FALSE(manager->Exists(L"saves/two.xml"));
+    Put("content/saves/two.xml", "2");
+    std::filesystem::remove("content/saves/one.xml");
+    std::filesystem::last_write_time("content/saves", stepStart); // the clock did not step
+    EXPECT_TRUE(manager->Exists(L"saves/two.xml"));
+    EXPECT_FALSE(manager->Exists(L"saves/one.xml"));
 }
 
 TEST_F(FileManagerTest, Utf8TextDropsTheByteOrderMarkAndStopsAtNul)

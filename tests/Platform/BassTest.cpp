@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -79,6 +83,34 @@ bool ServeUntil(const std::function<bool()>& done, Uint32 ms)
     return true;
 }
 
+// An Ogg Vorbis effect of the generated content.
+std::vector<uint8_t> ContentOgg(const std::string& name)
+{
+    std::ifstream in(std::string(GE_BINARY_DIR) + "/content/td/data/sound/" + name + ".ogg",
+                     std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file decoded at once by the mixer, in the output's format.
+std::vector<uint8_t> DecodedAtOnce(const std::vector<uint8_t>& file)
+{
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+    if (!chunk)
+        return {};
+    std::vector<uint8_t> out(chunk->abuf, chunk->abuf + chunk->alen);
+    Mix_FreeChunk(chunk);
+    return out;
+}
+
+std::vector<uint8_t> SampleData(HSAMPLE sample)
+{
+    std::vector<uint8_t> out(BASS_SampleGetData(sample, nullptr, 0));
+    if (!out.empty()) {
+        EXPECT_EQ(BASS_SampleGetData(sample, out.data(), static_cast<DWORD>(out.size())), out.size());
+    }
+    return out;
+}
+
 class BassTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)); }
@@ -115,6 +147,59 @@ TEST_F(BassTest, UndecodableSampleGivesNoHandleAndSaysWhy)
     EXPECT_EQ(BASS_SampleLoad(TRUE, wav.data(), wav.size() + 1, static_cast<DWORD>(wav.size()), 65535, 0),
               0u);
     EXPECT_EQ(BASS_SampleLoad(TRUE, wav.data(), 0, 40, 65535, 0), 0u); // cut inside the header
+}
+
+TEST_F(BassTest, OggSamplesDecodedBehindTheLoadHoldWhatADecodeAtOnceGives)
+{
+    // Loaded together, so that some are still queued when they are played, read or freed.
+    const std::vector<std::string> names = {"click", "build", "win", "lose", "impact", "spell", "teleport"};
+    std::vector<std::vector<uint8_t>> files;
+    std::vector<HSAMPLE> samples;
+    for (const std::string& name : names) {
+        files.push_back(ContentOgg(name));
+        ASSERT_GT(files.back().size(), 100u) << name;
+        samples.push_back(
+            BASS_SampleLoad(TRUE, files.back().data(), 0, static_cast<DWORD>(files.back().size()), 65535, 0));
+        ASSERT_NE(samples.back(), 0u) << name;
+    }
+    // Freed before anything needed it, whether its decode waited or ran.
+    EXPECT_TRUE(BASS_SampleFree(samples[1]));
+    EXPECT_EQ(BASS_SampleGetData(samples[1], nullptr, 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    // Played first: the play waits for its audio and then plays.
+    const HCHANNEL channel = BASS_SampleGetChannel(samples.back(), TRUE);
+    ASSERT_TRUE(BASS_ChannelPlay(channel, TRUE));
+    EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i == 1)
+            continue;
+        const std::vector<uint8_t> expected = DecodedAtOnce(files[i]);
+        ASSERT_FALSE(expected.empty()) << names[i];
+        EXPECT_TRUE(SampleData(samples[i]) == expected) << names[i];
+    }
+}
+
+TEST_F(BassTest, OggWhoseHeadersAreDamagedIsRefusedAtLoad)
+{
+    const std::vector<uint8_t> ogg = ContentOgg("click");
+    ASSERT_GT(ogg.size(), 200u);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"cut in the first page", [](std::vector<uint8_t>& b) { b.resize(40); }},
+        {"identification header's codec name", [](std::vector<uint8_t>& b) { b[30] = 'X'; }},
+        {"no page after the first", [](std::vector<uint8_t>& b) { b.resize(58); }},
+        {"only the capture pattern", [](std::vector<uint8_t>& b) { b.resize(4); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = ogg;
+        c.damage(bytes);
+        EXPECT_EQ(BASS_SampleLoad(TRUE, bytes.data(), 0, static_cast<DWORD>(bytes.size()), 65535, 0), 0u)
+            << c.what;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM) << c.what;
+    }
 }
 
 TEST_F(BassTest, SamplePlayedTwiceRestartsFromTheBeginning)

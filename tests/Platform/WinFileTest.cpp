@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -187,6 +189,31 @@ TEST_F(WinFileTest, FoldersDeletionMovesAndAttributes)
     EXPECT_FALSE(DeleteFileW(At("made").c_str())) << "folders are not files";
     EXPECT_TRUE(DeleteFileW(At("old.txt").c_str()));
     EXPECT_FALSE(DeleteFileW(At("old.txt").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(WinFileTest, AttributeDataCarriesTheLastWriteTimeInFileTimeSteps)
+{
+    Put("dated.txt", "12345");
+    // 2001-09-09 01:46:40.1234567 UTC: 10^9 s after 1970, 11644473600 s after 1601.
+    timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "dated.txt").c_str(), times, 0), 0);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(At("dated.txt").c_str(), GetFileExInfoStandard, &data));
+    const auto ticks = [](const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    EXPECT_EQ(ticks(data.ftLastWriteTime), (11644473600ull + 1000000000ull) * 10000000ull + 1234567ull);
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    std::filesystem::create_directory(root / "folder");
+    ASSERT_TRUE(GetFileAttributesExW(At("folder").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    EXPECT_LE(ticks(data.ftLastWriteTime), ticks(now)) << "the clock and the file times share one scale";
+    EXPECT_GT(ticks(data.ftLastWriteTime) + 600ull * 10000000ull, ticks(now));
+
+    EXPECT_FALSE(GetFileAttributesExW(At("missing").c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 

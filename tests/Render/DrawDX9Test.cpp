@@ -469,6 +469,62 @@ TEST_F(GraphicsDx9, DeferredPngsDecodeWhenFirstUsed)
     std::filesystem::current_path(previous);
 }
 
+// With decoding ahead on as well, a plain PNG is decoded on a worker thread from its
+// load and draws what the same file decoded at first use draws; a damaged one still
+// says so when first used, as the decoder at first use tells it.
+TEST_F(GraphicsDx9, PngsDecodedAheadDrawAsThoseDecodedAtFirstUse)
+{
+    if (!imgtest::ConvertTool())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    imgtest::TempDir folder;
+    // Texels on both sides of the hit mask's threshold, the first one clear.
+    std::vector<u32> texels;
+    for (u32 i = 0; i < 6 * 4; ++i)
+        texels.push_back((i == 0 ? 0u : (i * 11u) << 24) | (i * 10u) << 16 | 0xFF00u | (255u - i * 10u));
+    ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 6, 4, texels, "-define png:exclude-chunks=all",
+                                              folder.path / "plain.png"));
+    {
+        std::vector<u8> bytes = imgtest::ReadFile(folder.path / "plain.png");
+        ASSERT_GT(bytes.size(), 60u);
+        bytes.resize(bytes.size() - 30);
+        std::ofstream(folder.path / "cut.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const auto previous = std::filesystem::current_path();
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.path.wstring().c_str()));
+    renderer->SetDeferredDecoding(true);
+    std::vector<u32> frames[2];
+    std::vector<bool> opaque[2];
+    for (const bool ahead : {false, true}) {
+        renderer->SetDecodingAhead(ahead);
+        auto plain = resource::ResourceManager::Get<resource::ResourceTexture>(L"plain");
+        plain->renderer = renderer.get();
+        ASSERT_EQ(plain->Load(), GE_OK);
+        ASSERT_TRUE(plain->GetTexture()->IsPending());
+        render::Image image(plain);
+        frames[ahead] = Frame([&](render::Graphics& g) { g.DrawImage(&image).Translate(8, 8).Scale(4); });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                opaque[ahead].push_back(plain->GetTexture()->IsOpaqueAt(x, y));
+        ASSERT_EQ(plain->UnLoad(), GE_OK);
+    }
+    EXPECT_EQ(frames[true], frames[false]);
+    EXPECT_EQ(opaque[true], opaque[false]);
+    {
+        auto cut = resource::ResourceManager::Get<resource::ResourceTexture>(L"cut");
+        cut->renderer = renderer.get();
+        ASSERT_EQ(cut->Load(), GE_OK);
+        LogCapture log;
+        EXPECT_FALSE(cut->GetTexture()->IsOpaqueAt(1, 1));
+        EXPECT_GE(log.Lines(), 1) << "the damage is told at first use, as without decoding ahead";
+        EXPECT_EQ(log.Count(L"the PNG data is cut short or damaged"), 1);
+        EXPECT_FALSE(cut->GetTexture()->IsPending());
+    }
+    renderer->SetDecodingAhead(false);
+    renderer->SetDeferredDecoding(false);
+    std::filesystem::current_path(previous);
+}
+
 // A texture decoded from a deferred PNG that no frame drew for a while lets its texels
 // go and decodes its file again when next drawn or hit-tested, to the same pixels; one
 // drawn in every frame and one made from an image in memory keep theirs.

@@ -6,6 +6,7 @@
 #include "Core/Render/AlphaMask.h"
 #include "Core/Render/ImageDataDDS.h"
 #include "Core/Render/ImageDataDevil.h"
+#include "Core/Render/ImageDataPixels.h"
 #include "Core/Render/ImageDataRaw.h"
 #include "Core/Render/ImageLoader.h"
 #include "tests/Render/ImageTestSupport.h"
@@ -797,4 +798,110 @@ TEST(ImageDataRaw, ShortStreamFailsAfterWritingTheWholeRows)
 
     base::ImageInfo empty(L"box", 0, 0, 0, 0, 255, 0, false, true, 1.0f);
     EXPECT_EQ(LoadBytes(words, L"", &empty).data, nullptr);
+}
+
+namespace {
+
+// The decoder ahead and DevIL agree on a file: the same words, pitch padding left
+// alone, and the same mask bit for every texel.
+void ExpectSameAsDevil(const std::vector<u8>& file, const std::string& what)
+{
+    Decoded devil, ahead;
+    ASSERT_TRUE(DecodeArgb(file, L".png", devil)) << what;
+    std::unique_ptr<render::ImageDataPixels> pixels = render::ImageDataPixels::FromPlainPng(file);
+    ASSERT_NE(pixels, nullptr) << what;
+    ASSERT_EQ(pixels->Load(nullptr, L".png"), GE_OK);
+    imgtest::CopyInto(*pixels, ahead, pixels->GetWidth() * 4, pixels->GetHeight());
+    ASSERT_EQ(ahead.copy, GE_OK) << what;
+    ASSERT_EQ(ahead.width, devil.width) << what;
+    ASSERT_EQ(ahead.height, devil.height) << what;
+    EXPECT_TRUE(ahead.bits == devil.bits) << what;
+    for (int y = 0; y < devil.height; ++y)
+        for (int x = 0; x < devil.width; ++x)
+            ASSERT_EQ(ahead.Opaque(x, y), devil.Opaque(x, y)) << what << " at " << x << ", " << y;
+}
+
+} // namespace
+
+TEST(ImageDataPixels, PlainPngsDecodeToWhatDevilCopies)
+{
+    imgtest::TempDir dir;
+    if (!imgtest::ConvertTool())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    // Alpha on both sides of the mask's threshold, every texel its own colour.
+    std::vector<u32> picture;
+    const u32 alphas[] = {0, 1, 49, 50, 51, 128, 254, 255};
+    for (u32 y = 0; y < 5; ++y)
+        for (u32 x = 0; x < 8; ++x)
+            picture.push_back(Argb(alphas[x], x * 31, y * 50, 255 - x * 7));
+    std::vector<u32> opaque = picture;
+    for (u32& texel : opaque)
+        texel |= 0xFF000000u;
+    struct Case {
+        const char* what;
+        const std::vector<u32>* pixels;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"RGBA", &picture, "-define png:exclude-chunks=all -define png:format=png32"},
+        {"RGB", &opaque, "-define png:exclude-chunks=all -define png:format=png24"},
+    };
+    for (const Case& c : cases) {
+        const auto png = dir.path / (std::string(c.what) + ".png");
+        ASSERT_TRUE(imgtest::WriteWithImageMagick(dir.path, 8, 5, *c.pixels, c.options, png)) << c.what;
+        ExpectSameAsDevil(imgtest::ReadFile(png), c.what);
+    }
+}
+
+TEST(ImageDataPixels, EveryOtherPngIsLeftToDevil)
+{
+    imgtest::TempDir dir;
+    if (!imgtest::ConvertTool())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::vector<u32> picture = TestPicture();
+    struct Case {
+        const char* what;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"gamma chunk", "-define png:format=png32"},
+        {"interlaced", "-interlace PNG -define png:exclude-chunks=all -define png:format=png32"},
+        {"16-bit", "-define png:exclude-chunks=all -define png:format=png64"},
+        {"palette", "-define png:exclude-chunks=all -define png:format=png8"},
+    };
+    for (const Case& c : cases) {
+        const auto png = dir.path / "other.png";
+        std::filesystem::remove(png);
+        ASSERT_TRUE(imgtest::WriteWithImageMagick(dir.path, 8, 4, picture, c.options, png)) << c.what;
+        EXPECT_EQ(render::ImageDataPixels::FromPlainPng(imgtest::ReadFile(png)), nullptr) << c.what;
+    }
+    const auto plain = dir.path / "plain.png";
+    ASSERT_TRUE(imgtest::WriteWithImageMagick(
+        dir.path, 8, 4, picture, "-define png:exclude-chunks=all -define png:format=png32", plain));
+    const std::vector<u8> whole = imgtest::ReadFile(plain);
+    ASSERT_NE(render::ImageDataPixels::FromPlainPng(whole), nullptr);
+    std::vector<u8> cut(whole.begin(), whole.end() - 20);
+    EXPECT_EQ(render::ImageDataPixels::FromPlainPng(cut), nullptr) << "cut inside its image data";
+    std::vector<u8> longer = whole;
+    longer.push_back(0);
+    EXPECT_EQ(render::ImageDataPixels::FromPlainPng(longer), nullptr) << "bytes after its end";
+    std::vector<u8> damaged = whole;
+    damaged[damaged.size() - 20] ^= 0x55; // inside the image data: its checksum fails
+    EXPECT_EQ(render::ImageDataPixels::FromPlainPng(damaged), nullptr) << "damaged image data";
+}
+
+// The pictures the splash and the main menu show, as the content build makes them.
+TEST(ImageDataPixels, TheFirstScreensPicturesDecodeToWhatDevilCopies)
+{
+    const std::filesystem::path content = std::filesystem::path(GE_BINARY_DIR) / "content";
+    int compared = 0;
+    for (const char* folder : {"logo", "td/main_menu", "td/data/fonts"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(content / folder)) {
+            if (entry.path().extension() != ".png")
+                continue;
+            ExpectSameAsDevil(imgtest::ReadFile(entry.path()), entry.path().string());
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
 }

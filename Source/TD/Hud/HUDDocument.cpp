@@ -57,6 +57,8 @@ std::unique_ptr<file::ImageContainer> OpenScreenDocument(const std::wstring& pat
     std::unique_ptr<file::ImageContainer> document(file::FileManager::Instance()->OpenImageContainer(path));
     if (!document)
         GE_LOG(L"%s: the screen document '%s' could not be opened.\n") << user << path;
+    else
+        document->decodeAhead = true; // the screen shows its pictures as soon as it is built
     return document;
 }
 

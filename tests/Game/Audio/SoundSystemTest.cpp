@@ -188,6 +188,12 @@ TEST_F(AudioTest, SampleThatDoesNotLoadIsReportedAndPlaysNothing)
     EXPECT_EQ(log.Count(L"could not be decoded"), 1);
     EXPECT_EQ(resource::ResourceManager::GetMap<resource::ResourceSound>().count(L"td/data/sound/broken.wav"),
               0u);
+    // An Ogg file is refused at load as well, although its audio is decoded later.
+    log.Clear();
+    Put("td/data/sound/broken.ogg", "OggS and then nothing a decoder can read");
+    EXPECT_EQ(system->createSound("td/data/sound/broken"), nullptr);
+    EXPECT_EQ(log.Lines(), 1);
+    EXPECT_EQ(log.Count(L"could not be decoded"), 1);
     log.Clear();
     EXPECT_EQ(system->createSound("td/data/sound/nothing"), nullptr);
     EXPECT_EQ(log.Lines(), 1);
