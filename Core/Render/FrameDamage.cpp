@@ -199,7 +199,7 @@ void FrameDamage::ComputeDamage()
     if (rects.size() > kMaxBoxesToMerge) {
         for (size_t i = 1; i < rects.size(); ++i)
             rects[0] = Union(rects[0], rects[i]);
-        rects.resize(1);
+        rects.erase(rects.begin() + 1, rects.end());
     }
     // Pairs merge while there are too many, the pair that adds the least area first.
     while (rects.size() > kMaxRects) {
