@@ -188,8 +188,8 @@ GEResultEnum ParticleBatch::DrawGroup(const Group& group)
         context.dirty = 1;
         outcome = context.HandOverState();
         if (outcome == GE_OK)
-            outcome = render->DrawIndexed(Render::TriangleList, indexLease.start, piece * 2, vertexLease.start,
-                                          piece * 4);
+            outcome = render->DrawIndexed(Render::TriangleList, indexLease.start, piece * 2,
+                                          vertexLease.start, piece * 4);
         left -= piece;
     }
     return outcome;
