@@ -354,7 +354,7 @@ void BM_Level(benchmark::State& state)
 
     bench::RatioTimer timer;
     double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0,
-           updateCpu = 0.0, hurt = 0.0, quads = 0.0;
+           updateCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0;
     bool ok = true;
     for (auto _ : state) {
         level.KeepUnits(units, units); // outside the timed pieces
@@ -378,6 +378,7 @@ void BM_Level(benchmark::State& state)
             },
             [&] { p->baseline.Frame(drawn); });
         quads += double(drawn.size());
+        draws += double(level.Counters().draws - before.draws);
         sprites = quadsSince(before);
         if (sprites > prepared) {
             prepared = sprites * 2;
@@ -406,6 +407,8 @@ void BM_Level(benchmark::State& state)
     state.counters["empty_ms"] = empty * 1e3 / n;
     state.counters["empty_ratio"] = (update + record + replay) / empty;
     state.counters["sprites"] = quads / n;
+    // Draw calls of a level frame: each costs the driver a state change or more.
+    state.counters["draws"] = draws / n;
     state.counters["units"] = double(level.Units());
     state.counters["bullets"] = bullets / n;
     state.counters["effects"] = effects / n;

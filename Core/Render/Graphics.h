@@ -24,6 +24,7 @@ namespace render {
 
 class BMFont;
 class Font;
+class ParticleBatch;
 class ParticleEmitter;
 class RenderTarget;
 class Render;
@@ -148,6 +149,8 @@ public:
         u64 epoch = ~u64(0);
     };
     SpriteRun spriteRun;
+    // Where particle draws collect while a batch is open on this context (ParticleBatch).
+    ParticleBatch* particleBatch = nullptr;
     ShaderTextured* multShader = nullptr;
     ShaderTextured* tintShader = nullptr;
 

@@ -5,6 +5,7 @@
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/BoundingBox.h"
 #include "Core/Render/Math/MathHelpers.h"
+#include "Core/Render/ParticleBatch.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/RenderTarget.h"
@@ -102,23 +103,31 @@ GEResultEnum ParticleEmitter::Draw(Graphics* context, DrawParam* transform, Part
     context->state.shader = shader->GetProgram();
     context->dirty = 1;
     shader->SetMatrix(context->target ? &context->target->projection : &render->GetProjection());
-    const u32 savedBlend = context->state.blendMode;
     if (result && result->box)
         result->box->Reset();
     if (result && result->transformedBox)
         result->transformedBox->Reset();
+    if (context->particleBatch)
+        return Collect(*context->particleBatch, transform, result);
+    // Alone, the emitter's lists still go through a batch: lists in one state that
+    // share no pixels are drawn as one.
+    ParticleBatch own(context);
+    const GEResultEnum collected = Collect(own, transform, result);
+    const GEResultEnum drawn = own.Flush();
+    return collected != GE_OK ? collected : drawn;
+}
 
-    BufferDoubleCache<VertexBuffer<SVertex2D>>* cache = GetVertexCache<SVertex2D>(*render);
-    BufferDoubleCache<IndexBuffer<u16>>* indexCache = render->GetIndexCache16();
-    // A list may hold more particles than one lease takes: it is drawn in pieces.
-    const u32 leaseQuads =
-        cache && indexCache ? std::min(cache->GetLeaseLimit() / 4, indexCache->GetLeaseLimit() / 6) : 0;
+GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform, ParticlesDrawResult* result)
+{
+    Graphics* context = graphics;
+    ShaderTextured* shader = context->texturedShader;
     const VertexFormat& format = SVertex2D::Format();
     const math::Point4 tint = context->color;
+    const bool buffers = GetVertexCache<SVertex2D>(*render) && render->GetIndexCache16();
     u32 total = 0;
     GEResultEnum outcome = GE_OK;
 
-    if (state != Idle && Magic_InInterval(emitter) && leaseQuads > 0) {
+    if (state != Idle && Magic_InInterval(emitter) && buffers) {
         ParticleSystem* system = ParticleSystem::Instance();
         MagicRenderedList list{};
         for (int listed = Magic_CreateFirstRenderedParticlesList(emitter, &list);
@@ -129,78 +138,43 @@ GEResultEnum ParticleEmitter::Draw(Graphics* context, DrawParam* transform, Part
             Image* atlas = system->GetAtlas(atlasBase, list.textureId);
             if (!atlas || !atlas->GetTexture())
                 continue;
-            context->state.blendMode = list.intense ? 2 : 1;
-            context->dirty = 1;
-            outcome = shader->SetTexture(atlas->GetTexture());
-            if (outcome != GE_OK)
-                break;
-            u32 left = static_cast<u32>(list.particleCount);
-            while (left > 0) {
-                const u32 want = std::min(left, leaseQuads);
-                SVertex2D* v = nullptr;
-                u16* index = nullptr;
-                BufferLease<VertexBuffer<SVertex2D>> vertexLease;
-                BufferLease<IndexBuffer<u16>> indexLease;
-                outcome = cache->Lease(want * 4, &v, &vertexLease);
-                if (outcome == GE_OK)
-                    outcome = indexCache->Lease(want * 6, &index, &indexLease);
-                if (outcome != GE_OK)
-                    break;
-                u32 got = 0;
-                MagicParticleQuad quad{};
-                while (got < want && Magic_GetNextParticleVertexes(&quad) == MAGIC_OK) {
-                    float rgba[4];
-                    ColorFromArgb(quad.color, rgba);
-                    const u32 diffuse = Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y,
-                                                            rgba[2] * tint.z, rgba[3] * tint.w);
-                    SVertex2D* corner = v + got * 4;
-                    for (int k = 0; k < 4; ++k) {
-                        const MagicVertex& m = quad.vertex[k];
-                        corner[k] = SVertex2D{m.x, m.y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
-                    }
-                    WriteQuadIndices(index + got * 6, static_cast<u16>(vertexLease.start + got * 4));
-                    ++got;
+            const u32 want = static_cast<u32>(list.particleCount);
+            SVertex2D* v = batch.BeginRun(shader, atlas->GetTexture(), list.intense ? 2 : 1, want);
+            u32 got = 0;
+            MagicParticleQuad quad{};
+            while (got < want && Magic_GetNextParticleVertexes(&quad) == MAGIC_OK) {
+                float rgba[4];
+                ColorFromArgb(quad.color, rgba);
+                const u32 diffuse = Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z,
+                                                        rgba[3] * tint.w);
+                SVertex2D* corner = v + got * 4;
+                for (int k = 0; k < 4; ++k) {
+                    const MagicVertex& m = quad.vertex[k];
+                    corner[k] = SVertex2D{m.x, m.y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
                 }
-                // Unfilled leased slots become degenerate quads that cover nothing.
-                for (u32 q = got; q < want; ++q)
-                    std::fill(v + q * 4, v + q * 4 + 4, SVertex2D{});
-                left = got < want ? 0 : left - want;
-                if (got == 0)
-                    break;
-                const u32 count = got * 4;
-                if (result && result->box)
-                    for (u32 k = 0; k < count; ++k)
-                        result->box->AddPoint(math::Point3{v[k].x, v[k].y, v[k].z});
-                if (transform) {
-                    outcome = transform->ApplyTransform(v, format, count);
-                    if (outcome != GE_OK)
-                        break;
-                }
-                if (result && result->transformedBox)
-                    for (u32 k = 0; k < count; ++k)
-                        result->transformedBox->AddPoint(math::Point3{v[k].x, v[k].y, v[k].z});
-                if (context->transform) {
-                    outcome = context->transform->TransformVertices(v, format, count);
-                    if (outcome != GE_OK)
-                        break;
-                }
-                Graphics::SnapVertices(v, format, count);
-                context->state.vertexBuffer = vertexLease.buffer->GetDevice();
-                context->state.indexBuffer = indexLease.buffer->GetDevice();
-                context->dirty = 1;
-                outcome = context->HandOverState();
-                if (outcome == GE_OK)
-                    outcome = render->DrawIndexed(Render::TriangleList, indexLease.start, got * 2,
-                                                  vertexLease.start, count);
-                if (outcome != GE_OK)
-                    break;
-                total += got;
+                ++got;
             }
+            const u32 count = got * 4;
+            if (result && result->box)
+                for (u32 k = 0; k < count; ++k)
+                    result->box->AddPoint(math::Point3{v[k].x, v[k].y, v[k].z});
+            if (transform && count > 0)
+                outcome = transform->ApplyTransform(v, format, count);
+            if (outcome == GE_OK && result && result->transformedBox)
+                for (u32 k = 0; k < count; ++k)
+                    result->transformedBox->AddPoint(math::Point3{v[k].x, v[k].y, v[k].z});
+            if (outcome == GE_OK && context->transform && count > 0)
+                outcome = context->transform->TransformVertices(v, format, count);
+            if (outcome != GE_OK) {
+                batch.EndRun(0);
+                break;
+            }
+            Graphics::SnapVertices(v, format, count);
+            batch.EndRun(got);
+            total += got;
         }
     }
 
-    context->state.blendMode = savedBlend;
-    context->dirty = 1;
     if (result)
         result->count = total & 0xFFFF;
     return outcome;

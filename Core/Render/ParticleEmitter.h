@@ -10,6 +10,7 @@ namespace render {
 
 class DrawParam;
 class Graphics;
+class ParticleBatch;
 class Render;
 struct RenderState;
 
@@ -33,7 +34,8 @@ public:
     void SetPosition(const float xy[2], int mode);
     // 1 repeat, 2 forever, anything else once.
     void SetLoopMode(u32 mode);
-    // Draws the particles; `transform` is the request whose transform applies.
+    // Draws the particles; `transform` is the request whose transform applies. With a
+    // batch open on the context they are only collected there, drawn when it flushes.
     GEResultEnum Draw(Graphics* graphics, DrawParam* transform, ParticlesDrawResult* result);
 
     u32 GetState() const { return state; }
@@ -50,6 +52,10 @@ public:
     // Where the atlases of this emitter's file start in the system's atlas list: the
     // library numbers them from 0 in every file.
     u32 atlasBase = 0;
+
+private:
+    // The lists as runs of the batch, transformed and snapped; the scratch above is set.
+    GEResultEnum Collect(ParticleBatch& batch, DrawParam* transform, ParticlesDrawResult* result);
 };
 
 } // namespace render

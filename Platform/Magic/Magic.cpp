@@ -71,6 +71,9 @@ struct OpenFile {
 // The rendering cursor: which particle Magic_GetNextParticleVertexes hands out next.
 struct RenderCursor {
     MagicEmitter emitter = 0;
+    // That emitter's simulation, found once per list rather than once per particle;
+    // unloading the emitter clears the cursor.
+    const magic::EmitterSim* sim = nullptr;
     int type = 0;
     int next = 0;
 };
@@ -279,6 +282,8 @@ int Magic_UnloadEmitter(MagicEmitter emitter)
 {
     if (!FindEmitter(emitter))
         return MAGIC_ERROR;
+    if (Lib().cursor.emitter == emitter)
+        Lib().cursor = RenderCursor{};
     Lib().emitters.erase(emitter);
     return MAGIC_OK;
 }
@@ -480,7 +485,7 @@ int ListFrom(MagicEmitter emitter, int type, MagicRenderedList* list)
         list->intense = resolved.params.intense;
         list->emitter = emitter;
         list->particleType = type;
-        lib.cursor = RenderCursor{emitter, type, 0};
+        lib.cursor = RenderCursor{emitter, sim, type, 0};
         return MAGIC_OK;
     }
     list->particleCount = 0;
@@ -508,7 +513,7 @@ int Magic_CreateNextRenderedParticlesList(MagicRenderedList* list)
 int Magic_GetNextParticleVertexes(MagicParticleQuad* quad)
 {
     RenderCursor& cursor = Lib().cursor;
-    EmitterSim* sim = cursor.emitter ? FindEmitter(cursor.emitter) : nullptr;
+    const EmitterSim* sim = cursor.sim;
     if (!sim || !quad || !sim->Quad(cursor.type, cursor.next, *quad))
         return MAGIC_ERROR;
     ++cursor.next;

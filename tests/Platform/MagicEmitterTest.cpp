@@ -439,6 +439,13 @@ end)");
     MagicParticleQuad quad;
     EXPECT_EQ(Magic_CreateFirstRenderedParticlesList(9999999, &list), MAGIC_ERROR);
     EXPECT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_ERROR);
+    // Nor from an emitter unloaded while its list was being read.
+    const MagicEmitter gone = Magic_LoadEmitter(f.file, "two");
+    Magic_Update(gone, 20.0);
+    ASSERT_EQ(Magic_CreateFirstRenderedParticlesList(gone, &list), MAGIC_OK);
+    EXPECT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_OK);
+    EXPECT_EQ(Magic_UnloadEmitter(gone), MAGIC_OK);
+    EXPECT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_ERROR);
 }
 
 TEST_F(MagicEmitterTest, ParticleLimitHoldsAndHugeTimesDoNotHang)

@@ -1,8 +1,10 @@
 // Text and particles drawn headless by the Direct3D 9 renderer: a DejaVu font made
 // by the content tool, wrapped and aligned, compared pixel for pixel with the same
-// words drawn one by one; a generated effect file played and drawn twice alike.
+// words drawn one by one; a generated effect file played and drawn twice alike, and
+// effects drawn in one batch as they draw one by one.
 #include "Core/Render/BMFont.h"
 #include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleBatch.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Resource/ResourceManager.h"
@@ -176,6 +178,93 @@ TEST_F(TextParticlesDX9Test, AnEffectFilePlaysAndDrawsTheSameTwice)
     // The effect stays around its position.
     EXPECT_NE(a[48 * kWidth + 128] & 0xFFFFFF, 0u);
     EXPECT_EQ(a[2 * kWidth + 2] & 0xFFFFFF, 0u);
+}
+
+// Effects of a blended and an additive list on one atlas, placed apart or over each
+// other: a batch draws them as each draws alone (the additive light over a blended dot
+// shows when their order changes), and merges the lists of a state only where no
+// other list between them reaches their pixels.
+TEST_F(TextParticlesDX9Test, EffectsInOneBatchDrawThePixelsTheyDrawOneByOne)
+{
+    Put("fx/dot.dds",
+        imgtest::Bytes(imgtest::MakeDds(8, 8, 1, 0x41, nullptr, 32,
+                                        imgtest::BgraBytes(std::vector<u32>(64, 0xC0FFFFFFu)))));
+    const std::vector<unsigned char> bytes = magic_test::WriteText(R"(
+atlas fx/dot.dds 8 8
+  frame 0 0 8 8
+emitter pair
+  seed 7
+  update_time 10
+  duration 2000
+  particles
+    atlas 0
+    rate 200
+    life 1000 1000
+    speed 10 20
+    angle 90 360
+    size 8 4
+    color ff2060ff 80ff0000
+  end
+  particles
+    atlas 0
+    intense 1
+    rate 150
+    life 1000 1000
+    speed 10 30
+    angle 90 360
+    size 6 3
+    color c0ffa000 4000ff00
+  end
+end
+)");
+    Put("fx/pair.ptc", std::string(bytes.begin(), bytes.end()));
+    render::ParticleSystem* system = render::ParticleSystem::Instance();
+    ASSERT_EQ(system->LoadFile("fx/pair.ptc", renderer.get()), GE_OK);
+
+    struct Place {
+        float x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Place> places;
+        u64 batchedDraws; // two lists each drawn alone
+    };
+    const Case cases[] = {
+        {"apart", {{30, 48}, {95, 48}, {160, 48}, {225, 48}}, 2},
+        {"over each other", {{120, 48}, {128, 44}, {136, 52}, {128, 48}}, 8},
+        // The third sits on the first: it waits for the first's light, the others join.
+        {"two over each other", {{40, 48}, {128, 48}, {48, 44}, {210, 48}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<render::ParticleEmitter>> effects;
+        for (const Place& place : c.places) {
+            effects.emplace_back(system->CreateEmitter("pair"));
+            ASSERT_NE(effects.back(), nullptr);
+            const float at[2] = {place.x, place.y};
+            effects.back()->SetPosition(at, MAGIC_POSITION_ALL);
+            effects.back()->Start();
+            for (int i = 0; i < 20; ++i)
+                effects.back()->Update(0.016);
+        }
+        auto draws = [&] { return D3D9Test_Counters(renderer->GetDevice()).draws; };
+        const u64 before = draws();
+        const auto alone = Frame([&](render::Graphics& g) {
+            for (const auto& effect : effects)
+                g.DrawParticles(effect.get());
+        });
+        const u64 between = draws();
+        const auto batched = Frame([&](render::Graphics& g) {
+            render::ParticleBatch batch(&g);
+            for (const auto& effect : effects)
+                g.DrawParticles(effect.get());
+            EXPECT_EQ(batch.Runs(), 2 * c.places.size());
+        });
+        EXPECT_EQ(between - before, 2 * c.places.size());
+        EXPECT_EQ(draws() - between, c.batchedDraws);
+        EXPECT_GT(Lit(alone), 400);
+        EXPECT_EQ(alone, batched);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/Transform3D.h"
+#include "Core/Render/ParticleBatch.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/RenderTarget.h"
 #include "Framework/GameApplication.h"
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -183,14 +185,20 @@ void TDMap::collectDrawList(render::Graphics* g)
 void TDMap::drawDrawList(render::Graphics* g)
 {
     render::ShaderTextured* plain = g->multShader;
+    // The effects next to each other in the list are drawn together, before the next
+    // picture.
+    std::optional<render::ParticleBatch> effects;
     for (TDFrameEntry* entry : mDrawList) {
         if (entry->mEmitter) {
+            if (!effects)
+                effects.emplace(g);
             g->DrawParticles(entry->mEmitter);
             (void)g->SetBlendMode(1); // stores only
             continue;
         }
         if (!entry->mImage)
             continue;
+        effects.reset();
         g->SetColor(entry->mColor.x, entry->mColor.y, entry->mColor.z, entry->mColor.w);
         if (entry->mShader) {
             g->texturedShader = entry->mShader;
@@ -204,6 +212,7 @@ void TDMap::drawDrawList(render::Graphics* g)
         if (entry->mAdditive)
             (void)g->SetBlendMode(1); // stores only
     }
+    effects.reset();
     g->texturedShader = plain;
 }
 
@@ -311,12 +320,18 @@ void TDMap::draw(render::Graphics* g)
     DrawSprites(mFloatingSprites, g);
     for (TDTowerSpecial* special : mSpecials)
         special->draw(g);
-    for (TDParticle* particle : mParticles)
-        particle->draw(g);
+    {
+        render::ParticleBatch particles(g);
+        for (TDParticle* particle : mParticles)
+            particle->draw(g);
+    }
     (void)g->SetBlendMode(1); // stores only
-    for (const ParticleEffect* effect : mHudEffects)
-        if (effect->emitter)
-            g->DrawParticles(effect->emitter);
+    {
+        render::ParticleBatch particles(g);
+        for (const ParticleEffect* effect : mHudEffects)
+            if (effect->emitter)
+                g->DrawParticles(effect->emitter);
+    }
     g->SetTransform(saved);
 
     if (mContextMenu) {
@@ -335,8 +350,11 @@ void TDMap::draw(render::Graphics* g)
     }
 
     g->SetTransform(&view);
-    for (render::ParticleEmitter* emitter : mEmitters)
-        g->DrawParticles(emitter);
+    {
+        render::ParticleBatch particles(g);
+        for (render::ParticleEmitter* emitter : mEmitters)
+            g->DrawParticles(emitter);
+    }
     g->SetTransform(saved);
 
     if (mActiveShown && mActiveEmitter)

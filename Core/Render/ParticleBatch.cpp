@@ -1,0 +1,198 @@
+#include "Core/Render/ParticleBatch.h"
+#include "Core/Render/BufferDoubleCache.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Render.h"
+#include "Core/Render/RenderTarget.h"
+#include "Core/Render/ShaderTextured.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace render {
+
+namespace {
+
+// The grid that tells which groups reach which part of the target: coarse cells, so
+// that a run's test is a few words; coordinates past its edge fall in its edge cells,
+// which keeps the test on the safe side.
+constexpr float kCell = 16.0f;
+constexpr int kColumns = 96;
+constexpr int kRows = 72;
+// Beyond the vertices' box: the rasteriser's snapping and pixel centres stay inside it.
+constexpr float kMargin = 2.0f;
+
+int CellIndex(float at, int cells)
+{
+    const float cell = std::floor(at / kCell);
+    return static_cast<int>(std::clamp(cell, 0.0f, static_cast<float>(cells - 1)));
+}
+
+} // namespace
+
+ParticleBatch::ParticleBatch(Graphics* context) : graphics(context)
+{
+    if (graphics) {
+        previous = graphics->particleBatch;
+        graphics->particleBatch = this;
+    }
+}
+
+ParticleBatch::~ParticleBatch()
+{
+    // A failed draw was the frame's to report through Flush; the end draws what it can.
+    (void)Flush();
+    if (graphics)
+        graphics->particleBatch = previous;
+}
+
+SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads)
+{
+    runShader = shader;
+    runTexture = texture;
+    runBlend = blendMode;
+    runFirst = static_cast<u32>(vertices.size());
+    vertices.resize(vertices.size() + size_t(quads) * 4);
+    return vertices.data() + runFirst;
+}
+
+ParticleBatch::Cells ParticleBatch::CellsOf(const SVertex2D* v, u32 count) const
+{
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (u32 k = 1; k < count; ++k) {
+        x0 = std::min(x0, v[k].x);
+        x1 = std::max(x1, v[k].x);
+        y0 = std::min(y0, v[k].y);
+        y1 = std::max(y1, v[k].y);
+    }
+    // A vertex whose place is not its x and y (not finite, or divided by a w of its
+    // own) may land anywhere.
+    for (u32 k = 0; k < count; ++k)
+        if (!std::isfinite(v[k].x) || !std::isfinite(v[k].y) || v[k].w != 1.0f)
+            return Cells{0, 0, kColumns - 1, kRows - 1};
+    return Cells{CellIndex(x0 - kMargin, kColumns), CellIndex(y0 - kMargin, kRows),
+                 CellIndex(x1 + kMargin, kColumns), CellIndex(y1 + kMargin, kRows)};
+}
+
+void ParticleBatch::EndRun(u32 quads)
+{
+    vertices.resize(runFirst + size_t(quads) * 4);
+    if (quads == 0)
+        return;
+    ++runCount;
+    if (lastGroup.empty())
+        lastGroup.assign(size_t(kColumns) * kRows, 0);
+    const Cells cells = CellsOf(vertices.data() + runFirst, quads * 4);
+
+    // The last group in this state, if any (group index + 1): the run joins it when no
+    // later group reaches any cell of the run.
+    u32 join = 0;
+    for (size_t g = groups.size(); g > 0; --g) {
+        const Group& group = groups[g - 1];
+        if (group.shader == runShader && group.texture == runTexture && group.blendMode == runBlend) {
+            join = static_cast<u32>(g);
+            break;
+        }
+    }
+    for (int y = cells.y0; y <= cells.y1 && join != 0; ++y)
+        for (int x = cells.x0; x <= cells.x1; ++x)
+            if (lastGroup[size_t(y) * kColumns + size_t(x)] > join) {
+                join = 0;
+                break;
+            }
+    if (join == 0) {
+        Group group;
+        group.shader = runShader;
+        group.texture = runTexture;
+        group.blendMode = runBlend;
+        groups.push_back(std::move(group));
+        join = static_cast<u32>(groups.size());
+    }
+    Group& group = groups[join - 1];
+    group.runs.push_back(Run{runFirst, quads});
+    group.quads += quads;
+    for (int y = cells.y0; y <= cells.y1; ++y)
+        for (int x = cells.x0; x <= cells.x1; ++x) {
+            u32& last = lastGroup[size_t(y) * kColumns + size_t(x)];
+            last = std::max(last, join);
+        }
+}
+
+GEResultEnum ParticleBatch::Flush()
+{
+    GEResultEnum outcome = GE_OK;
+    if (graphics && !groups.empty()) {
+        const u32 savedBlend = graphics->state.blendMode;
+        for (const Group& group : groups) {
+            outcome = DrawGroup(group);
+            if (outcome != GE_OK)
+                break;
+        }
+        graphics->state.blendMode = savedBlend;
+        graphics->dirty = 1;
+    }
+    vertices.clear();
+    runCount = 0;
+    groups.clear();
+    std::fill(lastGroup.begin(), lastGroup.end(), 0u);
+    return outcome;
+}
+
+GEResultEnum ParticleBatch::DrawGroup(const Group& group)
+{
+    Graphics& context = *graphics;
+    Render* render = context.render;
+    if (!render || !group.shader || !group.shader->GetProgram())
+        return GE_FAIL;
+    BufferDoubleCache<VertexBuffer<SVertex2D>>* cache = GetVertexCache<SVertex2D>(*render);
+    BufferDoubleCache<IndexBuffer<u16>>* indexCache = render->GetIndexCache16();
+    // A group may hold more quads than one lease takes: it is drawn in pieces.
+    const u32 leaseQuads =
+        cache && indexCache ? std::min(cache->GetLeaseLimit() / 4, indexCache->GetLeaseLimit() / 6) : 0;
+    if (leaseQuads == 0)
+        return GE_OK;
+    context.state.shader = group.shader->GetProgram();
+    context.state.blendMode = group.blendMode;
+    context.dirty = 1;
+    group.shader->SetMatrix(context.target ? &context.target->projection : &render->GetProjection());
+    GEResultEnum outcome = group.shader->SetTexture(group.texture);
+    size_t run = 0;
+    u32 runDone = 0; // quads of that run already drawn
+    u32 left = group.quads;
+    while (outcome == GE_OK && left > 0) {
+        const u32 piece = std::min(left, leaseQuads);
+        SVertex2D* v = nullptr;
+        u16* index = nullptr;
+        BufferLease<VertexBuffer<SVertex2D>> vertexLease;
+        BufferLease<IndexBuffer<u16>> indexLease;
+        outcome = cache->Lease(piece * 4, &v, &vertexLease);
+        if (outcome == GE_OK)
+            outcome = indexCache->Lease(piece * 6, &index, &indexLease);
+        if (outcome != GE_OK)
+            break;
+        for (u32 filled = 0; filled < piece;) {
+            const Run& from = group.runs[run];
+            const u32 take = std::min(piece - filled, from.quads - runDone);
+            std::memcpy(v + size_t(filled) * 4, vertices.data() + from.firstVertex + size_t(runDone) * 4,
+                        size_t(take) * 4 * sizeof(SVertex2D));
+            filled += take;
+            runDone += take;
+            if (runDone == from.quads) {
+                ++run;
+                runDone = 0;
+            }
+        }
+        for (u32 q = 0; q < piece; ++q)
+            WriteQuadIndices(index + size_t(q) * 6, static_cast<u16>(vertexLease.start + q * 4));
+        context.state.vertexBuffer = vertexLease.buffer->GetDevice();
+        context.state.indexBuffer = indexLease.buffer->GetDevice();
+        context.dirty = 1;
+        outcome = context.HandOverState();
+        if (outcome == GE_OK)
+            outcome = render->DrawIndexed(Render::TriangleList, indexLease.start, piece * 2,
+                                          vertexLease.start, piece * 4);
+        left -= piece;
+    }
+    return outcome;
+}
+
+} // namespace render

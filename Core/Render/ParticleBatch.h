@@ -1,0 +1,74 @@
+#pragma once
+// Particle draws held back and drawn together: each list of an emitter is a run of quads
+// in one state (shader, texture, blend), and a run joins the last group of its state
+// when no group drawn after that one reaches its pixels. Runs that share no pixel give
+// the same pixels in either order, so the frame is unchanged while the driver sees a
+// few draws where it saw one per emitter list, and pays its per-state cost that often.
+#include "Core/Base/Types.h"
+#include "Core/Render/Vertex.h"
+#include <vector>
+
+namespace render {
+
+class Graphics;
+class ShaderTextured;
+class Texture;
+
+class ParticleBatch {
+public:
+    // Opens on the context: its particle draws collect here until Flush, and the end
+    // of the batch draws what is left. Nothing else may draw through the context, nor
+    // change its state, while the batch holds runs.
+    explicit ParticleBatch(Graphics* graphics);
+    ~ParticleBatch();
+    ParticleBatch(const ParticleBatch&) = delete;
+    ParticleBatch& operator=(const ParticleBatch&) = delete;
+
+    // Room for `quads` quads (4 vertices each) of a new run; EndRun says how many were
+    // written. The pointer holds until the next BeginRun.
+    SVertex2D* BeginRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads);
+    // The run's vertices are final (transformed and snapped): they are placed.
+    void EndRun(u32 quads);
+    // Draws every group in order and empties the batch.
+    GEResultEnum Flush();
+
+    // Groups the runs so far fall into: the draws Flush makes (more when a group is
+    // longer than one buffer lease).
+    size_t Groups() const { return groups.size(); }
+    size_t Runs() const { return runCount; }
+
+private:
+    struct Run {
+        u32 firstVertex = 0;
+        u32 quads = 0;
+    };
+    struct Group {
+        ShaderTextured* shader = nullptr;
+        Texture* texture = nullptr;
+        u32 blendMode = 0;
+        u32 quads = 0;
+        std::vector<Run> runs; // in the order they came
+    };
+
+    // The grid cells a box of vertices reaches, margin included; the whole grid when a
+    // coordinate is not finite.
+    struct Cells {
+        int x0, y0, x1, y1;
+    };
+    Cells CellsOf(const SVertex2D* v, u32 count) const;
+    GEResultEnum DrawGroup(const Group& group);
+
+    Graphics* graphics = nullptr;
+    ParticleBatch* previous = nullptr; // the context's batch before this one opened
+    std::vector<SVertex2D> vertices;
+    size_t runCount = 0;
+    std::vector<Group> groups;
+    // Per grid cell, the highest group index whose runs reach it (0 none, else index + 1).
+    std::vector<u32> lastGroup;
+    ShaderTextured* runShader = nullptr;
+    Texture* runTexture = nullptr;
+    u32 runBlend = 0;
+    u32 runFirst = 0;
+};
+
+} // namespace render
