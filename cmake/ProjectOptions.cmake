@@ -7,6 +7,12 @@ target_include_directories(ge_options INTERFACE ${PROJECT_SOURCE_DIR})
 # float to integer, integer to float), are the mistakes these catch; a constructor
 # parameter named after the member it sets is not flagged (-Wshadow=local, not the
 # whole -Wshadow), nor are signed-unsigned mixes (-Wsign-conversion).
+# GCC 12 warns of overlapping copies inside std::string's own inlined code at -O2 and
+# above (a false positive of that compiler); Release builds of the tests hit it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(ge_options INTERFACE -Wno-restrict)
+endif()
 if(GE_STRICT_WARNINGS)
   target_compile_options(ge_options INTERFACE -Werror -Wshadow=local -Wconversion)
 endif()
