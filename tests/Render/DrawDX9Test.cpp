@@ -74,6 +74,18 @@ protected:
         texels[0] = 0x00000000;
         return imgtest::WriteWithImageMagick(folder, 6, 4, texels, "", folder / "green.png");
     }
+    // "cut.png" in `folder`: `source` without its last 30 bytes, so that its header and
+    // first bytes stay and its image data is cut short.
+    static bool WriteCutCopy(const std::filesystem::path& folder, const std::filesystem::path& source)
+    {
+        std::vector<u8> bytes = imgtest::ReadFile(source);
+        if (bytes.size() <= 60)
+            return false;
+        bytes.resize(bytes.size() - 30);
+        std::ofstream(folder / "cut.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return true;
+    }
     static void ExpectRect(const std::vector<u32>& pixels, u32 x0, u32 y0, u32 x1, u32 y1, u32 inside,
                            int tolerance = 0)
     {
@@ -411,14 +423,7 @@ TEST_F(GraphicsDx9, DeferredPngsDecodeWhenFirstUsed)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     imgtest::TempDir folder;
     ASSERT_TRUE(WriteGreenPng(folder.path));
-    {
-        std::vector<u8> bytes = imgtest::ReadFile(folder.path / "green.png");
-        ASSERT_GT(bytes.size(), 60u);
-        // The header and the first bytes stay; the image data is cut short.
-        bytes.resize(bytes.size() - 30);
-        std::ofstream(folder.path / "cut.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    ASSERT_TRUE(WriteCutCopy(folder.path, folder.path / "green.png"));
     const auto previous = std::filesystem::current_path();
     ASSERT_TRUE(SetCurrentDirectoryW(folder.path.wstring().c_str()));
     renderer->SetDeferredDecoding(true);
@@ -483,13 +488,7 @@ TEST_F(GraphicsDx9, PngsDecodedAheadDrawAsThoseDecodedAtFirstUse)
         texels.push_back((i == 0 ? 0u : (i * 11u) << 24) | (i * 10u) << 16 | 0xFF00u | (255u - i * 10u));
     ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 6, 4, texels, "-define png:exclude-chunks=all",
                                               folder.path / "plain.png"));
-    {
-        std::vector<u8> bytes = imgtest::ReadFile(folder.path / "plain.png");
-        ASSERT_GT(bytes.size(), 60u);
-        bytes.resize(bytes.size() - 30);
-        std::ofstream(folder.path / "cut.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    ASSERT_TRUE(WriteCutCopy(folder.path, folder.path / "plain.png"));
     const auto previous = std::filesystem::current_path();
     ASSERT_TRUE(SetCurrentDirectoryW(folder.path.wstring().c_str()));
     renderer->SetDeferredDecoding(true);
