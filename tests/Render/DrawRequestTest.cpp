@@ -108,6 +108,18 @@ protected:
         EXPECT_EQ(calls[0].count, 2u);
         return Vertices<render::SVertex2D>(calls[0].minVertex, 4);
     }
+    // The indices of draw `call`: `quads` quads of two triangles each, on its vertices
+    // taken four at a time.
+    void ExpectQuadIndices(const DrawCall& call, u32 quads)
+    {
+        const auto indices = Indices(call.start, 6 * quads);
+        for (u32 q = 0; q < quads; ++q) {
+            const u16 b = static_cast<u16>(call.minVertex + 4 * q);
+            const std::vector<u16> expected = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
+            EXPECT_EQ(std::vector<u16>(indices.begin() + 6 * q, indices.begin() + 6 * q + 6), expected)
+                << "quad " << q;
+        }
+    }
     static void ExpectCorners(const std::vector<render::SVertex2D>& v, float x0, float y0, float x1, float y1)
     {
         ASSERT_EQ(v.size(), 4u);
@@ -381,13 +393,7 @@ TEST_F(DrawTest, ASpriteContinuesTheLastOnesDrawOnlyInItsState)
         EXPECT_FLOAT_EQ(v[2].v, s.v1);
         EXPECT_FLOAT_EQ(v[0].u, 0.0f);
     }
-    const auto indices = Indices(calls[4].start, 30);
-    for (u32 q = 0; q < 5; ++q) {
-        const u16 b = static_cast<u16>(calls[4].minVertex + 4 * q);
-        const std::vector<u16> expected = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
-        EXPECT_EQ(std::vector<u16>(indices.begin() + 6 * q, indices.begin() + 6 * q + 6), expected)
-            << "quad " << q;
-    }
+    ExpectQuadIndices(calls[4], 5);
     EXPECT_EQ(mult->GetTextureVariable()->GetValue(), texture);
 }
 
@@ -419,13 +425,7 @@ TEST_F(DrawTest, ASpriteInARunWritesTheVerticesAndIndicesOfTheGeneralPath)
     EXPECT_EQ(general[3].u, 0.0f);
     EXPECT_EQ(general[3].v, 1.0f);
     EXPECT_EQ(general[2].w, 1.0f);
-    const auto indices = Indices(calls[0].start, 18);
-    for (u32 q = 0; q < 3; ++q) {
-        const u16 b = static_cast<u16>(calls[0].minVertex + 4 * q);
-        const std::vector<u16> expected = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
-        EXPECT_EQ(std::vector<u16>(indices.begin() + 6 * q, indices.begin() + 6 * q + 6), expected)
-            << "quad " << q;
-    }
+    ExpectQuadIndices(calls[0], 3);
 }
 
 TEST_F(DrawTest, ASpriteAfterAColourModeSwitchStartsADrawOfTheOtherProgram)
