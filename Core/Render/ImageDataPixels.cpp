@@ -1,5 +1,6 @@
 #include "Core/Render/ImageDataPixels.h"
 #include "Core/Render/AlphaMask.h"
+#include "Core/Render/ImageDataDevil.h"
 
 #include <png.h>
 
@@ -143,7 +144,7 @@ GEResultEnum ImageDataPixels::CopyPixels(i32 pitch, i32, void* bits, AlphaMask* 
         const u8* row = pixels.data() + size_t(y) * w * 4;
         std::memcpy(out + u64(y) * u32(pitch), row, size_t(w) * 4);
         if (mask)
-            mask->SetFromAlpha(y * w, row + 3, 4, w, kOpaqueFrom);
+            mask->SetFromAlpha(y * w, row + 3, 4, w, ImageDataDevil::kOpaqueFrom);
     }
     return GE_OK;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // An image decoded into memory ahead of its texture: A8R8G8B8 words, rows top first,
 // copied into the texture as the DevIL decoder would copy the same file, with the
-// same opacity mask.
+// same opacity mask (its threshold, ImageDataDevil::kOpaqueFrom).
 #include "Core/Render/ImageData.h"
 
 #include <memory>
@@ -11,9 +11,6 @@ namespace render {
 
 class ImageDataPixels : public ImageData {
 public:
-    // The DevIL decoder's threshold, so that both masks agree texel for texel.
-    static constexpr u32 kOpaqueFrom = 50;
-
     // A PNG of the plain kind that DevIL reads sample for sample (8-bit RGBA or RGB,
     // not interlaced, no chunk that changes colours or transparency), decoded; null
     // for any other file, damaged ones included. Never logs, so that it may run on

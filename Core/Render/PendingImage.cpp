@@ -33,10 +33,12 @@ PendingImage::~PendingImage()
 
 void PendingImage::DecodeAhead(base::Stream& stream)
 {
+    const u32 size = stream.GetSize();
+    if (ahead || size == 0 || stream.Seek(0, base::SeekBegin) != 0)
+        return;
     auto job = std::make_shared<DecodeAheadJob>();
-    job->file.resize(stream.GetSize());
-    if (ahead || job->file.empty() || stream.Seek(0, base::SeekBegin) != 0 ||
-        stream.Read(job->file.data(), u32(job->file.size())) != job->file.size())
+    job->file.resize(size);
+    if (stream.Read(job->file.data(), size) != size)
         return;
     ahead = job;
     DecodeAheadQueue::Instance().Schedule(job);
