@@ -228,8 +228,9 @@ public:
     }
 
     // `pixels`, when given, receives the frame before it is presented. No more sprites
-    // than Prepare was given.
-    void Frame(const std::vector<Sprite>& sprites, std::vector<u32>* pixels = nullptr)
+    // than Prepare was given. Not inlined, as the engine's: a profile then shows each
+    // frame's own cost.
+    [[gnu::noinline]] void Frame(const std::vector<Sprite>& sprites, std::vector<u32>* pixels = nullptr)
     {
         if (sprites.size() * 4 > vertices.size())
             return;

@@ -84,7 +84,8 @@ public:
         return sdlWindow && context && finish;
     }
 
-    bool Frame(const std::vector<Sprite>& sprites)
+    // Not inlined, as the baseline's: a profile then shows each frame's own cost.
+    [[gnu::noinline]] bool Frame(const std::vector<Sprite>& sprites)
     {
         SDL_GL_MakeCurrent(sdlWindow, context);
         static const float kClear[4] = {0.0f, 0.0f, 0.2f, 1.0f};
