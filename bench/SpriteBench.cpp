@@ -98,7 +98,7 @@ public:
             cleared = g.Clear(kClear, 0.0f) == GE_OK;
             const int count = static_cast<int>(sprites.size());
             for (int i = 0; i < count; ++i)
-                g.DrawImage(images[(i / kRun) & 1].get()).Translate(sprites[i].x, sprites[i].y);
+                g.DrawImageAt(images[(i / kRun) & 1].get(), sprites[i].x, sprites[i].y);
         }
         // Ended even when the clear failed, so that no scene stays open.
         const bool ok = renderer->EndScene() == GE_OK && renderer->Present() == GE_OK &&

@@ -6,7 +6,10 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/ShaderImpl.h"
 #include "Core/Render/ShaderTextured.h"
+#include "Core/Render/ShaderVariable.h"
+#include "Core/Render/Texture.h"
 #include "Core/Render/Vertex.h"
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -42,40 +45,55 @@ bool IsWholeImage(float x, float y, float w, float h, float imageW, float imageH
 
 constexpr int kPrefetchAhead = 32 * 4 * sizeof(SVertex2D);
 
-// The common sprite, the whole image only moved, right after an image draw of the same
-// state: its vertices and indices come from the buffers that draw leased from, and it
-// widens the batch that draw left open. Writes what the general path would, and true;
-// false, with nothing changed that the general path would not change the same way, for
-// any other draw.
-bool DrawInRun(const DrawImageParam& p, DrawParam& request)
+// Whether a request's body and transform leave the whole image only moved, to (*x, *y).
+bool OnlyMovedWhole(const DrawImageParam& p, const DrawParam& request, float* x, float* y)
 {
-    Graphics& g = *p.graphics;
+    if ((p.hAlign | p.vAlign | p.flipX | p.flipY) || !request.GetTranslation(x, y))
+        return false;
+    const float imageW = static_cast<float>(p.image->GetWidth());
+    const float imageH = static_cast<float>(p.image->GetHeight());
+    return IsWholeImage(p.srcX, p.srcY, p.srcW, p.srcH, imageW, imageH);
+}
+
+} // namespace
+
+bool DrawImageParam::DrawInRun(Graphics& g, Image& image, float moveX, float moveY)
+{
+    // Packed first, while nothing else is held: a colour or tint that changed is packed
+    // by a call, as the general path would pack it.
+    const u32 diffuse = g.GetPackedColor();
+    const u32 specular = g.GetPackedTint();
     const Graphics::SpriteRun& run = g.spriteRun;
-    const RenderState& state = *p.state;
-    float moveX = 0.0f, moveY = 0.0f;
+    const RenderState& state = g.state;
+    Render* render = g.render;
     // The epoch first: the run's buffers, shader and program may be gone when it changed
     // (a shader's new program is a device change too). The state and the context still
     // name what the run recorded, none of them null.
-    if (run.epoch != p.render->GetDeviceEpoch() || state.vertexBuffer != run.vertices ||
+    if (run.epoch != render->GetDeviceEpoch() || state.vertexBuffer != run.vertices ||
         state.indexBuffer != run.indices || g.texturedShader != run.shader || state.shader != run.program ||
-        g.dirty || g.transform || (p.hAlign | p.vAlign | p.flipX | p.flipY) ||
-        !request.GetTranslation(&moveX, &moveY))
+        g.dirty || g.transform)
         return false;
-    ShaderTextured* shader = run.shader;
-    const float imageW = static_cast<float>(p.image->GetWidth());
-    const float imageH = static_cast<float>(p.image->GetHeight());
-    if (!IsWholeImage(p.srcX, p.srcY, p.srcW, p.srcH, imageW, imageH))
+    // The whole image, which has a size, as an image draw's source rectangle starts.
+    const int width = image.GetWidth(), height = image.GetHeight();
+    if (width == 0 || height == 0)
         return false;
-    if (const resource::ResourceTexture* texture = p.image->GetResource(); texture && texture->inAtlas)
+    if (const resource::ResourceTexture* texture = image.GetResource(); texture && texture->inAtlas)
         return false;
+    // A texture or projection other than the shader's would leave its values pending,
+    // which ends the batch: the general path sets them. The same texture is noted as
+    // used, as setting it again notes it.
+    const ShaderTextured* shader = run.shader;
+    const ShaderTextureVariable<1>* sampler = shader->GetTextureVariable();
+    const ShaderScalarPointer<math::Matrix4, 1>* projection = shader->GetMatrixVariable();
+    Texture* texture = image.GetTexture();
+    if ((sampler && sampler->GetValue() != texture) || (projection && projection->GetValue() != g.projection))
+        return false;
+    if (sampler && texture)
+        texture->NoteUse();
     VertexBufferImpl* vertices = run.vertices;
     IndexBufferImpl* indices = run.indices;
-    // Set as the general path sets them: a value that changes leaves the shader pending,
-    // and the batch is not continued.
-    (void)shader->SetTexture(p.image->GetTexture()); // always GE_OK
-    shader->SetMatrix(g.projection);
     const u32 first = vertices->GetUsed();
-    if (!p.render->ContinuesTriangles(&state, indices->GetUsed(), first))
+    if (!render->ContinuesTriangles(&state, indices->GetUsed(), first))
         return false;
     auto* v = static_cast<SVertex2D*>(vertices->TakeAll(4));
     if (!v)
@@ -85,29 +103,42 @@ bool DrawInRun(const DrawImageParam& p, DrawParam& request)
         vertices->GiveBack(4);
         return false;
     }
-    p.render->WidenTriangles(2, 4);
+    render->WidenTriangles(2, 4);
     __builtin_prefetch(reinterpret_cast<const char*>(v) + kPrefetchAhead, 1, 3);
     __builtin_prefetch(reinterpret_cast<const char*>(v) + kPrefetchAhead + 64, 1, 3);
-    // The general path's sums, in its order.
-    const float x0 = (0.0f + moveX) - 0.5f, x1 = ((0.0f + p.srcW) + moveX) - 0.5f;
-    const float y0 = (0.0f + moveY) - 0.5f, y1 = ((0.0f + p.srcH) + moveY) - 0.5f;
-    const u32 diffuse = g.GetPackedColor();
-    const u32 specular = g.GetPackedTint();
-    v[0] = SVertex2D{x0, y0, 0.0f, 1.0f, diffuse, specular, 0.0f, 0.0f};
-    v[1] = SVertex2D{x1, y0, 0.0f, 1.0f, diffuse, specular, 1.0f, 0.0f};
-    v[2] = SVertex2D{x1, y1, 0.0f, 1.0f, diffuse, specular, 1.0f, 1.0f};
-    v[3] = SVertex2D{x0, y1, 0.0f, 1.0f, diffuse, specular, 0.0f, 1.0f};
+    // Each corner in two 16-byte halves, its position and then its colours and texture
+    // coordinates: the same bytes as the general path's, in a quarter of the stores.
+    using Floats = float __attribute__((vector_size(16)));
+    using Words = u32 __attribute__((vector_size(16)));
+    constexpr u32 kOne = 0x3F800000u; // 1.0f
+    const Words colours = {diffuse, specular, 0u, 0u};
+    // The general path's sums, in its order, less its additions to a zero that give the
+    // same bits: the other term is the size, never 0, or the move, whose sum with a zero
+    // differs from it only for -0, which the half subtracted makes -0.5 either way.
+    const float srcW = static_cast<float>(width), srcH = static_cast<float>(height);
+    const float x0 = moveX - 0.5f, x1 = (srcW + moveX) - 0.5f;
+    const float y0 = moveY - 0.5f, y1 = (srcH + moveY) - 0.5f;
+    const Floats positions[4] = {
+        {x0, y0, 0.0f, 1.0f}, {x1, y0, 0.0f, 1.0f}, {x1, y1, 0.0f, 1.0f}, {x0, y1, 0.0f, 1.0f}};
+    const Words rest[4] = {colours, colours | Words{0u, 0u, kOne, 0u}, colours | Words{0u, 0u, kOne, kOne},
+                           colours | Words{0u, 0u, 0u, kOne}};
+    static_assert(offsetof(SVertex2D, diffuse) == 16 && offsetof(SVertex2D, v) == 28);
+    auto* bytes = reinterpret_cast<unsigned char*>(v);
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(bytes + 32 * i, &positions[i], 16);
+        std::memcpy(bytes + 32 * i + 16, &rest[i], 16);
+    }
     WriteQuadIndices(index, static_cast<u16>(first));
     return true;
 }
-
-} // namespace
 
 GEResultEnum DrawImageParam::Draw(DrawParam& request)
 {
     if (!graphics || !render || !image)
         return GE_FAIL;
-    if (DrawInRun(*this, request))
+    if (float x = 0.0f, y = 0.0f; state == &graphics->state && render == graphics->render &&
+                                  OnlyMovedWhole(*this, request, &x, &y) &&
+                                  DrawInRun(*graphics, *image, x, y))
         return GE_OK;
     BufferDoubleCache<VertexBuffer<SVertex2D>>* cache = GetVertexCache<SVertex2D>(*render);
     BufferDoubleCache<IndexBuffer<u16>>* indexCache = render->GetIndexCache16();

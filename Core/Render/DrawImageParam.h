@@ -35,6 +35,12 @@ struct DrawImageParam {
     float srcX = 0.0f, srcY = 0.0f, srcW = 0.0f, srcH = 0.0f;
 
     GEResultEnum Draw(DrawParam& request);
+    // The common sprite: the whole of `image` moved to (x, y), right after an image draw of
+    // `g`'s state. Its vertices and indices come from the buffers that draw leased from, and
+    // it widens the batch that draw left open; true then, having written what the general
+    // path would. False, with nothing changed that the general path would not change the
+    // same way, for any other draw.
+    static bool DrawInRun(Graphics& g, Image& image, float x, float y);
 };
 
 } // namespace render

@@ -65,6 +65,13 @@ public:
     {
         return DrawUntransformedParam<DrawImageParam>(ImageBody(image), image != nullptr);
     }
+    // The whole image at (x, y), drawn at once: DrawImage(image).Translate(x, y) without a
+    // request to build first when the sprite continues the run of the last image draw.
+    void DrawImageAt(Image* image, float x, float y)
+    {
+        if (!image || !DrawImageParam::DrawInRun(*this, *image, x, y))
+            DrawImage(image).Translate(x, y);
+    }
     DrawUntransformedParam<DrawImageParam> DrawImagePart(Image* image, const float* src);
     DrawTransform2DParam<DrawImageParam> DrawImageStretched(Image* image, const float* dest);
     DrawTransform2DParam<DrawImageParam> DrawImagePartStretched(Image* image, const float* src,

@@ -428,6 +428,62 @@ TEST_F(DrawTest, ASpriteInARunWritesTheVerticesAndIndicesOfTheGeneralPath)
     ExpectQuadIndices(calls[0], 3);
 }
 
+TEST_F(DrawTest, AnImageDrawnAtAPointWritesTheVerticesOfTheGeneralPath)
+{
+    // One frame draws through DrawImageAt, continuing runs where it can; the next draws the
+    // same sprites each after a rectangle, so that each takes the general path. Runs broken
+    // by the texture, the context transform or other geometry, a colour changed within a
+    // run, a null image and a move of -0 write the same vertices either way.
+    auto other = MakeImage(16, 16);
+    math::Transform3D shift;
+    shift.Translate(0, 100, 0);
+    const float rect[4] = {0, 0, 4, 4};
+    auto frame = [&](bool atAPoint) {
+        auto draw = [&](render::Image* which, float x, float y) {
+            if (atAPoint) {
+                graphics->DrawImageAt(which, x, y);
+            } else {
+                graphics->FillRect(rect);
+                graphics->DrawImage(which).Translate(x, y);
+            }
+        };
+        graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+        graphics->tint = 0.0f;
+        draw(image.get(), 7.25f, -3.0f);
+        draw(image.get(), 7.25f, -3.0f);
+        draw(image.get(), -0.0f, 5.5f);
+        graphics->SetColor(0.5f, 0.25f, 1.0f, 0.75f);
+        graphics->tint = 0.3f;
+        draw(image.get(), 100.75f, 2.0f);
+        draw(other.get(), 1.0f, 2.0f);
+        draw(other.get(), 3.0f, -4.0f);
+        graphics->SetTransform(&shift);
+        draw(other.get(), 5.0f, 6.0f);
+        graphics->SetTransform(nullptr);
+        draw(nullptr, 1.0f, 1.0f);
+        if (atAPoint)
+            graphics->FillRect(rect);
+        draw(image.get(), 9.0f, 9.0f);
+        draw(image.get(), 0.0f, 0.0f);
+    };
+    constexpr u32 kQuads = 9;
+    frame(true);
+    const auto calls = Replay();
+    ASSERT_EQ(calls.size(), 4u) << "the first image's run, the other's, the rectangle, the first again";
+    EXPECT_EQ(calls[0].count, 8u);
+    EXPECT_EQ(calls[1].count, 6u);
+    EXPECT_EQ(calls[3].count, 4u);
+    const auto at = Vertices<render::SVertex2D>(0, 4 * kQuads);
+    ASSERT_EQ(render.BeginScene(), GE_OK);
+    frame(false);
+    // The null image's rectangle joins the next one.
+    EXPECT_EQ(Replay().size(), 2 * kQuads) << "each sprite a draw of its own, between rectangles";
+    const auto general = Vertices<render::SVertex2D>(0, 4 * kQuads);
+    for (u32 q = 0; q < kQuads; ++q)
+        EXPECT_EQ(std::memcmp(&at[4 * q], &general[4 * q], 4 * sizeof(render::SVertex2D)), 0) << "quad " << q;
+    ExpectCorners(std::vector<render::SVertex2D>(at.begin() + 8, at.begin() + 12), -0.5f, 5.0f, 63.5f, 37.0f);
+}
+
 TEST_F(DrawTest, ASpriteAfterAColourModeSwitchStartsADrawOfTheOtherProgram)
 {
     // The context's state still names the multiply program when the mode turns to tint:

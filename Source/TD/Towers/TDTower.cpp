@@ -642,8 +642,8 @@ void TDTower::drawMarks(render::Graphics* graphics)
         if (mark && mark->mImage) {
             const float w = static_cast<float>(mark->mImage->GetWidth());
             const float h = static_cast<float>(mark->mImage->GetHeight());
-            graphics->DrawImage(mark->mImage.get())
-                .Translate((x - w / 2.0f) * s + ox, (y - h / 2.0f - 50.0f) * s + oy);
+            graphics->DrawImageAt(mark->mImage.get(), (x - w / 2.0f) * s + ox,
+                                  (y - h / 2.0f - 50.0f) * s + oy);
         }
     }
     // The tier steps bought: one pip each under the tower, as the stars show tiers.

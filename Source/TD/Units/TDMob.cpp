@@ -672,7 +672,7 @@ void TDMob::drawInfo(render::Graphics* graphics, const TDMap& map) const
     const float x = mDrawX - bar->mWidth * 0.5f;
     const float y = mDrawY - mFrameH * 0.75f;
     graphics->SetColor(1.0f, 0.0f, 0.0f, alpha);
-    graphics->DrawImage(bar->mImage.get()).Translate(x, y);
+    graphics->DrawImageAt(bar->mImage.get(), x, y);
     graphics->SetColor(0.0f, 1.0f, 0.0f, alpha);
     {
         math::Transform2D transform;
