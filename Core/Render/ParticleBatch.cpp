@@ -20,6 +20,9 @@ constexpr int kColumns = 96;
 constexpr int kRows = 72;
 // Beyond the vertices' box: the rasteriser's snapping and pixel centres stay inside it.
 constexpr float kMargin = 2.0f;
+// Storage past this many vertices (32 MB) is let go with its batch rather than kept.
+constexpr size_t kKeptVertices = size_t(1) << 20;
+constexpr size_t kSpares = 4; // batches open at once, at most, that find storage kept
 
 int CellIndex(float at, int cells)
 {
@@ -29,8 +32,21 @@ int CellIndex(float at, int cells)
 
 } // namespace
 
+std::vector<std::unique_ptr<ParticleBatch::Storage>>& ParticleBatch::Spares()
+{
+    thread_local std::vector<std::unique_ptr<Storage>> spares;
+    return spares;
+}
+
 ParticleBatch::ParticleBatch(Graphics* context) : graphics(context)
 {
+    std::vector<std::unique_ptr<Storage>>& spares = Spares();
+    if (spares.empty()) {
+        kept = std::make_unique<Storage>();
+    } else {
+        kept = std::move(spares.back());
+        spares.pop_back();
+    }
     if (graphics) {
         previous = graphics->particleBatch;
         graphics->particleBatch = this;
@@ -43,6 +59,9 @@ ParticleBatch::~ParticleBatch()
     (void)Flush();
     if (graphics)
         graphics->particleBatch = previous;
+    std::vector<std::unique_ptr<Storage>>& spares = Spares();
+    if (spares.size() < kSpares && kept->vertices.capacity() <= kKeptVertices)
+        spares.push_back(std::move(kept));
 }
 
 SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads)
@@ -50,6 +69,7 @@ SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32
     runShader = shader;
     runTexture = texture;
     runBlend = blendMode;
+    std::vector<SVertex2D>& vertices = kept->vertices;
     runFirst = static_cast<u32>(vertices.size());
     vertices.resize(vertices.size() + size_t(quads) * 4);
     return vertices.data() + runFirst;
@@ -75,19 +95,19 @@ ParticleBatch::Cells ParticleBatch::CellsOf(const SVertex2D* v, u32 count) const
 
 void ParticleBatch::EndRun(u32 quads)
 {
-    vertices.resize(runFirst + size_t(quads) * 4);
+    Storage& s = *kept;
+    s.vertices.resize(runFirst + size_t(quads) * 4);
     if (quads == 0)
         return;
-    ++runCount;
-    if (lastGroup.empty())
-        lastGroup.assign(size_t(kColumns) * kRows, 0);
-    const Cells cells = CellsOf(vertices.data() + runFirst, quads * 4);
+    if (s.lastGroup.empty())
+        s.lastGroup.assign(size_t(kColumns) * kRows, 0);
+    const Cells cells = CellsOf(s.vertices.data() + runFirst, quads * 4);
 
     // The last group in this state, if any (group index + 1): the run joins it when no
     // later group reaches any cell of the run.
     u32 join = 0;
-    for (size_t g = groups.size(); g > 0; --g) {
-        const Group& group = groups[g - 1];
+    for (size_t g = s.groups.size(); g > 0; --g) {
+        const Group& group = s.groups[g - 1];
         if (group.shader == runShader && group.texture == runTexture && group.blendMode == runBlend) {
             join = static_cast<u32>(g);
             break;
@@ -95,7 +115,7 @@ void ParticleBatch::EndRun(u32 quads)
     }
     for (int y = cells.y0; y <= cells.y1 && join != 0; ++y)
         for (int x = cells.x0; x <= cells.x1; ++x)
-            if (lastGroup[size_t(y) * kColumns + size_t(x)] > join) {
+            if (s.lastGroup[size_t(y) * kColumns + size_t(x)] > join) {
                 join = 0;
                 break;
             }
@@ -104,25 +124,43 @@ void ParticleBatch::EndRun(u32 quads)
         group.shader = runShader;
         group.texture = runTexture;
         group.blendMode = runBlend;
-        groups.push_back(std::move(group));
-        join = static_cast<u32>(groups.size());
+        s.groups.push_back(group);
+        join = static_cast<u32>(s.groups.size());
     }
-    Group& group = groups[join - 1];
-    group.runs.push_back(Run{runFirst, quads});
+    const auto run = static_cast<u32>(s.runs.size());
+    s.runs.push_back(Run{runFirst, quads, kNoRun});
+    Group& group = s.groups[join - 1];
+    if (group.lastRun == kNoRun)
+        group.firstRun = run;
+    else
+        s.runs[group.lastRun].next = run;
+    group.lastRun = run;
     group.quads += quads;
+    if (s.touchedX1 < 0) {
+        s.touchedX0 = cells.x0;
+        s.touchedY0 = cells.y0;
+        s.touchedX1 = cells.x1;
+        s.touchedY1 = cells.y1;
+    } else {
+        s.touchedX0 = std::min(s.touchedX0, cells.x0);
+        s.touchedY0 = std::min(s.touchedY0, cells.y0);
+        s.touchedX1 = std::max(s.touchedX1, cells.x1);
+        s.touchedY1 = std::max(s.touchedY1, cells.y1);
+    }
     for (int y = cells.y0; y <= cells.y1; ++y)
         for (int x = cells.x0; x <= cells.x1; ++x) {
-            u32& last = lastGroup[size_t(y) * kColumns + size_t(x)];
+            u32& last = s.lastGroup[size_t(y) * kColumns + size_t(x)];
             last = std::max(last, join);
         }
 }
 
 GEResultEnum ParticleBatch::Flush()
 {
+    Storage& s = *kept;
     GEResultEnum outcome = GE_OK;
-    if (graphics && !groups.empty()) {
+    if (graphics && !s.groups.empty()) {
         const u32 savedBlend = graphics->state.blendMode;
-        for (const Group& group : groups) {
+        for (const Group& group : s.groups) {
             outcome = DrawGroup(group);
             if (outcome != GE_OK)
                 break;
@@ -130,10 +168,13 @@ GEResultEnum ParticleBatch::Flush()
         graphics->state.blendMode = savedBlend;
         graphics->dirty = 1;
     }
-    vertices.clear();
-    runCount = 0;
-    groups.clear();
-    std::fill(lastGroup.begin(), lastGroup.end(), 0u);
+    // Emptied, the storage keeps its room for the next runs.
+    s.vertices.clear();
+    s.runs.clear();
+    s.groups.clear();
+    for (int y = s.touchedY0; y <= s.touchedY1; ++y)
+        std::fill_n(s.lastGroup.begin() + y * kColumns + s.touchedX0, s.touchedX1 - s.touchedX0 + 1, 0u);
+    s.touchedX1 = s.touchedY1 = -1;
     return outcome;
 }
 
@@ -155,7 +196,8 @@ GEResultEnum ParticleBatch::DrawGroup(const Group& group)
     context.dirty = 1;
     group.shader->SetMatrix(context.target ? &context.target->projection : &render->GetProjection());
     GEResultEnum outcome = group.shader->SetTexture(group.texture);
-    size_t run = 0;
+    const Storage& s = *kept;
+    u32 run = group.firstRun;
     u32 runDone = 0; // quads of that run already drawn
     u32 left = group.quads;
     while (outcome == GE_OK && left > 0) {
@@ -170,14 +212,14 @@ GEResultEnum ParticleBatch::DrawGroup(const Group& group)
         if (outcome != GE_OK)
             break;
         for (u32 filled = 0; filled < piece;) {
-            const Run& from = group.runs[run];
+            const Run& from = s.runs[run];
             const u32 take = std::min(piece - filled, from.quads - runDone);
-            std::memcpy(v + size_t(filled) * 4, vertices.data() + from.firstVertex + size_t(runDone) * 4,
+            std::memcpy(v + size_t(filled) * 4, s.vertices.data() + from.firstVertex + size_t(runDone) * 4,
                         size_t(take) * 4 * sizeof(SVertex2D));
             filled += take;
             runDone += take;
             if (runDone == from.quads) {
-                ++run;
+                run = from.next;
                 runDone = 0;
             }
         }

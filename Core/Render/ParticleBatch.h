@@ -6,6 +6,7 @@
 // few draws where it saw one per emitter list, and pays its per-state cost that often.
 #include "Core/Base/Types.h"
 #include "Core/Render/Vertex.h"
+#include <memory>
 #include <vector>
 
 namespace render {
@@ -34,21 +35,35 @@ public:
 
     // Groups the runs so far fall into: the draws Flush makes (more when a group is
     // longer than one buffer lease).
-    size_t Groups() const { return groups.size(); }
-    size_t Runs() const { return runCount; }
+    size_t Groups() const { return kept->groups.size(); }
+    size_t Runs() const { return kept->runs.size(); }
 
 private:
+    static constexpr u32 kNoRun = ~0u;
     struct Run {
         u32 firstVertex = 0;
         u32 quads = 0;
+        u32 next = kNoRun; // the group's next run, in the order they came
     };
     struct Group {
         ShaderTextured* shader = nullptr;
         Texture* texture = nullptr;
         u32 blendMode = 0;
         u32 quads = 0;
-        std::vector<Run> runs; // in the order they came
+        u32 firstRun = kNoRun;
+        u32 lastRun = kNoRun;
     };
+    // What a batch fills: kept when it closes for the next batch to open, so that a
+    // frame's thousands of runs neither grow these anew nor fault their pages in again.
+    struct Storage {
+        std::vector<SVertex2D> vertices;
+        std::vector<Run> runs;
+        std::vector<Group> groups;
+        // Per grid cell, the highest group index whose runs reach it (0 none, else index + 1).
+        std::vector<u32> lastGroup;
+        int touchedX0 = 0, touchedY0 = 0, touchedX1 = -1, touchedY1 = -1; // cells marked since the last flush
+    };
+    static std::vector<std::unique_ptr<Storage>>& Spares();
 
     // The grid cells a box of vertices reaches, margin included; the whole grid when a
     // coordinate is not finite.
@@ -60,11 +75,7 @@ private:
 
     Graphics* graphics = nullptr;
     ParticleBatch* previous = nullptr; // the context's batch before this one opened
-    std::vector<SVertex2D> vertices;
-    size_t runCount = 0;
-    std::vector<Group> groups;
-    // Per grid cell, the highest group index whose runs reach it (0 none, else index + 1).
-    std::vector<u32> lastGroup;
+    std::unique_ptr<Storage> kept;
     ShaderTextured* runShader = nullptr;
     Texture* runTexture = nullptr;
     u32 runBlend = 0;
