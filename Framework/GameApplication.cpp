@@ -239,6 +239,11 @@ GEResultEnum GameApplication::StartGame()
     if (GEResultEnum result = PreInit())
         return result;
 
+    // The folders the game's start looks in most are listed on a worker thread while
+    // the window and the device are made.
+    if (args.empty() || args[0] != L"--pack")
+        file::FileManager::Instance()->ReadFoldersAhead(FoldersReadAhead());
+
     UpdateVirtualRect();
     // Made before the display is looked at: its shader compiler readies itself meanwhile.
     render = std::make_unique<render::RenderDX9>();

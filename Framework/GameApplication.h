@@ -13,6 +13,7 @@
 #include "Framework/GameWindowHost.h"
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace base {
 class ImageInfo;
@@ -86,6 +87,9 @@ public:
     virtual GEResultEnum InitContent() = 0;
     virtual GEResultEnum Update(float dt) = 0;
     virtual GEResultEnum PreInit() { return GE_OK; }
+    // The content folders the game's start looks in most, listed ahead on a worker
+    // thread while the window and the device are made.
+    virtual std::vector<std::wstring> FoldersReadAhead() const { return {}; }
     // "--pack <folder>": the screen that rebuilds the mounted archives becomes the root
     // frame in place of the game's content.
     virtual GEResultEnum ShowPackScreen(const std::wstring& folder);

@@ -2,6 +2,8 @@
 #include "Core/Base/Log.h"
 #include "Core/File/Archiver.h"
 
+#include <algorithm>
+
 namespace file {
 
 FileManager::FileManager() = default;
@@ -18,6 +20,19 @@ void FileManager::Mount(const std::wstring& prefix, const std::wstring& archiveP
 {
     // The archive is a file of the data folder, however the lookups name it later.
     mounts[prefix] = OnDisk(archivePath);
+}
+
+void FileManager::ReadFoldersAhead(const std::vector<std::wstring>& folders)
+{
+    std::vector<std::wstring> loose;
+    for (const std::wstring& folder : folders) {
+        const bool mounted = std::any_of(mounts.begin(), mounts.end(), [&](const auto& mount) {
+            return folder.compare(0, mount.first.size(), mount.first) == 0;
+        });
+        if (!mounted)
+            loose.push_back(folder);
+    }
+    ReadListingsAhead(loose);
 }
 
 ImageContainer* FileManager::OpenImageContainer(const std::wstring& name)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace file {
 
@@ -22,6 +23,11 @@ public:
     // Serves every path under `prefix` (for example "td/") from the archive file (a
     // relative one is taken from the data folder).
     void Mount(const std::wstring& prefix, const std::wstring& archivePath);
+
+    // Has the listings of these folders (content paths), and of every folder below
+    // them, read on a worker thread while the caller goes on; the next lookup keeps
+    // what was read by then. Folders an archive serves are left out.
+    void ReadFoldersAhead(const std::vector<std::wstring>& folders);
 
     // A layered image by name (a folder, or a document found as given or with
     // ".psd"); null when there is none.

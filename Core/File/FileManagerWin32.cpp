@@ -132,6 +132,21 @@ bool FileManagerWin32::ExistsLocal(const std::wstring& path, const wchar_t* cons
     return false;
 }
 
+void FileManagerWin32::ReadListingsAhead(const std::vector<std::wstring>& folders)
+{
+    std::vector<std::wstring> roots;
+    for (const std::wstring& folder : folders) {
+        std::wstring at = OnDisk(folder);
+        if (at.empty() || at[0] != L'/' || at.find(L'\\') != std::wstring::npos)
+            continue;
+        if (at.back() != L'/')
+            at += L'/';
+        roots.push_back(at);
+    }
+    if (!roots.empty())
+        folderIndex.ReadAhead(std::move(roots));
+}
+
 bool FileManagerWin32::IsDirectoryLocal(const std::wstring& path)
 {
     const DWORD attributes = AttributesOf(OnDisk(path));

@@ -30,6 +30,11 @@ public:
 
     std::wstring dataFolder; // empty: the current directory
 
+protected:
+    // Reads the listings of these content folders, and of every folder below them, on
+    // a worker thread (see FolderIndex); folders not named from the root are left out.
+    void ReadListingsAhead(const std::vector<std::wstring>& folders);
+
 private:
     FolderIndex folderIndex; // the forms of a name are looked up in their folder's listing
 };

@@ -5,51 +5,119 @@ namespace file {
 
 namespace {
 
+// Enough for any content tree; a tree of folders linked back into themselves ends there.
+constexpr size_t kMaxFoldersAhead = 4096;
+
 u64 Ticks(const FILETIME& time)
 {
     return u64(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
+// The last-write time of the folder `at`; false when it is no folder.
+bool FolderWritten(const std::wstring& at, u64& written)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &data) ||
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    written = Ticks(data.ftLastWriteTime);
+    return true;
+}
+
 } // namespace
+
+FolderIndex::~FolderIndex()
+{
+    TakeReadAhead();
+}
+
+bool FolderIndex::Read(const std::wstring& at, u64 written, Listing& listing,
+                       std::vector<std::wstring>* subfolders)
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    if (Ticks(now) < written + kSettleTicks)
+        return false;
+    listing.written = written;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((at + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            listing.files.insert(name);
+        else if (subfolders && name != L"." && name != L"..")
+            subfolders->push_back(at + name + L"/");
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    // Read while the folder changed: the listing may hold a mix of both states.
+    u64 after = 0;
+    return FolderWritten(at, after) && after == written;
+}
 
 const FolderIndex::Names* FolderIndex::FilesIn(const std::wstring& folder)
 {
+    TakeReadAhead();
     const std::wstring at = folder.empty() ? L"./" : folder;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &data) ||
-        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    u64 written = 0;
+    if (!FolderWritten(at, written)) {
         folders.erase(folder);
         return nullptr;
     }
-    const u64 written = Ticks(data.ftLastWriteTime);
     const auto kept = folders.find(folder);
     if (kept != folders.end() && kept->second.written == written)
         return &kept->second.files;
     if (kept != folders.end())
         folders.erase(kept);
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    if (Ticks(now) < written + kSettleTicks)
-        return nullptr;
-
     Listing listing;
-    listing.written = written;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((at + L"*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return nullptr;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            listing.files.insert(entry.cFileName);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    // Read while the folder changed: the listing may hold a mix of both states.
-    WIN32_FILE_ATTRIBUTE_DATA after{};
-    if (!GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &after) ||
-        Ticks(after.ftLastWriteTime) != written)
+    if (!Read(at, written, listing, nullptr))
         return nullptr;
     const auto stored = folders.insert_or_assign(folder, std::move(listing)).first;
     return &stored->second.files;
+}
+
+void FolderIndex::ReadAhead(std::vector<std::wstring> roots)
+{
+    TakeReadAhead();
+    stopAhead = false;
+    ahead = std::thread([this, roots = std::move(roots)]() mutable { ReadTrees(std::move(roots)); });
+}
+
+void FolderIndex::ReadTrees(std::vector<std::wstring> roots)
+{
+    std::vector<std::wstring> pending(roots.rbegin(), roots.rend());
+    size_t visited = 0;
+    while (!pending.empty() && !stopAhead && visited++ < kMaxFoldersAhead) {
+        const std::wstring at = std::move(pending.back());
+        pending.pop_back();
+        u64 written = 0;
+        if (readAhead.count(at) || !FolderWritten(at, written))
+            continue;
+        // A folder that cannot be kept yet may still hold folders that can.
+        Listing listing;
+        std::vector<std::wstring> below;
+        if (Read(at, written, listing, &below))
+            readAhead.emplace(at, std::move(listing));
+        pending.insert(pending.end(), below.rbegin(), below.rend());
+    }
+}
+
+void FolderIndex::TakeReadAhead(bool stop)
+{
+    if (!ahead.joinable())
+        return;
+    stopAhead = stop;
+    ahead.join();
+    for (auto& [folder, listing] : readAhead)
+        folders.try_emplace(folder, std::move(listing));
+    readAhead.clear();
+}
+
+void FolderIndex::Clear()
+{
+    TakeReadAhead();
+    folders.clear();
 }
 
 } // namespace file

@@ -8,11 +8,19 @@
 // folder written to lately (within kSettleTicks of now) is not trusted: the file
 // system's clock steps coarsely, and a change made in the same step as the reading
 // would leave the time as it was. Such a folder is answered by asking for the file.
+//
+// The folders a program is about to look in can be read ahead on a worker thread
+// (while the program waits on something else); the first lookup after that stops the
+// worker and keeps what it read, each listing checked against its folder's time as
+// every kept listing is.
 #include "Core/Base/Types.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace file {
 
@@ -24,21 +32,47 @@ public:
     // system the game may run from.
     static constexpr u64 kSettleTicks = 2ull * 10000000ull;
 
+    FolderIndex() = default;
+    ~FolderIndex();
+    FolderIndex(const FolderIndex&) = delete;
+    FolderIndex& operator=(const FolderIndex&) = delete;
+
     // The names of the files (not folders) in `folder` (as the file system takes it,
     // ending in '/'; empty for the current folder), valid until the next call; null
     // when the folder cannot be read or changed lately: the caller then asks the file
     // system for each file itself.
     const Names* FilesIn(const std::wstring& folder);
-    // Forgets every listing.
-    void Clear() { folders.clear(); }
+    // Starts reading the listings of `roots` (folders named from the root, ending in
+    // '/') and of every folder below them on a worker thread. A read ahead still
+    // running is stopped first.
+    void ReadAhead(std::vector<std::wstring> roots);
+    // Waits for the read ahead to end and keeps what it read.
+    void FinishReadAhead() { TakeReadAhead(false); }
+    // Forgets every listing, those read ahead too.
+    void Clear();
 
 private:
     struct Listing {
         u64 written = 0; // the folder's last-write time when read
         Names files;
     };
+    using Listings = std::unordered_map<std::wstring, Listing>;
 
-    std::unordered_map<std::wstring, Listing> folders;
+    // Reads the folder `at` whose last write was at `written`, adding the names of
+    // its subfolders to `subfolders` when given; false when the folder cannot be
+    // read, changed lately or changed while it was read.
+    static bool Read(const std::wstring& at, u64 written, Listing& listing,
+                     std::vector<std::wstring>* subfolders);
+    // The read-ahead worker: every folder below `roots`, until told to stop.
+    void ReadTrees(std::vector<std::wstring> roots);
+    // Joins the worker, when there is one (stopping it first when `stop`), and keeps
+    // what it read.
+    void TakeReadAhead(bool stop = true);
+
+    Listings folders;
+    std::thread ahead;
+    std::atomic<bool> stopAhead{false};
+    Listings readAhead; // the worker's alone until it has been joined
 };
 
 } // namespace file

@@ -1,5 +1,6 @@
 #include "Core/File/FileInfo.h"
 #include "Core/File/FileUtils.h"
+#include "Core/File/FolderIndex.h"
 #include "Core/File/ImageContainer.h"
 #include "Core/File/UserDataFileContainer.h"
 #include "tests/File/FileTestSupport.h"
@@ -192,6 +193,72 @@ TEST_F(FileManagerTest, AFolderWrittenJustNowIsAskedFileByFile)
     std::filesystem::last_write_time("content/saves", stepStart); // the clock did not step
     EXPECT_TRUE(manager->Exists(L"saves/two.xml"));
     EXPECT_FALSE(manager->Exists(L"saves/one.xml"));
+}
+
+// Listings read ahead on a worker are kept as the index's own are: what the worker
+// read answers the lookups (a file added without the folder's time moving is not
+// seen), and a folder changed since is read again.
+TEST_F(FileManagerTest, ListingsReadAheadAnswerLookupsUntilTheirFolderChanges)
+{
+    Put("content/units/a/walk/1.png", "png");
+    Put("content/units/a/2.dds", "dds");
+    Put("content/units/b.png", "png");
+    for (const char* path : {"content/units/a/walk", "content/units/a", "content/units"})
+        SetFolderAge(path, std::chrono::hours(1));
+    const std::wstring root = (folder / "content/units/").wstring();
+    file::FolderIndex index;
+    index.ReadAhead({root, (folder / "content/missing/").wstring()});
+    index.FinishReadAhead();
+
+    // Added behind the listings' backs: each folder keeps the time it was read at.
+    for (const char* path : {"content/units/a/walk", "content/units/a", "content/units"}) {
+        const auto written = std::filesystem::last_write_time(path);
+        Put(std::string(path) + "/late.png", "png");
+        std::filesystem::last_write_time(path, written);
+    }
+    using Names = file::FolderIndex::Names;
+    const struct {
+        const wchar_t* folder;
+        Names files;
+    } cases[] = {
+        {L"", Names{L"b.png"}},
+        {L"a/", Names{L"2.dds"}},
+        {L"a/walk/", Names{L"1.png"}},
+    };
+    for (const auto& c : cases) {
+        const Names* files = index.FilesIn(root + c.folder);
+        ASSERT_TRUE(files) << "folder " << testing::PrintToString(c.folder);
+        EXPECT_EQ(*files, c.files) << "folder " << testing::PrintToString(c.folder);
+    }
+    EXPECT_FALSE(index.FilesIn((folder / "content/missing/").wstring()));
+
+    std::filesystem::remove("content/units/a/2.dds");
+    SetFolderAge("content/units/a", std::chrono::minutes(30));
+    const Names* changed = index.FilesIn(root + L"a/");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(*changed, (Names{L"late.png"})) << "the folder's time moved: read again";
+}
+
+// Folders linked back into themselves make a tree without end: the read ahead still
+// ends, whether waited for or cut short by the index going away.
+TEST_F(FileManagerTest, AReadAheadOfFoldersLinkedIntoThemselvesEnds)
+{
+    Put("content/loop/a.png", "png");
+    std::filesystem::create_directory_symlink(".", "content/loop/here");
+    std::filesystem::create_directory_symlink("..", "content/loop/up");
+    SetFolderAge("content/loop", std::chrono::hours(1));
+    SetFolderAge("content", std::chrono::hours(1));
+    const std::wstring loop = (folder / "content/loop/").wstring();
+    {
+        file::FolderIndex leftEarly;
+        leftEarly.ReadAhead({loop});
+    }
+    file::FolderIndex index;
+    index.ReadAhead({loop});
+    index.FinishReadAhead();
+    const file::FolderIndex::Names* files = index.FilesIn(loop + L"here/up/loop/");
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->count(L"a.png"), 1u);
 }
 
 TEST_F(FileManagerTest, Utf8TextDropsTheByteOrderMarkAndStopsAtNul)

@@ -23,6 +23,7 @@
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDResources.h"
 
 #include <tinyxml2.h>
 
@@ -170,6 +171,12 @@ GEResultEnum Game::PreInit()
         }
     }
     return GE_OK;
+}
+
+std::vector<std::wstring> Game::FoldersReadAhead() const
+{
+    return std::vector<std::wstring>(TDResources::kSpriteFolders,
+                                     TDResources::kSpriteFolders + TDResources::kSpriteFolderCount);
 }
 
 GEResultEnum Game::InitContent()

@@ -28,6 +28,8 @@ public:
     std::vector<base::SingletoneBase*> GetDependencies() override;
 
     GEResultEnum PreInit() override;
+    // The sprite folders the level object loads.
+    std::vector<std::wstring> FoldersReadAhead() const override;
     GEResultEnum InitContent() override;
     GEResultEnum Update(float dt) override;
     // Side panels on the screens that leave room for them.

@@ -38,12 +38,6 @@
 
 namespace {
 
-// The sprite description folders every level draws from.
-const wchar_t* const kSpriteFolders[] = {
-    L"td/units/t1units", L"td/units/t2units", L"td/units/t3units",  L"td/towers/artillery",
-    L"td/towers/dart",   L"td/towers/cannon", L"td/towers/support", L"td/data/ui_parts",
-};
-
 render::ParticleEmitter* StartedEmitter(const char* name)
 {
     render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter(name);
@@ -59,8 +53,8 @@ TDMap::TDMap()
     mUpgrades = std::make_unique<UpgradesTable>(L"td/upgrades.xml");
     mPaths.clear();
 
-    for (const wchar_t* folder : kSpriteFolders)
-        TDResources::Instance()->loadContainer(folder);
+    for (int i = 0; i < TDResources::kSpriteFolderCount; ++i)
+        TDResources::Instance()->loadContainer(TDResources::kSpriteFolders[i]);
     loadInterface();
     mRunning = true;
 

@@ -18,6 +18,13 @@ const char* const TDResources::kListNames[] = {
     "shot", "walk",   "walk_up", "death", "special", "pivot", "fire", "s_point", "base_point"};
 const int TDResources::kListNameCount = static_cast<int>(sizeof(kListNames) / sizeof(kListNames[0]));
 
+const wchar_t* const TDResources::kSpriteFolders[] = {
+    L"td/units/t1units", L"td/units/t2units", L"td/units/t3units",  L"td/towers/artillery",
+    L"td/towers/dart",   L"td/towers/cannon", L"td/towers/support", L"td/data/ui_parts",
+};
+const int TDResources::kSpriteFolderCount =
+    static_cast<int>(sizeof(kSpriteFolders) / sizeof(kSpriteFolders[0]));
+
 namespace {
 
 const std::vector<TDFrameEntry*> kNoFrames;
