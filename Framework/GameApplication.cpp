@@ -671,7 +671,7 @@ GEResultEnum GameApplication::FrameTick(float dt)
     if (result == GE_OK) {
         result = render->ExecuteCommands();
         if (result == GE_OK) {
-            pacer.Presented();
+            pacer.Presented(render->ReplayChangedOnlySlowly());
             repaintNeeded = false;
         }
         return result;
