@@ -14,11 +14,13 @@ void FramePacer::PassStarted(Clock::time_point now)
 {
     passStart = now;
     presented = false;
+    presentedSlowly = false;
 }
 
-void FramePacer::Presented()
+void FramePacer::Presented(bool slowly)
 {
     presented = true;
+    presentedSlowly = slowly;
     everPresented = true;
     lastPresent = passStart;
 }
@@ -26,8 +28,8 @@ void FramePacer::Presented()
 FramePacer::Wait FramePacer::NextWait(Clock::time_point now) const
 {
     Wait wait;
-    wait.until = std::max(now, passStart + period);
-    wait.wakesForInput = !presented;
+    wait.until = std::max(now, passStart + (presentedSlowly ? 2 * period : period));
+    wait.wakesForInput = !presented || presentedSlowly;
     wait.notBefore = everPresented ? std::min(lastPresent + period, wait.until) : now;
     return wait;
 }

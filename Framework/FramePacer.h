@@ -4,7 +4,9 @@
 // catching up), whatever the swap did, since on Xvfb, headless or without vertical
 // sync it returns at once. A pass that presented nothing (its picture had not
 // changed, or the window is minimised) lets the wait end early on input, and a
-// present that input brings on still comes a period after the last present.
+// present that input brings on still comes a period after the last present. A present
+// that changed only what animates slowly (a menu's glints) lets the next pass come two
+// periods later, or a period later on input: such a picture runs at half the rate.
 #include <chrono>
 
 namespace framework {
@@ -18,9 +20,10 @@ public:
     void SetRefreshRate(int hz);
     Clock::duration Period() const { return period; }
 
-    // The pass that starts at `now`; Presented, during it, when it presented a frame.
+    // The pass that starts at `now`; Presented, during it, when it presented a frame,
+    // `slowly` when that frame changed only in what animates slowly.
     void PassStarted(Clock::time_point now);
-    void Presented();
+    void Presented(bool slowly = false);
 
     struct Wait {
         Clock::time_point until;     // the next pass starts then at the latest,
@@ -35,6 +38,7 @@ private:
     Clock::time_point passStart{};
     Clock::time_point lastPresent{}; // the start of the last pass that presented
     bool presented = false;
+    bool presentedSlowly = false;
     bool everPresented = false;
 };
 

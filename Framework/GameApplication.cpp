@@ -676,7 +676,7 @@ GEResultEnum GameApplication::FrameTick(float dt)
     if (result == GE_OK) {
         result = render->ExecuteCommands();
         if (result == GE_OK) {
-            pacer.Presented();
+            pacer.Presented(render->ReplayChangedOnlySlowly());
             repaintNeeded = false;
         }
         return result;

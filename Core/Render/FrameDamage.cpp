@@ -93,6 +93,7 @@ void FrameDamage::BeginFrame(u64 startHash, u64 epoch, int width, int height)
     drawFirstBox = 0;
     wholeDraw = false;
     repeats = false;
+    onlySlow = false;
     damage.clear();
 }
 
@@ -121,7 +122,7 @@ void FrameDamage::AddWholeTarget()
     wholeDraw = true;
 }
 
-void FrameDamage::EndDraw(u64 hash, bool onBackBuffer, bool clear)
+void FrameDamage::EndDraw(u64 hash, bool onBackBuffer, bool clear, bool slow)
 {
     if (current.draws.empty())
         current.clearsFirst = clear && onBackBuffer;
@@ -132,7 +133,7 @@ void FrameDamage::EndDraw(u64 hash, bool onBackBuffer, bool clear)
     }
     if (!onBackBuffer)
         current.backBufferOnly = false;
-    current.draws.push_back(Draw{hash, drawFirstBox, static_cast<u32>(boxes.size() - drawFirstBox)});
+    current.draws.push_back(Draw{hash, drawFirstBox, static_cast<u32>(boxes.size() - drawFirstBox), slow});
     drawFirstBox = static_cast<u32>(boxes.size());
     wholeDraw = false;
 }
@@ -140,6 +141,7 @@ void FrameDamage::EndDraw(u64 hash, bool onBackBuffer, bool clear)
 void FrameDamage::EndFrame()
 {
     damage.clear();
+    onlySlow = false;
     const bool sameSetting = lastKnown && current.clearsFirst && last.clearsFirst &&
                              current.startHash == last.startHash && current.epoch == last.epoch &&
                              current.width == last.width && current.height == last.height;
@@ -158,6 +160,14 @@ void FrameDamage::Collect(const Frame& frame, size_t from, size_t to, std::vecto
         for (u32 b = 0; b < draw.boxCount; ++b)
             out.push_back(frame.boxes[draw.firstBox + b]);
     }
+}
+
+bool FrameDamage::AllSlow(const Frame& frame, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!frame.draws[i].slow)
+            return false;
+    return true;
 }
 
 void FrameDamage::ComputeDamage()
@@ -235,6 +245,8 @@ void FrameDamage::ComputeDamage()
     if (static_cast<float>(total) > kMostDamage * w * h)
         return;
     damage = std::move(rects);
+    // The draws that differ, before and now, are all slow ones: nothing else moved.
+    onlySlow = AllSlow(last, prefix, before.size() - suffix) && AllSlow(current, prefix, now.size() - suffix);
 }
 
 bool FrameDamage::Touches(size_t index, const Rect& rect) const
@@ -262,6 +274,7 @@ void FrameDamage::FrameReplayed()
     std::swap(last, current);
     lastKnown = true;
     repeats = false;
+    onlySlow = false;
     damage.clear();
 }
 
@@ -269,6 +282,7 @@ void FrameDamage::Forget()
 {
     lastKnown = false;
     repeats = false;
+    onlySlow = false;
     damage.clear();
 }
 

@@ -40,12 +40,15 @@ public:
     void AddGroup(float x0, float y0, float x1, float y1);
     // A draw that covers all it draws into, or whose vertices are not known.
     void AddWholeTarget();
-    // `clear`: the draw is a clear of the whole target.
-    void EndDraw(u64 hash, bool onBackBuffer, bool clear = false);
+    // `clear`: the draw is a clear of the whole target. `slow`: it animates slowly
+    // enough to be shown at a lower rate than the display's (a menu's glints).
+    void EndDraw(u64 hash, bool onBackBuffer, bool clear = false, bool slow = false);
     // Compares the frame with the last one replayed.
     void EndFrame();
 
     bool Repeats() const { return repeats; }
+    // The frame differs from the last one only in slow draws, in places.
+    bool ChangedOnlySlowly() const { return onlySlow; }
     // The rectangles to replay the frame in, no two overlapping; empty: the whole frame.
     const std::vector<Rect>& Damage() const { return damage; }
     size_t DrawCount() const { return current.draws.size(); }
@@ -62,6 +65,7 @@ private:
         u64 hash = 0;
         u32 firstBox = 0;
         u32 boxCount = 0;
+        bool slow = false;
     };
     struct Frame {
         u64 startHash = 0;
@@ -74,10 +78,12 @@ private:
     };
     void ComputeDamage();
     void Collect(const Frame& frame, size_t from, size_t to, std::vector<Box>& out) const;
+    static bool AllSlow(const Frame& frame, size_t from, size_t to);
 
     Frame current, last;
     bool lastKnown = false;
     bool repeats = false;
+    bool onlySlow = false;
     bool wholeDraw = false; // the open draw covers its whole target
     u32 drawFirstBox = 0;
     std::vector<Rect> damage;

@@ -420,7 +420,17 @@ void Render::RecordDraw()
         }
         damage.AddGroup(x0, y0, x1, y1);
     }
-    damage.EndDraw(h, true);
+    damage.EndDraw(h, true, false, slowDraws);
+}
+
+GEResultEnum Render::SetSlowDraws(bool on)
+{
+    if (on == slowDraws)
+        return GE_OK;
+    // A batch holds draws of one kind only.
+    const GEResultEnum result = FlushBatch();
+    slowDraws = on;
+    return result;
 }
 
 void Render::DropRepeatedFrame()
@@ -479,6 +489,7 @@ GEResultEnum Render::BeginScene()
     }
     frameRepeats = false;
     frameRecorded = false;
+    slowDraws = false;
     if (repeatCheck) {
         // The frame records all of its state first, so that a replay cut to a part of
         // the screen can run it again from the start.
@@ -775,6 +786,7 @@ GEResultEnum Render::ExecuteCommands()
     // missed part of the state, so all of it is recorded again.
     if (result != GE_OK)
         InvalidateAppliedState();
+    replayOnlySlow = result == GE_OK && frameRecorded && !places.empty() && damage.ChangedOnlySlowly();
     // What the device now shows is this replay's frame, when it was one whole scene.
     if (result == GE_OK && frameRecorded)
         damage.FrameReplayed();

@@ -169,6 +169,11 @@ public:
     bool FrameRepeatsLast() const { return frameRepeats; }
     // Drops such a frame unreplayed: the device holds its picture and its state already.
     void DropRepeatedFrame();
+    // Draws recorded from now on animate slowly (a menu's glints) while `on`: a frame
+    // that changed in them alone may be shown at a lower rate than the display's.
+    GEResultEnum SetSlowDraws(bool on);
+    // The frame last replayed differed from the one before only in slow draws.
+    bool ReplayChangedOnlySlowly() const { return replayOnlySlow; }
     // A device object was made, changed or released: no frame repeats one from before.
     void NoteDeviceChange() { ++deviceEpoch; }
     // Counts the device objects made, changed or released: a pointer to one kept from a
@@ -364,6 +369,8 @@ protected:
     u64 idleCheckFrame = 0;
     double idleCheckTime = 0.0;
     bool frameRepeats = false;
+    bool slowDraws = false;
+    bool replayOnlySlow = false;
     bool frameRecorded = false; // the stream holds one whole scene kept by `damage`
     u64 deviceEpoch = 0;
     u64 stateHash = 0;

@@ -214,6 +214,16 @@ bool DriverRequested(const char* driver)
     return false;
 }
 
+// The name of SDL's headless video driver running ("offscreen", "dummy"), or null.
+const char* HeadlessDriver()
+{
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    for (const char* headless : {"offscreen", "dummy"})
+        if (driver && SDL_strcasecmp(driver, headless) == 0)
+            return headless;
+    return nullptr;
+}
+
 // Video starts on a real display, or on SDL's headless drivers ("offscreen", "dummy")
 // only when SDL_VIDEODRIVER names them: without a display SDL falls back to them on
 // its own, and the program would run where no one can see it.
@@ -228,12 +238,10 @@ bool EnsureVideo()
         std::fprintf(stderr, "Win32: SDL video cannot start: %s\n", SDL_GetError());
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    for (const char* headless : {"offscreen", "dummy"}) {
-        if (driver && SDL_strcasecmp(driver, headless) == 0 && !DriverRequested(headless)) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
-        }
+    const char* headless = HeadlessDriver();
+    if (headless && !DriverRequested(headless)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
     }
     // The GL driver stays loaded for the life of the process, as the system's display
     // driver would: windows come and go (screen-mode switches recreate them) without
@@ -939,7 +947,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
         const auto nap = std::min<Clock::duration>(wake - now, kLongestNap);
         const int napMs = static_cast<int>(
             std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(nap).count()));
-        if (SDL_WasInit(SDL_INIT_VIDEO))
+        // SDL waits on a headless driver by polling every millisecond, for input that
+        // never comes from outside: the nap is slept whole there.
+        if (SDL_WasInit(SDL_INIT_VIDEO) && !HeadlessDriver())
             SDL_WaitEventTimeout(nullptr, napMs);
         else
             std::this_thread::sleep_for(nap);

@@ -15,6 +15,7 @@ struct TestDraw {
     std::vector<FrameDamage::Box> groups; // empty: the whole target
     bool clear = false;
     bool onBackBuffer = true;
+    bool slow = false;
 };
 
 void Frame(FrameDamage& damage, const std::vector<TestDraw>& draws, u64 epoch = 1)
@@ -25,7 +26,7 @@ void Frame(FrameDamage& damage, const std::vector<TestDraw>& draws, u64 epoch = 
             damage.AddWholeTarget();
         for (const FrameDamage::Box& b : d.groups)
             damage.AddGroup(b.x0, b.y0, b.x1, b.y1);
-        damage.EndDraw(d.hash, d.onBackBuffer, d.clear);
+        damage.EndDraw(d.hash, d.onBackBuffer, d.clear, d.slow);
     }
     damage.EndFrame();
 }
@@ -152,6 +153,51 @@ TEST(FrameDamage, FramesThatCannotBeDrawnInPlacesAreDrawnWhole)
         Frame(damage, c.second, c.secondEpoch);
         EXPECT_EQ(damage.Repeats(), c.repeats);
         EXPECT_TRUE(damage.Damage().empty());
+    }
+}
+
+TEST(FrameDamage, AFrameChangedOnlySlowlyWhenEveryDrawThatDiffersIsSlow)
+{
+    const TestDraw still{10, {{10, 10, 20, 20}}}, moved{11, {{12, 10, 22, 20}}};
+    const TestDraw glint{20, {{60, 60, 64, 64}}, false, true, true},
+        glint2{21, {{60, 61, 64, 65}}, false, true, true};
+    const TestDraw glintB{30, {{80, 10, 84, 14}}, false, true, true},
+        glintB2{31, {{80, 11, 84, 15}}, false, true, true};
+    const struct {
+        const char* what;
+        std::vector<TestDraw> first, second;
+        bool onlySlow;
+    } cases[] = {
+        {"a slow draw changed", {kClear, still, glint}, {kClear, still, glint2}, true},
+        {"two slow draws side by side changed",
+         {kClear, glint, glintB, still},
+         {kClear, glint2, glintB2, still},
+         true},
+        {"a slow draw appeared", {kClear, still, glint}, {kClear, still, glint, glintB}, true},
+        {"a slow draw went", {kClear, still, glint, glintB}, {kClear, still, glintB}, true},
+        {"a slow and a plain draw changed", {kClear, still, glint}, {kClear, moved, glint2}, false},
+        {"a plain draw between slow ones changed",
+         {kClear, glint, still, glintB},
+         {kClear, glint2, moved, glintB2},
+         false},
+        {"only a plain draw changed", {kClear, still, glint}, {kClear, moved, glint}, false},
+        {"a slow draw took a plain draw's place", {kClear, still, moved}, {kClear, still, glint}, false},
+        {"nothing changed", {kClear, still, glint}, {kClear, still, glint}, false},
+        {"a slow draw changed on a frame drawn whole",
+         {kClear, still, glint},
+         {kClear, still, TestDraw{22, {{0, 0, 90, 90}}, false, true, true}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDamage damage;
+        Frame(damage, c.first);
+        damage.FrameReplayed();
+        Frame(damage, c.second);
+        EXPECT_EQ(damage.ChangedOnlySlowly(), c.onlySlow);
+        // Once replayed, the next frame is judged afresh.
+        damage.FrameReplayed();
+        EXPECT_FALSE(damage.ChangedOnlySlowly());
     }
 }
 

@@ -119,8 +119,11 @@ void HUDMainMenu::update(float dt)
 void HUDMainMenu::draw(render::Graphics* graphics)
 {
     ButtonOverWindow::draw(graphics);
+    // The glints twinkle slowly: while nothing else moves they are shown at half rate.
+    (void)graphics->render->SetSlowDraws(true); // a failed flush shows in the next draw
     for (render::ParticleEmitter* emitter : emitters)
         graphics->DrawParticles(emitter);
+    (void)graphics->render->SetSlowDraws(false);
 }
 
 std::wstring HUDMainMenu::click(int x, int y)
