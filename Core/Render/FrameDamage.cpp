@@ -67,6 +67,18 @@ u64 FrameDamage::Hash(u64 seed, const void* bytes, size_t count)
 {
     const auto* p = static_cast<const unsigned char*>(bytes);
     u64 h = Mix(seed, count);
+    // Long runs (a draw's vertices) go through four independent chains, so that the
+    // multiplies of one word do not wait on those of the word before.
+    if (count >= 64) {
+        u64 lane[4] = {h, h ^ 0x94D049BB133111EBull, h ^ 0xD6E8FEB86659FD93ull, h ^ 0xA0761D6478BD642Full};
+        for (; count >= 32; p += 32, count -= 32) {
+            u64 words[4];
+            std::memcpy(words, p, sizeof words);
+            for (int i = 0; i < 4; ++i)
+                lane[i] = Mix(lane[i], words[i]);
+        }
+        h = Mix(Mix(Mix(lane[0], lane[1]), lane[2]), lane[3]);
+    }
     for (; count >= 8; p += 8, count -= 8) {
         u64 word;
         std::memcpy(&word, p, 8);

@@ -214,3 +214,24 @@ TEST(FrameDamage, NothingRepeatsOnceTheDeviceMayShowSomethingElse)
 }
 
 } // namespace
+
+// A draw repeats when its bytes hash as before: any one byte changed, wherever it lies
+// in a run short or long (the long ones are hashed in lanes), must change the hash, and
+// so must the same bytes at another length.
+TEST(FrameDamage, AHashChangesWithEveryByteOfTheRun)
+{
+    for (size_t length : {1u, 7u, 8u, 63u, 64u, 65u, 96u, 100u, 257u}) {
+        std::vector<unsigned char> bytes(length);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+        const u64 original = FrameDamage::Hash(5, bytes.data(), length);
+        EXPECT_EQ(original, FrameDamage::Hash(5, bytes.data(), length)) << length;
+        EXPECT_NE(original, FrameDamage::Hash(6, bytes.data(), length)) << length;
+        EXPECT_NE(original, FrameDamage::Hash(5, bytes.data(), length - 1)) << length;
+        for (size_t at = 0; at < length; ++at) {
+            bytes[at] ^= 0x40;
+            EXPECT_NE(original, FrameDamage::Hash(5, bytes.data(), length)) << length << " " << at;
+            bytes[at] ^= 0x40;
+        }
+    }
+}
