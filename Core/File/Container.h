@@ -18,6 +18,10 @@ public:
                                   u32 count = 0, u32* outIndex = nullptr) = 0;
     virtual base::Stream* OpenRead(const std::wstring& path) = 0;
     virtual base::StreamCreator* GetStreamCreator(const std::wstring& path) = 0;
+    // The first bytes of the file at `path` as read ahead while its folder was listed
+    // (FolderIndex::kHeadBytes at most), when the file is unchanged since; false when
+    // none were, and the caller opens the file itself.
+    virtual bool HeadReadAhead(const std::wstring& /*path*/, std::string& /*head*/) { return false; }
     virtual std::wstring GetRootPath() = 0;
 };
 

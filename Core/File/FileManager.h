@@ -25,8 +25,9 @@ public:
     void Mount(const std::wstring& prefix, const std::wstring& archivePath);
 
     // Has the listings of these folders (content paths), and of every folder below
-    // them, read on a worker thread while the caller goes on; the next lookup keeps
-    // what was read by then. Folders an archive serves are left out.
+    // them, read on a worker thread while the caller goes on, with the headers of the
+    // PNG pictures there; the first lookup in them waits for the reading to end and
+    // keeps what was read. Folders an archive serves are left out.
     void ReadFoldersAhead(const std::vector<std::wstring>& folders);
 
     // A layered image by name (a folder, or a document found as given or with

@@ -68,6 +68,13 @@ base::Stream* FileManagerWin32::OpenRead(const std::wstring& path)
     return OpenDiskFile(OnDisk(path));
 }
 
+bool FileManagerWin32::HeadReadAhead(const std::wstring& path, std::string& head)
+{
+    // A file an archive serves is read from the archive, never from the folder.
+    std::wstring inner;
+    return !ResolveArchivePath(this, path, inner) && folderIndex.HeadOf(OnDisk(path), head);
+}
+
 base::StreamCreator* FileManagerWin32::GetStreamCreator(const std::wstring& path)
 {
     return new base::FileStreamCreator(OnDisk(path));
@@ -144,7 +151,7 @@ void FileManagerWin32::ReadListingsAhead(const std::vector<std::wstring>& folder
         roots.push_back(at);
     }
     if (!roots.empty())
-        folderIndex.ReadAhead(std::move(roots));
+        folderIndex.ReadAhead(std::move(roots), L".png");
 }
 
 bool FileManagerWin32::IsDirectoryLocal(const std::wstring& path)

@@ -10,6 +10,7 @@ class FileManagerWin32 : public FileContainer {
 public:
     base::Stream* OpenRead(const std::wstring& path) override;
     base::StreamCreator* GetStreamCreator(const std::wstring& path) override;
+    bool HeadReadAhead(const std::wstring& path, std::string& head) override;
     std::wstring GetRootPath() override;
 
     u32 ListFilesLocal(const std::wstring& prefix, const std::wstring& folder, const std::wstring& sub,
@@ -32,7 +33,8 @@ public:
 
 protected:
     // Reads the listings of these content folders, and of every folder below them, on
-    // a worker thread (see FolderIndex); folders not named from the root are left out.
+    // a worker thread (see FolderIndex), with the headers of the PNG pictures in them;
+    // folders not named from the root are left out.
     void ReadListingsAhead(const std::vector<std::wstring>& folders);
 
 private:

@@ -1,5 +1,9 @@
 #include "Core/File/FolderIndex.h"
+#include "Core/Base/Stream.h"
+#include "Core/File/FileManagerWin32.h"
 #include "Platform/Win32/Windows.h"
+
+#include <memory>
 
 namespace file {
 
@@ -22,6 +26,23 @@ bool FolderWritten(const std::wstring& at, u64& written)
         return false;
     written = Ticks(data.ftLastWriteTime);
     return true;
+}
+
+// The size and last-write time of the plain file `at`; false when it is none.
+bool FileStamp(const std::wstring& at, u64& size, u64& written)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    size = u64(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    written = Ticks(data.ftLastWriteTime);
+    return true;
+}
+
+bool EndsWith(const std::wstring& name, const std::wstring& end)
+{
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
@@ -56,9 +77,49 @@ bool FolderIndex::Read(const std::wstring& at, u64 written, Listing& listing,
     return FolderWritten(at, after) && after == written;
 }
 
+bool FolderIndex::ReadHead(const std::wstring& file, Head& head)
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    if (!FileStamp(file, head.size, head.written) || Ticks(now) < head.written + kSettleTicks)
+        return false;
+    const std::unique_ptr<base::Stream> stream(OpenDiskFile(file));
+    if (!stream)
+        return false;
+    char bytes[kHeadBytes];
+    head.bytes.assign(bytes, stream->Read(bytes, kHeadBytes));
+    u64 size = 0, written = 0;
+    return FileStamp(file, size, written) && size == head.size && written == head.written;
+}
+
+bool FolderIndex::ReadingAhead(const std::wstring& at) const
+{
+    for (const std::wstring& root : aheadRoots)
+        if (at.compare(0, root.size(), root) == 0)
+            return true;
+    return false;
+}
+
+bool FolderIndex::HeadOf(const std::wstring& file, std::string& head)
+{
+    if (ReadingAhead(file))
+        FinishReadAhead();
+    const auto kept = heads.find(file);
+    if (kept == heads.end())
+        return false;
+    u64 size = 0, written = 0;
+    if (!FileStamp(file, size, written) || size != kept->second.size || written != kept->second.written) {
+        heads.erase(kept);
+        return false;
+    }
+    head = kept->second.bytes;
+    return true;
+}
+
 const FolderIndex::Names* FolderIndex::FilesIn(const std::wstring& folder)
 {
-    TakeReadAhead();
+    if (ReadingAhead(folder))
+        FinishReadAhead();
     const std::wstring at = folder.empty() ? L"./" : folder;
     u64 written = 0;
     if (!FolderWritten(at, written)) {
@@ -77,14 +138,17 @@ const FolderIndex::Names* FolderIndex::FilesIn(const std::wstring& folder)
     return &stored->second.files;
 }
 
-void FolderIndex::ReadAhead(std::vector<std::wstring> roots)
+void FolderIndex::ReadAhead(std::vector<std::wstring> roots, std::wstring headsOf)
 {
     TakeReadAhead();
     stopAhead = false;
-    ahead = std::thread([this, roots = std::move(roots)]() mutable { ReadTrees(std::move(roots)); });
+    aheadRoots = roots;
+    ahead = std::thread([this, roots = std::move(roots), headsOf = std::move(headsOf)]() mutable {
+        ReadTrees(std::move(roots), headsOf);
+    });
 }
 
-void FolderIndex::ReadTrees(std::vector<std::wstring> roots)
+void FolderIndex::ReadTrees(std::vector<std::wstring> roots, const std::wstring& headsOf)
 {
     std::vector<std::wstring> pending(roots.rbegin(), roots.rend());
     size_t visited = 0;
@@ -97,8 +161,16 @@ void FolderIndex::ReadTrees(std::vector<std::wstring> roots)
         // A folder that cannot be kept yet may still hold folders that can.
         Listing listing;
         std::vector<std::wstring> below;
-        if (Read(at, written, listing, &below))
+        if (Read(at, written, listing, &below)) {
+            for (const std::wstring& name : listing.files) {
+                if (stopAhead)
+                    break;
+                Head head;
+                if (!headsOf.empty() && EndsWith(name, headsOf) && ReadHead(at + name, head))
+                    headsAhead.emplace(at + name, std::move(head));
+            }
             readAhead.emplace(at, std::move(listing));
+        }
         pending.insert(pending.end(), below.rbegin(), below.rend());
     }
 }
@@ -109,15 +181,20 @@ void FolderIndex::TakeReadAhead(bool stop)
         return;
     stopAhead = stop;
     ahead.join();
+    aheadRoots.clear();
     for (auto& [folder, listing] : readAhead)
         folders.try_emplace(folder, std::move(listing));
     readAhead.clear();
+    for (auto& [file, head] : headsAhead)
+        heads.insert_or_assign(file, std::move(head));
+    headsAhead.clear();
 }
 
 void FolderIndex::Clear()
 {
     TakeReadAhead();
     folders.clear();
+    heads.clear();
 }
 
 } // namespace file

@@ -10,9 +10,12 @@
 // would leave the time as it was. Such a folder is answered by asking for the file.
 //
 // The folders a program is about to look in can be read ahead on a worker thread
-// (while the program waits on something else); the first lookup after that stops the
-// worker and keeps what it read, each listing checked against its folder's time as
-// every kept listing is.
+// (while the program waits on something else); the first lookup in those folders
+// waits for the worker to end and keeps what it read, each listing checked against
+// its folder's time as every kept listing is. Lookups elsewhere go on beside it. The
+// worker can also read the first bytes of the files of one form (a picture's header,
+// say), each kept with the file's size and last-write time and handed out only while
+// the file still has both.
 #include "Core/Base/Types.h"
 
 #include <atomic>
@@ -31,6 +34,9 @@ public:
     // Two seconds, in the file times' 100 ns steps: the coarsest clock of a file
     // system the game may run from.
     static constexpr u64 kSettleTicks = 2ull * 10000000ull;
+    // As many first bytes of a file as the read ahead takes: a PNG's signature and
+    // the start of its header chunk, with its size.
+    static constexpr u32 kHeadBytes = 24;
 
     FolderIndex() = default;
     ~FolderIndex();
@@ -43,12 +49,17 @@ public:
     // system for each file itself.
     const Names* FilesIn(const std::wstring& folder);
     // Starts reading the listings of `roots` (folders named from the root, ending in
-    // '/') and of every folder below them on a worker thread. A read ahead still
-    // running is stopped first.
-    void ReadAhead(std::vector<std::wstring> roots);
+    // '/') and of every folder below them on a worker thread, with the first bytes
+    // of each file there whose name ends in `headsOf` (none when empty). A read ahead
+    // still running is stopped first.
+    void ReadAhead(std::vector<std::wstring> roots, std::wstring headsOf = {});
+    // The first bytes of `file` (named as its folder was given to ReadAhead) read
+    // ahead, when the file still has the size and last-write time it had then; false
+    // otherwise, and the caller reads the file itself.
+    bool HeadOf(const std::wstring& file, std::string& head);
     // Waits for the read ahead to end and keeps what it read.
     void FinishReadAhead() { TakeReadAhead(false); }
-    // Forgets every listing, those read ahead too.
+    // Forgets every listing and first bytes, those read ahead too.
     void Clear();
 
 private:
@@ -57,22 +68,36 @@ private:
         Names files;
     };
     using Listings = std::unordered_map<std::wstring, Listing>;
+    struct Head {
+        u64 size = 0;
+        u64 written = 0;
+        std::string bytes;
+    };
+    using Heads = std::unordered_map<std::wstring, Head>;
 
     // Reads the folder `at` whose last write was at `written`, adding the names of
     // its subfolders to `subfolders` when given; false when the folder cannot be
     // read, changed lately or changed while it was read.
     static bool Read(const std::wstring& at, u64 written, Listing& listing,
                      std::vector<std::wstring>* subfolders);
+    // Reads the first bytes of `file`; false when it cannot be read, changed lately
+    // or changed while it was read.
+    static bool ReadHead(const std::wstring& file, Head& head);
     // The read-ahead worker: every folder below `roots`, until told to stop.
-    void ReadTrees(std::vector<std::wstring> roots);
+    void ReadTrees(std::vector<std::wstring> roots, const std::wstring& headsOf);
     // Joins the worker, when there is one (stopping it first when `stop`), and keeps
     // what it read.
     void TakeReadAhead(bool stop = true);
+    // Whether `at` lies in the folders being read ahead, whose lookups wait for it.
+    bool ReadingAhead(const std::wstring& at) const;
 
     Listings folders;
+    Heads heads;
     std::thread ahead;
+    std::vector<std::wstring> aheadRoots; // those of the worker not joined yet
     std::atomic<bool> stopAhead{false};
     Listings readAhead; // the worker's alone until it has been joined
+    Heads headsAhead;   // likewise
 };
 
 } // namespace file

@@ -234,6 +234,11 @@ base::StreamCreator* PsdFolder::GetStreamCreator(const std::wstring& path)
     return owner ? owner->GetStreamCreator(InFolder(path)) : nullptr;
 }
 
+bool PsdFolder::HeadReadAhead(const std::wstring& path, std::string& head)
+{
+    return owner && owner->HeadReadAhead(InFolder(path), head);
+}
+
 std::wstring PsdFolder::GetRootPath()
 {
     return (owner ? owner->GetRootPath() : std::wstring()) + InFolder(L"");

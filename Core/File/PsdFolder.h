@@ -22,6 +22,7 @@ public:
     // The folder's own files, through the owner.
     base::Stream* OpenRead(const std::wstring& path) override;
     base::StreamCreator* GetStreamCreator(const std::wstring& path) override;
+    bool HeadReadAhead(const std::wstring& path, std::string& head) override;
     std::wstring GetRootPath() override;
 
     ImageFileInfo* GetImageFileInfo(const std::wstring& name, const wchar_t* const* extensions, u32 count,

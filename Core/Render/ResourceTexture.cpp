@@ -1,5 +1,6 @@
 #include "Core/Render/ResourceTexture.h"
 #include "Core/Base/Log.h"
+#include "Core/Base/MemoryStream.h"
 #include "Core/Base/Stream.h"
 #include "Core/File/FileManager.h"
 #include "Core/File/ImageContainer.h"
@@ -109,14 +110,17 @@ GEResultEnum ResourceTexture::DoLoad()
         GE_LOG(L"Texture '%s': the lookup gave no place to read from.\n") << Resource::name;
         return GE_FAIL;
     }
+    const std::wstring extension = index != 0 ? std::wstring(kExtensions[index])
+                                              : OwnExtension(container ? nameInContainer : Resource::name);
+    const bool defers = renderer && renderer->DefersDecoding() && !rawPixels;
+    if (defers && DeferFromHeadReadAhead(*found, extension))
+        return GE_OK;
     std::unique_ptr<base::Stream> stream(found->container->OpenRead(found->path));
     if (!stream) {
         GE_LOG(L"Texture '%s': '%s' could not be opened.\n") << Resource::name << found->path;
         return GE_FAIL;
     }
-    const std::wstring extension = index != 0 ? std::wstring(kExtensions[index])
-                                              : OwnExtension(container ? nameInContainer : Resource::name);
-    if (renderer && renderer->DefersDecoding() && !rawPixels && DeferDecoding(*found, *stream, extension))
+    if (defers && DeferDecoding(*found, *stream, extension))
         return GE_OK;
     std::unique_ptr<render::ImageData> image(render::ImageLoader::Instance()->CreateImageData(
         stream.get(), extension.c_str(), container ? static_cast<const base::ImageInfo*>(this) : nullptr));
@@ -172,6 +176,18 @@ bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream,
     }
     texture.reset(made);
     return true;
+}
+
+bool ResourceTexture::DeferFromHeadReadAhead(file::FileInfo& found, const std::wstring& extension)
+{
+    // Decoding ahead reads the whole file now anyway.
+    if (renderer->DecodesAhead() && (!container || container->decodeAhead))
+        return false;
+    std::string head;
+    if (!found.container->HeadReadAhead(found.path, head))
+        return false;
+    base::MemoryStream stream(head.data(), static_cast<u32>(head.size()));
+    return DeferDecoding(found, stream, extension);
 }
 
 GEResultEnum ResourceTexture::DoUnLoad()

@@ -58,6 +58,9 @@ private:
     // Makes the device texture of a PNG file with its size from the file's header and
     // its decoding put off; false when the image cannot wait.
     bool DeferDecoding(file::FileInfo& found, base::Stream& stream, const std::wstring& extension);
+    // The same, from the header read ahead while the file's folder was listed, so that
+    // the file is not opened now; false when there is none or it cannot wait.
+    bool DeferFromHeadReadAhead(file::FileInfo& found, const std::wstring& extension);
 
     ResourceHandle<ResourceTexture> atlas;
     std::unique_ptr<render::Texture> texture;

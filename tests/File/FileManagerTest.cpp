@@ -261,6 +261,64 @@ TEST_F(FileManagerTest, AReadAheadOfFoldersLinkedIntoThemselvesEnds)
     EXPECT_EQ(files->count(L"a.png"), 1u);
 }
 
+// The first bytes of the files of one form are read ahead with their folders' listings
+// and handed out only while the file keeps the size and time it had then: a file
+// changed, removed or written too lately to trust is left for the caller to read.
+TEST_F(FileManagerTest, HeadsReadAheadServeOnlyFilesUnchangedSince)
+{
+    const std::string long30(30, 'x');
+    for (const char* name : {"kept", "resized", "retimed", "removed", "folderlike"})
+        Put(std::string("content/art/") + name + ".png", long30);
+    Put("content/art/short.png", "abc");
+    Put("content/art/other.dds", long30);
+    Put("content/art/deep/low.png", long30);
+    Put("content/art/fresh.png", long30);
+    for (const char* name : {"kept", "resized", "retimed", "removed", "folderlike", "short", "deep/low"})
+        SetFolderAge(std::string("content/art/") + name + ".png", std::chrono::hours(2));
+    SetFolderAge("content/art/other.dds", std::chrono::hours(2));
+    SetFolderAge("content/art/deep", std::chrono::hours(1));
+    SetFolderAge("content/art", std::chrono::hours(1));
+    const std::wstring art = (folder / "content/art/").wstring();
+    file::FolderIndex index;
+    index.ReadAhead({art}, L".png");
+    index.FinishReadAhead();
+
+    Put("content/art/resized.png", long30 + "more");
+    SetFolderAge("content/art/resized.png", std::chrono::hours(2));
+    SetFolderAge("content/art/retimed.png", std::chrono::hours(3));
+    std::filesystem::remove("content/art/removed.png");
+    std::filesystem::remove("content/art/folderlike.png");
+    std::filesystem::create_directory("content/art/folderlike.png");
+    SetFolderAge("content/art/folderlike.png", std::chrono::hours(2));
+    const struct {
+        const wchar_t* file;
+        const char* head; // null: none handed out
+    } cases[] = {
+        {L"kept.png", "xxxxxxxxxxxxxxxxxxxxxxxx"},
+        {L"deep/low.png", "xxxxxxxxxxxxxxxxxxxxxxxx"},
+        {L"short.png", "abc"},
+        {L"resized.png", nullptr},
+        {L"retimed.png", nullptr},
+        {L"removed.png", nullptr},
+        {L"folderlike.png", nullptr},
+        {L"other.dds", nullptr},
+        {L"fresh.png", nullptr},
+        {L"missing.png", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string head = "left as it was";
+        const bool found = index.HeadOf(art + c.file, head);
+        EXPECT_EQ(found, c.head != nullptr) << testing::PrintToString(c.file);
+        if (found && c.head) {
+            EXPECT_EQ(head, c.head) << testing::PrintToString(c.file);
+        }
+    }
+    std::string head;
+    EXPECT_FALSE(index.HeadOf(art + L"resized.png", head)) << "a refused head is forgotten";
+    index.Clear();
+    EXPECT_FALSE(index.HeadOf(art + L"kept.png", head));
+}
+
 TEST_F(FileManagerTest, Utf8TextDropsTheByteOrderMarkAndStopsAtNul)
 {
     struct TextCase {

@@ -1,6 +1,7 @@
 // Draw requests on the Direct3D 9 renderer, read back as pixels: placement by
 // alignment and transforms, one draw per request, atlas members, fills and lines, and
 // the level's pictures drawn by their cheaper routes.
+#include "Core/File/FileManager.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/Transform3D.h"
@@ -472,6 +473,80 @@ TEST_F(GraphicsDx9, DeferredPngsDecodeWhenFirstUsed)
     }
     renderer->SetDeferredDecoding(false);
     std::filesystem::current_path(previous);
+}
+
+// PNG headers read ahead with their folder's listing make the textures that opening
+// each file makes, of the same size and pixels; a file changed after the read ahead is
+// loaded as it is now, and one removed behind the listing's back or damaged is refused
+// as it was, with the same line.
+TEST_F(GraphicsDx9, PngHeadersReadAheadMakeTheTexturesTheirFilesMake)
+{
+    if (!imgtest::ConvertTool())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    imgtest::TempDir folder;
+    ASSERT_TRUE(WriteGreenPng(folder.path));
+    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* name : {"grown.png", "gone.png", "damaged.png"})
+        std::filesystem::copy_file(folder.path / "green.png", folder.path / name);
+    for (const char* name : {"green.png", "grown.png", "gone.png", "damaged.png"})
+        std::filesystem::last_write_time(folder.path / name, aged);
+    std::filesystem::last_write_time(folder.path, aged);
+    file::FileManager* manager = file::FileManager::Instance();
+    const std::wstring previousData = manager->dataFolder;
+    manager->SetDataFolder(folder.path.wstring());
+    const auto draw = [&](const auto& texture) {
+        render::Image image(texture);
+        return Frame([&](render::Graphics& g) { g.DrawImage(&image).Translate(8, 8).Scale(4); });
+    };
+    std::vector<u32> opened;
+    {
+        auto green = resource::ResourceManager::Get<resource::ResourceTexture>(L"green");
+        green->renderer = renderer.get();
+        ASSERT_EQ(green->Load(), GE_OK);
+        opened = draw(green);
+    }
+
+    manager->ReadFoldersAhead({L""});
+    ASSERT_TRUE(manager->Exists(L"green.png")) << "the lookup keeps what was read ahead";
+    std::vector<u32> yellow(8 * 6, 0xFFFFFF00);
+    ASSERT_TRUE(imgtest::WriteWithImageMagick(folder.path, 8, 6, yellow, "", folder.path / "grown.png"));
+    std::filesystem::remove(folder.path / "gone.png");
+    std::ofstream(folder.path / "damaged.png", std::ios::binary) << "no picture at all, and long enough";
+    std::filesystem::last_write_time(folder.path, aged);
+    renderer->SetDeferredDecoding(true);
+    {
+        auto green = resource::ResourceManager::Get<resource::ResourceTexture>(L"green");
+        green->renderer = renderer.get();
+        ASSERT_EQ(green->Load(), GE_OK);
+        ASSERT_TRUE(green->GetTexture()->IsPending());
+        EXPECT_FLOAT_EQ(green->width, 6.0f);
+        EXPECT_FLOAT_EQ(green->height, 4.0f);
+        EXPECT_EQ(draw(green), opened);
+    }
+    const struct {
+        const wchar_t* name;
+        GEResultEnum result;
+        float width, height;
+        const wchar_t* told; // the line a refusal logs
+    } cases[] = {
+        {L"grown", GE_OK, 8.0f, 6.0f, nullptr},
+        {L"gone", GE_FAIL, 0.0f, 0.0f, L"'gone.png' could not be opened"},
+        {L"damaged", GE_FAIL, 0.0f, 0.0f, L"'damaged.png' could not be decoded"},
+    };
+    for (const auto& c : cases) {
+        auto texture = resource::ResourceManager::Get<resource::ResourceTexture>(c.name);
+        texture->renderer = renderer.get();
+        LogCapture log;
+        EXPECT_EQ(texture->Load(), c.result) << testing::PrintToString(c.name);
+        if (c.told) {
+            EXPECT_EQ(log.Count(c.told), 1) << testing::PrintToString(c.name);
+        } else {
+            EXPECT_FLOAT_EQ(texture->width, c.width) << testing::PrintToString(c.name);
+            EXPECT_FLOAT_EQ(texture->height, c.height) << testing::PrintToString(c.name);
+        }
+    }
+    renderer->SetDeferredDecoding(false);
+    manager->dataFolder = previousData;
 }
 
 // With decoding ahead on as well, a plain PNG is decoded on a worker thread from its
