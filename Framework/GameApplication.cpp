@@ -239,11 +239,6 @@ GEResultEnum GameApplication::StartGame()
     if (GEResultEnum result = PreInit())
         return result;
 
-    // The folders the game's start looks in most are listed on a worker thread while
-    // the window and the device are made.
-    if (args.empty() || args[0] != L"--pack")
-        file::FileManager::Instance()->ReadFoldersAhead(FoldersReadAhead());
-
     UpdateVirtualRect();
     // Made before the display is looked at: its shader compiler readies itself meanwhile.
     render = std::make_unique<render::RenderDX9>();
@@ -257,6 +252,13 @@ GEResultEnum GameApplication::StartGame()
                L"SDL_VIDEODRIVER=offscreen runs without one)\n");
         return GE_FAIL;
     }
+    // The folders the game's start looks in most are listed on a worker thread while
+    // the window and the device are made. Not before: the renderer forks the shader
+    // compiler's process and the display's start may fork a session-bus launcher, and a
+    // thread running at a fork can leave a lock (the allocator's) taken in the child
+    // for good.
+    if (args.empty() || args[0] != L"--pack")
+        file::FileManager::Instance()->ReadFoldersAhead(FoldersReadAhead());
 
     DisplaySettings settings;
 
