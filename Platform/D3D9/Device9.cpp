@@ -1259,6 +1259,23 @@ HRESULT Device9::SetPixelShaderConstantF(UINT start, const float* data, UINT cou
     return D3D_OK;
 }
 
+std::vector<unsigned char> Device9::BorrowBytes(size_t size)
+{
+    std::vector<unsigned char> bytes;
+    if (spareBytes_.capacity() >= size)
+        bytes.swap(spareBytes_);
+    bytes.assign(size, 0);
+    return bytes;
+}
+
+void Device9::ReturnBytes(std::vector<unsigned char>& bytes)
+{
+    std::vector<unsigned char> taken;
+    taken.swap(bytes);
+    if (taken.capacity() <= kSpareBytesLimit && taken.capacity() > spareBytes_.capacity())
+        spareBytes_.swap(taken);
+}
+
 void Device9::Forget(Texture9* texture)
 {
     for (Texture9*& t : textures_)

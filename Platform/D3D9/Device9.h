@@ -132,6 +132,14 @@ public:
     // into D3DERR_OUTOFVIDEOMEMORY (out of memory) or D3DERR_DRIVERINTERNALERROR.
     void BeginGlWork();
     HRESULT GlWorkResult(const char* what);
+    // A managed texture's CPU copy lives from its lock to its upload only. The device
+    // lends out the memory the last one gave back, its pages already mapped, rather than
+    // each texture faulting fresh pages in one by one and unmapping them right after.
+    // BorrowBytes hands out `size` zero bytes; ReturnBytes takes `bytes` back, leaving
+    // it empty, and keeps one buffer of up to kSpareBytesLimit for the next borrower.
+    static constexpr size_t kSpareBytesLimit = size_t(16) << 20;
+    std::vector<unsigned char> BorrowBytes(size_t size);
+    void ReturnBytes(std::vector<unsigned char>& bytes);
     // A resource going away leaves no binding behind.
     void Forget(Texture9* texture);
     void Forget(VertexBuffer9* buffer);
@@ -261,6 +269,7 @@ private:
     GLuint vertexArray_ = 0;
     GLuint samplers_[kMaxStages] = {};
     D3D9TestCounters counters_;
+    std::vector<unsigned char> spareBytes_; // see BorrowBytes
     // One fence per presented frame still in flight, oldest first.
     std::deque<GLsync> framesInFlight_;
 

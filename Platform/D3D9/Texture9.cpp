@@ -198,7 +198,8 @@ HRESULT Texture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                  static_cast<size_t>(rect->left / block) * BlockBytes();
     }
     if (l.bytes.empty()) {
-        l.bytes.assign(static_cast<size_t>(pitch) * Rows(l), 0);
+        l.bytes = KeepsCopy() ? std::vector<unsigned char>(static_cast<size_t>(pitch) * Rows(l), 0)
+                              : device_->BorrowBytes(static_cast<size_t>(pitch) * Rows(l));
         // A part locked is written back whole: the rest must be what GL holds.
         if (l.uploaded)
             Download(level);
@@ -220,7 +221,7 @@ HRESULT Texture9::UnlockRect(UINT level)
     l.locked = false;
     if (l.readOnly) {
         if (!KeepsCopy())
-            std::vector<unsigned char>().swap(l.bytes);
+            device_->ReturnBytes(l.bytes);
         return D3D_OK;
     }
     device_->BeginGlWork();
@@ -229,7 +230,7 @@ HRESULT Texture9::UnlockRect(UINT level)
     if (SUCCEEDED(hr)) {
         l.uploaded = true;
         if (!KeepsCopy())
-            std::vector<unsigned char>().swap(l.bytes);
+            device_->ReturnBytes(l.bytes);
     }
     return hr;
 }

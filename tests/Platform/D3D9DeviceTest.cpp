@@ -4,6 +4,7 @@
 #include "tests/Platform/D3D9Fixture.h"
 
 #include <GL/glcorearb.h>
+#include <cstring>
 
 #include <functional>
 
@@ -524,6 +525,56 @@ TEST_F(D3D9Device, ManagedTexturesKeepNoCopyOnceUploaded)
         EXPECT_EQ(D3D9Test_TextureCpuBytes(t) > 0, kept);
         t->Release();
     }
+}
+
+// A managed level's CPU copy lives from its lock to its upload, in memory the device
+// lends out again: a new texture's first lock still starts at zero, whatever texture
+// last used that memory, and a part locked and written goes up with zeros around it.
+TEST_F(D3D9Device, AFirstLockStartsAtZeroInMemoryAnotherTextureGaveBack)
+{
+    D3DLOCKED_RECT locked{};
+    IDirect3DTexture9* used = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &used, nullptr), D3D_OK);
+    ASSERT_EQ(used->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memset(locked.pBits, 0xAB, static_cast<size_t>(locked.Pitch) * 16);
+    ASSERT_EQ(used->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(D3D9Test_TextureCpuBytes(used), 0u);
+
+    const struct {
+        const char* what;
+        UINT side;
+        RECT part; // locked and written first (none when empty), then the whole level read back
+    } cases[] = {
+        {"the same size", 16, RECT{}},
+        {"smaller", 8, RECT{}},
+        {"a part", 16, RECT{4, 4, 8, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device_->CreateTexture(c.side, c.side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+                  D3D_OK);
+        const bool part = c.part.right > c.part.left;
+        if (part) {
+            ASSERT_EQ(t->LockRect(0, &locked, &c.part, 0), D3D_OK);
+            for (LONG row = 0; row < c.part.bottom - c.part.top; ++row)
+                std::memset(static_cast<unsigned char*>(locked.pBits) + row * locked.Pitch, 0x5C,
+                            static_cast<size_t>(c.part.right - c.part.left) * 4);
+            ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        }
+        ASSERT_EQ(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (UINT y = 0; y < c.side; ++y)
+            for (UINT x = 0; x < c.side * 4; ++x) {
+                const bool inPart = part && LONG(y) >= c.part.top && LONG(y) < c.part.bottom &&
+                                    LONG(x / 4) >= c.part.left && LONG(x / 4) < c.part.right;
+                ASSERT_EQ(static_cast<const unsigned char*>(locked.pBits)[y * UINT(locked.Pitch) + x],
+                          inPart ? 0x5C : 0)
+                    << "row " << y << ", byte " << x;
+            }
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        t->Release();
+    }
+    used->Release();
 }
 
 TEST_F(D3D9Device, SurfacesKeepTheirTextureAliveAndReferencesBalance)
