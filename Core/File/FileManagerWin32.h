@@ -31,6 +31,19 @@ public:
 
     std::wstring dataFolder; // empty: the current directory
 
+    // A burst of lookups in folders that do not change meanwhile (see
+    // FolderIndex::BeginBurst), for as long as the object lives.
+    class LookupBurst {
+    public:
+        explicit LookupBurst(FileManagerWin32& files) : files(files) { files.folderIndex.BeginBurst(); }
+        ~LookupBurst() { files.folderIndex.EndBurst(); }
+        LookupBurst(const LookupBurst&) = delete;
+        LookupBurst& operator=(const LookupBurst&) = delete;
+
+    private:
+        FileManagerWin32& files;
+    };
+
 protected:
     // Reads the listings of these content folders, and of every folder below them, on
     // a worker thread (see FolderIndex), with the headers of the PNG pictures in them;

@@ -3,6 +3,7 @@
 #include "Core/File/FileManagerWin32.h"
 #include "Platform/Win32/Windows.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace file {
@@ -11,6 +12,8 @@ namespace {
 
 // Enough for any content tree; a tree of folders linked back into themselves ends there.
 constexpr size_t kMaxFoldersAhead = 4096;
+// Threads of the read ahead: past this many, the file system's locks take the gain.
+constexpr unsigned kMaxReadAheadThreads = 4;
 
 u64 Ticks(const FILETIME& time)
 {
@@ -120,22 +123,40 @@ const FolderIndex::Names* FolderIndex::FilesIn(const std::wstring& folder)
 {
     if (ReadingAhead(folder))
         FinishReadAhead();
+    const auto kept = folders.find(folder);
+    if (burst != 0 && kept != folders.end() && kept->second.checkedIn == burst)
+        return &kept->second.files;
     const std::wstring at = folder.empty() ? L"./" : folder;
     u64 written = 0;
     if (!FolderWritten(at, written)) {
-        folders.erase(folder);
+        if (kept != folders.end())
+            folders.erase(kept);
         return nullptr;
     }
-    const auto kept = folders.find(folder);
-    if (kept != folders.end() && kept->second.written == written)
+    if (kept != folders.end() && kept->second.written == written) {
+        kept->second.checkedIn = burst;
         return &kept->second.files;
+    }
     if (kept != folders.end())
         folders.erase(kept);
     Listing listing;
     if (!Read(at, written, listing, nullptr))
         return nullptr;
+    listing.checkedIn = burst;
     const auto stored = folders.insert_or_assign(folder, std::move(listing)).first;
     return &stored->second.files;
+}
+
+void FolderIndex::BeginBurst()
+{
+    if (burstDepth++ == 0)
+        burst = ++lastBurst;
+}
+
+void FolderIndex::EndBurst()
+{
+    if (burstDepth > 0 && --burstDepth == 0)
+        burst = 0;
 }
 
 void FolderIndex::ReadAhead(std::vector<std::wstring> roots, std::wstring headsOf)
@@ -150,29 +171,62 @@ void FolderIndex::ReadAhead(std::vector<std::wstring> roots, std::wstring headsO
 
 void FolderIndex::ReadTrees(std::vector<std::wstring> roots, const std::wstring& headsOf)
 {
-    std::vector<std::wstring> pending(roots.rbegin(), roots.rend());
-    size_t visited = 0;
-    while (!pending.empty() && !stopAhead && visited++ < kMaxFoldersAhead) {
+    pending.assign(roots.rbegin(), roots.rend());
+    busy = 0;
+    visited = 0;
+    // Each file costs a few system calls that mostly walk its path: they run side by
+    // side well, and the game's start waits for all of them.
+    std::vector<std::thread> helpers;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned threads = cores > 2 ? std::min(cores - 1, kMaxReadAheadThreads) : 1u;
+    for (unsigned i = 1; i < threads; ++i)
+        helpers.emplace_back([this, &headsOf] { ReadTreesWorker(headsOf); });
+    ReadTreesWorker(headsOf);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void FolderIndex::ReadTreesWorker(const std::wstring& headsOf)
+{
+    std::unique_lock<std::mutex> lock(aheadLock);
+    for (;;) {
+        // Another thread may still find folders below the one it reads.
+        moreAhead.wait(lock, [this] { return !pending.empty() || busy == 0 || stopAhead; });
+        if (pending.empty() || stopAhead || visited >= kMaxFoldersAhead)
+            break;
         const std::wstring at = std::move(pending.back());
         pending.pop_back();
-        u64 written = 0;
-        if (readAhead.count(at) || !FolderWritten(at, written))
+        if (readAhead.count(at))
             continue;
+        ++visited;
+        ++busy;
+        lock.unlock();
+
         // A folder that cannot be kept yet may still hold folders that can.
+        u64 written = 0;
         Listing listing;
         std::vector<std::wstring> below;
-        if (Read(at, written, listing, &below)) {
+        Heads heads;
+        const bool kept = FolderWritten(at, written) && Read(at, written, listing, &below);
+        if (kept)
             for (const std::wstring& name : listing.files) {
                 if (stopAhead)
                     break;
                 Head head;
                 if (!headsOf.empty() && EndsWith(name, headsOf) && ReadHead(at + name, head))
-                    headsAhead.emplace(at + name, std::move(head));
+                    heads.emplace(at + name, std::move(head));
             }
+
+        lock.lock();
+        --busy;
+        if (kept) {
             readAhead.emplace(at, std::move(listing));
+            headsAhead.merge(heads);
         }
         pending.insert(pending.end(), below.rbegin(), below.rend());
+        moreAhead.notify_all();
     }
+    moreAhead.notify_all();
 }
 
 void FolderIndex::TakeReadAhead(bool stop)

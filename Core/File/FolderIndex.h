@@ -19,6 +19,8 @@
 #include "Core/Base/Types.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -59,12 +61,19 @@ public:
     bool HeadOf(const std::wstring& file, std::string& head);
     // Waits for the read ahead to end and keeps what it read.
     void FinishReadAhead() { TakeReadAhead(false); }
+    // Within a burst of lookups (a level's sprites loaded in one go, say) a folder's
+    // listing is checked against the folder once, at its first lookup, rather than at
+    // each: the caller vouches that the folders do not change meanwhile. Bursts nest;
+    // the outermost end closes the burst.
+    void BeginBurst();
+    void EndBurst();
     // Forgets every listing and first bytes, those read ahead too.
     void Clear();
 
 private:
     struct Listing {
-        u64 written = 0; // the folder's last-write time when read
+        u64 written = 0;   // the folder's last-write time when read
+        u64 checkedIn = 0; // the burst it was last checked in (0: none)
         Names files;
     };
     using Listings = std::unordered_map<std::wstring, Listing>;
@@ -83,8 +92,12 @@ private:
     // Reads the first bytes of `file`; false when it cannot be read, changed lately
     // or changed while it was read.
     static bool ReadHead(const std::wstring& file, Head& head);
-    // The read-ahead worker: every folder below `roots`, until told to stop.
+    // The read ahead: every folder below `roots`, on several threads (each walking
+    // the folders the others have not taken yet), until told to stop.
     void ReadTrees(std::vector<std::wstring> roots, const std::wstring& headsOf);
+    // One thread of the read ahead, taking folders from `pending` until none is left
+    // and no other thread may add more.
+    void ReadTreesWorker(const std::wstring& headsOf);
     // Joins the worker, when there is one (stopping it first when `stop`), and keeps
     // what it read.
     void TakeReadAhead(bool stop = true);
@@ -93,11 +106,20 @@ private:
 
     Listings folders;
     Heads heads;
+    u64 burst = 0;     // the burst under way, 0 outside one
+    u64 lastBurst = 0; // numbers bursts, so that a listing checked in one is not trusted in the next
+    int burstDepth = 0;
     std::thread ahead;
     std::vector<std::wstring> aheadRoots; // those of the worker not joined yet
     std::atomic<bool> stopAhead{false};
-    Listings readAhead; // the worker's alone until it has been joined
-    Heads headsAhead;   // likewise
+    // The read ahead's, under aheadLock until it has been joined.
+    std::mutex aheadLock;
+    std::condition_variable moreAhead; // a folder to take, or the last thread done
+    std::vector<std::wstring> pending; // folders not taken by a thread yet
+    size_t busy = 0;                   // threads reading a folder, which may add more
+    size_t visited = 0;                // folders taken, against a tree linked into itself
+    Listings readAhead;
+    Heads headsAhead;
 };
 
 } // namespace file

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -237,6 +239,70 @@ TEST_F(FileManagerTest, ListingsReadAheadAnswerLookupsUntilTheirFolderChanges)
     const Names* changed = index.FilesIn(root + L"a/");
     ASSERT_TRUE(changed);
     EXPECT_EQ(*changed, (Names{L"late.png"})) << "the folder's time moved: read again";
+}
+
+// The read ahead walks a tree on several threads, each taking the folders the others
+// found: every folder of a wide, deep tree is read, with the heads of its pictures, and
+// none twice or left out when one thread runs dry while another still finds more.
+TEST_F(FileManagerTest, EveryFolderOfAWideTreeIsReadAhead)
+{
+    std::vector<std::string> folders{"content/tree"};
+    for (size_t at = 0; at < folders.size() && folders.size() < 85; ++at)
+        for (int i = 0; i < 4; ++i)
+            folders.push_back(folders[at] + "/" + std::to_string(i));
+    for (const std::string& path : folders)
+        Put(path + "/f.png", std::string(30, 'p'));
+    for (const std::string& path : folders)
+        SetFolderAge(path + "/f.png", std::chrono::hours(2));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        SetFolderAge(*it, std::chrono::hours(1));
+    file::FolderIndex index;
+    index.ReadAhead({(folder / "content/tree/").wstring()}, L".png");
+    index.FinishReadAhead();
+
+    for (const std::string& path : folders) {
+        // Added behind the listing's back: only a listing read ahead leaves it out.
+        const auto written = std::filesystem::last_write_time(path);
+        Put(path + "/late.png", "png");
+        std::filesystem::last_write_time(path, written);
+        const std::wstring at = (folder / path).wstring() + L"/";
+        const file::FolderIndex::Names* files = index.FilesIn(at);
+        ASSERT_TRUE(files) << path;
+        EXPECT_EQ(*files, (file::FolderIndex::Names{L"f.png"})) << path;
+        std::string head;
+        EXPECT_TRUE(index.HeadOf(at + L"f.png", head)) << path;
+    }
+}
+
+// Within a burst of lookups a folder's listing is checked once, at its first lookup,
+// and answers the rest: the caller vouches that its folders stay as they were. A burst
+// inside another is part of it; lookups after the burst, and the next burst, check again.
+TEST_F(FileManagerTest, ABurstOfLookupsChecksEachFolderOnce)
+{
+    Put("content/art/a.png", "png");
+    SetFolderAge("content/art", std::chrono::hours(1));
+    FileManager* manager = FileManager::Instance();
+    manager->SetDataFolder((folder / "content").wstring());
+    {
+        const FileManager::LookupBurst burst(*manager);
+        EXPECT_TRUE(manager->Exists(L"art/a.png"));
+        Put("content/art/b.png", "png");
+        SetFolderAge("content/art", std::chrono::minutes(30));
+        EXPECT_FALSE(manager->Exists(L"art/b.png")) << "checked at the burst's first lookup only";
+        {
+            const FileManager::LookupBurst inner(*manager);
+            EXPECT_FALSE(manager->Exists(L"art/b.png"));
+        }
+        EXPECT_FALSE(manager->Exists(L"art/b.png")) << "the inner burst's end does not end the outer";
+    }
+    EXPECT_TRUE(manager->Exists(L"art/b.png")) << "checked again after the burst";
+    {
+        const FileManager::LookupBurst next(*manager);
+        std::filesystem::remove("content/art/a.png");
+        SetFolderAge("content/art", std::chrono::minutes(20));
+        EXPECT_FALSE(manager->Exists(L"art/a.png")) << "the next burst checks at its first lookup";
+        EXPECT_TRUE(manager->Exists(L"art/b.png"));
+    }
 }
 
 // Folders linked back into themselves make a tree without end: the read ahead still

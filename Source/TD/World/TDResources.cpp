@@ -111,7 +111,10 @@ SpriteDescription* TDResources::findOrLoad(const std::wstring& name)
 
 int TDResources::loadContainer(const std::wstring& path)
 {
-    std::unique_ptr<file::ImageContainer> container(file::FileManager::Instance()->OpenImageContainer(path));
+    // Hundreds of frames are looked up in a few folders that do not change meanwhile.
+    file::FileManager* files = file::FileManager::Instance();
+    const file::FileManager::LookupBurst burst(*files);
+    std::unique_ptr<file::ImageContainer> container(files->OpenImageContainer(path));
     if (!container) {
         GE_LOG(L"Sprite description '%s' could not be opened.\n") << path;
         return 0;
