@@ -59,7 +59,12 @@ public:
     void showShop(int mode);
     void showMainMenu();
     void showUnlockMessage(const std::vector<int>& ids);
-    void showSplashScreens();
+    // The splash slides' window, made ahead of showSplashScreens so that its pictures
+    // decode on worker threads meanwhile (while the level object is made, say).
+    static HUDWindow* MakeSplashScreens();
+    // Opens the splash slides: `splash` from MakeSplashScreens, or a new one when null.
+    // The main menu's pictures start decoding too.
+    void showSplashScreens(HUDWindow* splash = nullptr);
     void showProfiles();
     void showGemShop(const std::wstring& returnName);
     void showBoostShop();
@@ -107,6 +112,9 @@ public:
     // Opening fade: 0 none, 1 opening (time runs twice as fast, capped at 1), 2 open.
     int fadeState = 0;
     float fadeTime = 0.0f;
+    // The main menu's pictures, loaded (and so decoded ahead) while the splash shows,
+    // so that the menu does not wait for them; let go once the menu holds its own.
+    std::vector<ImageHandle> mainMenuAhead;
 
 private:
     void deleteRetired();

@@ -69,6 +69,21 @@ ImageHandle LoadLayerImage(file::ImageContainer* document, const std::wstring& l
     return LoadImageHandle(GameRenderer(), layerName, document, nullptr);
 }
 
+std::vector<ImageHandle> LoadDocumentPictures(const std::wstring& path, const wchar_t* user)
+{
+    std::vector<ImageHandle> pictures;
+    const std::unique_ptr<file::ImageContainer> document = OpenScreenDocument(path, user);
+    if (!document)
+        return pictures;
+    std::vector<std::wstring> layers;
+    document->ListLayers(L"", true, layers, false);
+    for (const std::wstring& layer : layers)
+        if (layer.compare(0, 5, L"text/") != 0)
+            if (ImageHandle picture = LoadLayerImage(document.get(), layer))
+                pictures.push_back(std::move(picture));
+    return pictures;
+}
+
 void SetImageLayerFromDocument(layer::ImageLayer* imageLayer, file::ImageContainer* document,
                                const math::Point3& origin, const std::wstring& layerName)
 {

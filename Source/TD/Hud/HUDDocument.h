@@ -49,6 +49,10 @@ ImageHandle LoadLayerImage(file::ImageContainer* document, const std::wstring& l
 // released) and stands at the layer's place relative to `origin`.
 void SetImageLayerFromDocument(layer::ImageLayer* imageLayer, file::ImageContainer* document,
                                const math::Point3& origin, const std::wstring& layerName);
+// The textures of every layer of the document `path` but its text anchors ("text/"),
+// loaded as a screen built from it loads them (so decoded ahead where the renderer
+// does that); none when the document cannot be opened (one log line naming `user`).
+std::vector<ImageHandle> LoadDocumentPictures(const std::wstring& path, const wchar_t* user);
 // A visible frame at the layer's rectangle with its picture, full name and index;
 // null (with one log line) when the document has no such layer.
 TDFrameEntry* MakeFrameFromLayer(file::ImageContainer* document, const std::wstring& layerName);

@@ -2,6 +2,7 @@
 // object and queues the window.
 #include "Core/Base/Log.h"
 #include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Hud/HUDDocument.h"
 
 #include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Screens/HUDBoostShop.h"
@@ -52,6 +53,7 @@ void HUD::showShop(int mode)
 void HUD::showMainMenu()
 {
     open(new HUDMainMenu, ScreenId::MainMenu);
+    mainMenuAhead.clear();
     // The mark in the log that start-up (or a way back) reached the menu.
     GE_LOG(L"Main menu opened\n");
 }
@@ -65,9 +67,15 @@ void HUD::showUnlockMessage(const std::vector<int>& ids)
     fadeTime = 0.0f;
 }
 
-void HUD::showSplashScreens()
+HUDWindow* HUD::MakeSplashScreens()
 {
-    open(new TDSplashScreens, ScreenId::Splash);
+    return new TDSplashScreens;
+}
+
+void HUD::showSplashScreens(HUDWindow* splash)
+{
+    open(splash ? splash : MakeSplashScreens(), ScreenId::Splash);
+    mainMenuAhead = LoadDocumentPictures(HUDMainMenu::kDocument, L"Main menu");
 }
 
 void HUD::showProfiles()

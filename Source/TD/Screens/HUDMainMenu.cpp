@@ -42,7 +42,7 @@ HUDMainMenu::HUDMainMenu()
 {
     k2::SoundTags::Instance();
     PlayMusicTrack(L"td/data/music/main_menu.ogg");
-    (void)loadDocument(this, L"td/main_menu", L"Main menu"); // logged; the menu is then empty
+    (void)loadDocument(this, kDocument, L"Main menu"); // logged; the menu is then empty
     TDMap* map = CurrentLevel();
     if (map)
         map->setReturnName(L"mmenu");

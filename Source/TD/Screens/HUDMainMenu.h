@@ -12,6 +12,9 @@ class ParticleEmitter;
 
 class HUDMainMenu : public ButtonOverWindow {
 public:
+    // The layered document the menu is built from.
+    static constexpr const wchar_t* kDocument = L"td/main_menu";
+
     HUDMainMenu();
     ~HUDMainMenu() override;
 

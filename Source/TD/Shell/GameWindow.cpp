@@ -61,6 +61,8 @@ GEResultEnum GameWindow::Init()
         }
     }
 
+    // Made before the level object, so that its pictures decode while that is made.
+    HUDWindow* splash = HUD::MakeSplashScreens();
     mMap = new TDMap;
 
     // The wallet starts with the profile's gems, and the profile keeps the balance.
@@ -71,7 +73,7 @@ GEResultEnum GameWindow::Init()
     mMap->hud()->setCrystalsText();
     mMap->progress()->setGems(stats->mGems);
 
-    mMap->hud()->showSplashScreens();
+    mMap->hud()->showSplashScreens(splash);
     mModal = nullptr;
     mModal2 = nullptr;
     return GE_OK;

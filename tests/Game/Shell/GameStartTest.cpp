@@ -13,10 +13,13 @@
 #include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/WinTest.h"
 #include "Platform/Win32/Windows.h"
+#include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Screens/HUDMainMenu.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/World/TDFrameEntry.h"
+#include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDResources.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -328,6 +332,34 @@ std::vector<u32> Texels(render::TextureDX9& texture)
     }
     (void)device->UnlockRect(0); // read only: nothing to write back
     return texels;
+}
+
+// The main menu's pictures are loaded while the splash shows, so that they decode
+// beside it and the menu does not wait for them; the menu then draws those very
+// textures, and the splash's hold on them ends once the menu holds its own.
+TEST(GameStart, TheMainMenusPicturesDecodeWhileTheSplashShows)
+{
+    RunGame("GameStart.MenuPicturesAhead", {}, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        HUD* hud = h.game()->mGameWindow->mMap->hud();
+        ASSERT_EQ(h.Screen(), int(ScreenId::Splash));
+        std::set<const resource::ResourceTexture*> ahead;
+        for (const ImageHandle& picture : hud->mainMenuAhead)
+            ahead.insert(picture->GetResource());
+        EXPECT_GE(ahead.size(), 5u) << "every picture of td/main_menu";
+
+        ASSERT_TRUE(click::ThroughSplash(h));
+        const auto* menu = dynamic_cast<const HUDMainMenu*>(hud->topWindow());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(hud->mainMenuAhead.empty());
+        int drawn = 0;
+        for (const TDFrameEntry* image : menu->images)
+            if (image->mImage) {
+                EXPECT_EQ(ahead.count(image->mImage->GetResource()), 1u) << image->mName;
+                ++drawn;
+            }
+        EXPECT_GT(drawn, 0);
+    });
 }
 
 // The start decodes what the splash and the main menu draw and no more: a tower's
