@@ -253,14 +253,12 @@ GEResultEnum GameApplication::StartGame()
         return GE_FAIL;
     }
     // The folders the game's start looks in most are listed on a worker thread while
-    // the window and the device are made, and the game's own work ahead begins. Not
-    // before: the renderer forks the shader compiler's process and the display's start
-    // may fork a session-bus launcher, and a thread running at a fork can leave a lock
-    // (the allocator's) taken in the child for good.
-    if (args.empty() || args[0] != L"--pack") {
+    // the window and the device are made. Not before: the renderer forks the shader
+    // compiler's process and the display's start may fork a session-bus launcher, and a
+    // thread running at a fork can leave a lock (the allocator's) taken in the child
+    // for good.
+    if (args.empty() || args[0] != L"--pack")
         file::FileManager::Instance()->ReadFoldersAhead(FoldersReadAhead());
-        StartWorkAhead();
-    }
 
     DisplaySettings settings;
 
@@ -302,6 +300,9 @@ GEResultEnum GameApplication::StartGame()
         }
         return ShowPackScreen(args[1]);
     }
+    // Not earlier: the renderer's start loads its driver's libraries, and a library
+    // loaded beside them would hold the dynamic loader's lock that they wait for.
+    StartWorkAhead();
     return InitContent();
 }
 

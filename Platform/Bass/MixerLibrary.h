@@ -6,32 +6,32 @@
 #include <SDL_mixer.h>
 
 // Each function the table holds, by its name without the "Mix_" prefix.
-#define GE_MIXER_FUNCTIONS(X)                                                                      \
-    X(Init)                                                                                        \
-    X(Quit)                                                                                        \
-    X(OpenAudio)                                                                                   \
-    X(CloseAudio)                                                                                  \
-    X(AllocateChannels)                                                                            \
-    X(LoadWAV_RW)                                                                                  \
-    X(LoadMUS_RW)                                                                                  \
-    X(LoadMUSType_RW)                                                                              \
-    X(FreeChunk)                                                                                   \
-    X(FreeMusic)                                                                                   \
-    X(HookMusicFinished)                                                                           \
-    X(PlayChannel)                                                                                 \
-    X(PlayMusic)                                                                                   \
-    X(Volume)                                                                                      \
-    X(VolumeMusic)                                                                                 \
-    X(HaltChannel)                                                                                 \
-    X(HaltMusic)                                                                                   \
-    X(FadeOutMusic)                                                                                \
-    X(Pause)                                                                                       \
-    X(Resume)                                                                                      \
-    X(Paused)                                                                                      \
-    X(PauseMusic)                                                                                  \
-    X(ResumeMusic)                                                                                 \
-    X(PausedMusic)                                                                                 \
-    X(Playing)                                                                                     \
+#define GE_MIXER_FUNCTIONS(X)                                                                                \
+    X(Init)                                                                                                  \
+    X(Quit)                                                                                                  \
+    X(OpenAudio)                                                                                             \
+    X(CloseAudio)                                                                                            \
+    X(AllocateChannels)                                                                                      \
+    X(LoadWAV_RW)                                                                                            \
+    X(LoadMUS_RW)                                                                                            \
+    X(LoadMUSType_RW)                                                                                        \
+    X(FreeChunk)                                                                                             \
+    X(FreeMusic)                                                                                             \
+    X(HookMusicFinished)                                                                                     \
+    X(PlayChannel)                                                                                           \
+    X(PlayMusic)                                                                                             \
+    X(Volume)                                                                                                \
+    X(VolumeMusic)                                                                                           \
+    X(HaltChannel)                                                                                           \
+    X(HaltMusic)                                                                                             \
+    X(FadeOutMusic)                                                                                          \
+    X(Pause)                                                                                                 \
+    X(Resume)                                                                                                \
+    X(Paused)                                                                                                \
+    X(PauseMusic)                                                                                            \
+    X(ResumeMusic)                                                                                           \
+    X(PausedMusic)                                                                                           \
+    X(Playing)                                                                                               \
     X(PlayingMusic)
 
 class MixerLibrary {
