@@ -33,7 +33,7 @@ Loader& loader()
     return *instance;
 }
 
-// The library is never unloaded: its codecs' libraries do not all survive that.
+// The library is never unloaded: a table handed out may still be in use on any thread.
 std::unique_ptr<MixerLibrary> load(const std::string& file, std::string& failure)
 {
     void* library = SDL_LoadObject(file.c_str());
