@@ -300,6 +300,9 @@ GEResultEnum GameApplication::StartGame()
         }
         return ShowPackScreen(args[1]);
     }
+    // Not earlier: the renderer's start loads its driver's libraries, and a library
+    // loaded beside them would hold the dynamic loader's lock that they wait for.
+    StartWorkAhead();
     return InitContent();
 }
 

@@ -90,6 +90,9 @@ public:
     // The content folders the game's start looks in most, listed ahead on a worker
     // thread while the window and the device are made.
     virtual std::vector<std::wstring> FoldersReadAhead() const { return {}; }
+    // Work of the game's own begun on worker threads once the renderer and the display
+    // have started, beside the content's making (a library it loads later, say).
+    virtual void StartWorkAhead() {}
     // "--pack <folder>": the screen that rebuilds the mounted archives becomes the root
     // frame in place of the game's content.
     virtual GEResultEnum ShowPackScreen(const std::wstring& folder);

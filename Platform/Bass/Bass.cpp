@@ -1,8 +1,8 @@
 #include "Platform/Bass/Bass.h"
+#include "Platform/Bass/MixerLibrary.h"
 #include "Platform/Bass/SampleDecoder.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +56,7 @@ struct Stream {
 };
 
 struct State {
+    const MixerLibrary* mixer = nullptr; // set by BASS_Init
     bool open = false;
     bool silent = false; // no device opened: the output is SDL's "dummy" driver
     bool paused = false;
@@ -77,6 +78,12 @@ State& state()
 {
     static State* instance = new State;
     return *instance;
+}
+
+// The mixer's functions; only called while the output is open.
+const MixerLibrary& mix()
+{
+    return *state().mixer;
 }
 
 // The mixer's music as the audio thread sees it: the stream that is playing, and the
@@ -115,7 +122,7 @@ void onMusicFinished()
 void haltMusicQuietly()
 {
     gMusicPlaying.store(0);
-    Mix_HaltMusic();
+    mix().HaltMusic();
     state().playingStream = 0;
 }
 
@@ -129,7 +136,7 @@ bool openOutput(int freq)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    if (Mix_OpenAudio(freq, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (mix().OpenAudio(freq, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -172,7 +179,7 @@ void freeChannel(DWORD handle)
     Channel* channel = findChannel(handle);
     if (!channel)
         return;
-    Mix_HaltChannel(channel->mixerChannel);
+    mix().HaltChannel(channel->mixerChannel);
     state().freeMixerChannels.push_back(channel->mixerChannel);
     state().channels.erase(handle);
 }
@@ -186,7 +193,7 @@ void freeStream(HSTREAM handle)
         haltMusicQuietly();
     if (gMusicEnded.load() == handle)
         gMusicEnded.store(0);
-    Mix_FreeMusic(stream->music);
+    mix().FreeMusic(stream->music);
     state().streams.erase(handle);
 }
 
@@ -215,7 +222,7 @@ void freeSample(HSAMPLE handle)
         freeChannel(channel);
     if (found->second.decode)
         found->second.chunk = state().decoder.Cancel(found->second.decode);
-    Mix_FreeChunk(found->second.chunk);
+    mix().FreeChunk(found->second.chunk);
     state().samples.erase(found);
 }
 
@@ -226,10 +233,10 @@ bool oggHeadersReadWell(const Uint8* bytes, size_t size)
     SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
     if (!source)
         return false;
-    Mix_Music* music = Mix_LoadMUSType_RW(source, MUS_OGG, 1);
+    Mix_Music* music = mix().LoadMUSType_RW(source, MUS_OGG, 1);
     if (!music)
         return false;
-    Mix_FreeMusic(music);
+    mix().FreeMusic(music);
     return true;
 }
 
@@ -257,13 +264,13 @@ void setStreamVolume(HSTREAM handle, Stream& stream, float volume)
 {
     stream.volume = volume;
     if (state().playingStream == handle)
-        Mix_VolumeMusic(toMixerVolume(volume));
+        mix().VolumeMusic(toMixerVolume(volume));
 }
 
 void setChannelVolume(Channel& channel, float volume)
 {
     channel.volume = volume;
-    Mix_Volume(channel.mixerChannel, toMixerVolume(volume));
+    mix().Volume(channel.mixerChannel, toMixerVolume(volume));
 }
 
 } // namespace
@@ -273,10 +280,13 @@ BOOL BASS_Init(int, DWORD freq, DWORD, void*, const void*)
     State& s = state();
     if (s.open)
         return fail(BASS_ERROR_ALREADY);
+    s.mixer = MixerLibrary::Get();
+    if (!s.mixer)
+        return fail(BASS_ERROR_DRIVER);
     if (!openOutputOrDummy(freq ? static_cast<int>(freq) : 44100, s.silent))
         return fail(BASS_ERROR_INIT);
-    Mix_Init(MIX_INIT_OGG);
-    Mix_HookMusicFinished(onMusicFinished);
+    mix().Init(MIX_INIT_OGG);
+    mix().HookMusicFinished(onMusicFinished);
     s.open = true;
     s.paused = false;
     return ok();
@@ -299,7 +309,7 @@ BOOL BASS_Free()
     if (!s.open)
         return fail(BASS_ERROR_INIT);
     haltMusicQuietly();
-    Mix_HookMusicFinished(nullptr);
+    mix().HookMusicFinished(nullptr);
     std::vector<DWORD> streams;
     for (auto& [handle, stream] : s.streams)
         streams.push_back(handle);
@@ -311,8 +321,8 @@ BOOL BASS_Free()
     for (DWORD handle : samples)
         freeSample(handle);
     s.decoder.Stop();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix().CloseAudio();
+    mix().Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.freeMixerChannels.clear();
     s.mixerChannelCount = 0;
@@ -331,8 +341,8 @@ BOOL BASS_Start()
 {
     if (!state().open)
         return fail(BASS_ERROR_INIT);
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
+    mix().Resume(-1);
+    mix().ResumeMusic();
     state().paused = false;
     return ok();
 }
@@ -341,8 +351,8 @@ BOOL BASS_Pause()
 {
     if (!state().open)
         return fail(BASS_ERROR_INIT);
-    Mix_Pause(-1);
-    Mix_PauseMusic();
+    mix().Pause(-1);
+    mix().PauseMusic();
     state().paused = true;
     return ok();
 }
@@ -400,7 +410,7 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, 
         gError = BASS_OK;
         return handle;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 1);
+    Mix_Chunk* chunk = mix().LoadWAV_RW(source, 1);
     if (!chunk)
         return failHandle(BASS_ERROR_FILEFORM);
     const DWORD handle = s.nextHandle++;
@@ -443,7 +453,7 @@ HCHANNEL BASS_SampleGetChannel(HSAMPLE sample, BOOL)
         s.freeMixerChannels.pop_back();
     } else {
         mixerChannel = s.mixerChannelCount++;
-        Mix_AllocateChannels(s.mixerChannelCount);
+        mix().AllocateChannels(s.mixerChannelCount);
     }
     const DWORD handle = s.nextHandle++;
     Channel& channel = s.channels[handle];
@@ -485,7 +495,7 @@ HSTREAM BASS_StreamCreateFileUser(DWORD, DWORD, const BASS_FILEPROCS* procs, voi
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!source)
         return failHandle(BASS_ERROR_MEM);
-    Mix_Music* music = Mix_LoadMUS_RW(source, 1);
+    Mix_Music* music = mix().LoadMUS_RW(source, 1);
     if (!music)
         return failHandle(BASS_ERROR_FILEFORM);
     const DWORD handle = s.nextHandle++;
@@ -509,37 +519,37 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
     State& s = state();
     if (Channel* channel = findChannel(handle)) {
         Mix_Chunk* chunk = chunkOf(channel->sample, s.samples[channel->sample]);
-        if (Mix_Playing(channel->mixerChannel) && !restart) {
-            Mix_Resume(channel->mixerChannel);
+        if (mix().Playing(channel->mixerChannel) && !restart) {
+            mix().Resume(channel->mixerChannel);
             return ok();
         }
         if (!chunk)
             return fail(BASS_ERROR_FILEFORM);
-        if (Mix_PlayChannel(channel->mixerChannel, chunk, 0) < 0)
+        if (mix().PlayChannel(channel->mixerChannel, chunk, 0) < 0)
             return fail(BASS_ERROR_UNKNOWN);
-        Mix_Volume(channel->mixerChannel, toMixerVolume(channel->volume));
+        mix().Volume(channel->mixerChannel, toMixerVolume(channel->volume));
         if (s.paused)
-            Mix_Pause(channel->mixerChannel);
+            mix().Pause(channel->mixerChannel);
         return ok();
     }
     if (Stream* stream = findStream(handle)) {
-        if (s.playingStream == handle && !restart && Mix_PlayingMusic()) {
-            Mix_ResumeMusic();
+        if (s.playingStream == handle && !restart && mix().PlayingMusic()) {
+            mix().ResumeMusic();
             return ok();
         }
         // Playing over a fading music would wait for the fade inside the mixer.
         haltMusicQuietly();
         stream->fadingOut = false;
         stream->slide.reset();
-        Mix_VolumeMusic(toMixerVolume(stream->volume));
+        mix().VolumeMusic(toMixerVolume(stream->volume));
         gMusicPlaying.store(handle);
-        if (Mix_PlayMusic(stream->music, 1) != 0) {
+        if (mix().PlayMusic(stream->music, 1) != 0) {
             gMusicPlaying.store(0);
             return fail(BASS_ERROR_UNKNOWN);
         }
         s.playingStream = handle;
         if (s.paused)
-            Mix_PauseMusic();
+            mix().PauseMusic();
         return ok();
     }
     return fail(BASS_ERROR_HANDLE);
@@ -548,7 +558,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 BOOL BASS_ChannelStop(DWORD handle)
 {
     if (Channel* channel = findChannel(handle)) {
-        Mix_HaltChannel(channel->mixerChannel);
+        mix().HaltChannel(channel->mixerChannel);
         channel->slide.reset();
         return ok();
     }
@@ -566,14 +576,14 @@ DWORD BASS_ChannelIsActive(DWORD handle)
 {
     gError = BASS_OK;
     if (Channel* channel = findChannel(handle)) {
-        if (!Mix_Playing(channel->mixerChannel))
+        if (!mix().Playing(channel->mixerChannel))
             return BASS_ACTIVE_STOPPED;
-        return Mix_Paused(channel->mixerChannel) ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
+        return mix().Paused(channel->mixerChannel) ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
     }
     if (findStream(handle)) {
         if (state().playingStream != handle || gMusicPlaying.load() != handle)
             return BASS_ACTIVE_STOPPED;
-        return Mix_PausedMusic() ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
+        return mix().PausedMusic() ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING;
     }
     gError = BASS_ERROR_HANDLE;
     return BASS_ACTIVE_STOPPED;
@@ -629,7 +639,7 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attribute, float value, DWOR
         const bool playing = state().playingStream == handle && gMusicPlaying.load() == handle;
         if (slide->to <= 0.0f && playing && time > 0) {
             // The mixer fades the music out and stops it; its end is the slide's end.
-            if (!stream->fadingOut && Mix_FadeOutMusic(static_cast<int>(std::min<DWORD>(time, 0x7FFFFFFF))))
+            if (!stream->fadingOut && mix().FadeOutMusic(static_cast<int>(std::min<DWORD>(time, 0x7FFFFFFF))))
                 stream->fadingOut = true;
             if (stream->fadingOut) {
                 stream->slide.reset();
@@ -670,6 +680,11 @@ BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync)
     if (!syncs || !syncs->erase(sync))
         return fail(BASS_ERROR_HANDLE);
     return ok();
+}
+
+void BASS_LoadAhead()
+{
+    MixerLibrary::LoadAhead();
 }
 
 int BASS_ServeSyncs()

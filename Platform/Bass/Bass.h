@@ -2,7 +2,9 @@
 // The audio library the sound code calls: an output device, samples played on
 // restartable channels, music streams read through the caller's file procedures,
 // a volume attribute with slides, end-of-stream and end-of-slide notifications, and
-// global pause and start. Built over SDL2_mixer.
+// global pause and start. Built over SDL2_mixer, whose shared library is loaded at
+// run time (BASS_LoadAhead, else BASS_Init); without it BASS_Init fails with
+// BASS_ERROR_DRIVER and every call fails harmlessly, as without an output.
 //
 // Threads: every call belongs to the main thread. The mixer's thread only marks
 // that a stream ended; BASS_ServeSyncs, called by the main thread once per frame,
@@ -26,6 +28,7 @@ using HSYNC = DWORD;    // a notification set on a channel or stream
 constexpr int BASS_OK = 0;
 constexpr int BASS_ERROR_MEM = 1;
 constexpr int BASS_ERROR_FILEOPEN = 2;
+constexpr int BASS_ERROR_DRIVER = 3; // here: the mixer's shared library or a function of it is missing
 constexpr int BASS_ERROR_HANDLE = 5;
 constexpr int BASS_ERROR_INIT = 8;
 constexpr int BASS_ERROR_ALREADY = 14;
@@ -119,7 +122,12 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attribute, float value, DWOR
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
 
-// --- Our addition: the main thread's side of the notifications ---
+// --- Our additions ---
+// Starts loading the mixer's shared library on a worker thread, for the BASS_Init to
+// come; without it BASS_Init loads it. Call it only once no process forks any more.
+void BASS_LoadAhead();
+
+// The main thread's side of the notifications:
 // Steps the running slides and calls the sync callbacks of every stream end and
 // slide end since the last call, on the calling thread. Returns how many it called.
 int BASS_ServeSyncs();

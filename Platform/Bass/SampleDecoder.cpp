@@ -1,4 +1,5 @@
 #include "Platform/Bass/SampleDecoder.h"
+#include "Platform/Bass/MixerLibrary.h"
 
 #include <algorithm>
 
@@ -62,8 +63,9 @@ void SampleDecoder::Stop()
 
 Mix_Chunk* SampleDecoder::DecodeBytes(const std::vector<Uint8>& bytes)
 {
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+    const MixerLibrary* mixer = MixerLibrary::Get(); // loaded: the output is open
+    SDL_RWops* source = mixer ? SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())) : nullptr;
+    return source ? mixer->LoadWAV_RW(source, 1) : nullptr;
 }
 
 void SampleDecoder::Finish(SampleDecode& decode, Mix_Chunk* chunk)

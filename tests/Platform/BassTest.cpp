@@ -1,11 +1,14 @@
 // The audio library stand-in under SDL's dummy driver, which mixes in real time.
 #include "Platform/Bass/Bass.h"
+#include "Platform/Bass/MixerLibrary.h"
+#include "tests/Support/SdlLogCapture.h"
 #include "tests/Support/TestWav.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
@@ -18,6 +21,10 @@
 #include <vector>
 
 namespace {
+
+// Whether the mixer's library was mapped when this program's statics were made: only
+// a library it links is.
+const bool gMixerMappedAtExec = dlopen("libSDL2_mixer-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
 
 struct MemoryFile {
     explicit MemoryFile(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
@@ -94,11 +101,12 @@ std::vector<uint8_t> ContentOgg(const std::string& name)
 // The file decoded at once by the mixer, in the output's format.
 std::vector<uint8_t> DecodedAtOnce(const std::vector<uint8_t>& file)
 {
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+    const MixerLibrary* mixer = MixerLibrary::Get();
+    Mix_Chunk* chunk = mixer->LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
     if (!chunk)
         return {};
     std::vector<uint8_t> out(chunk->abuf, chunk->abuf + chunk->alen);
-    Mix_FreeChunk(chunk);
+    mixer->FreeChunk(chunk);
     return out;
 }
 
@@ -352,6 +360,85 @@ TEST(BassWithoutDevice, FallsBackToTheSilentDriverWhenTheDeviceCannotOpen)
     EXPECT_EQ(BASS_GetDevice(), 0u) << "the silent driver is the \"no sound\" device";
     EXPECT_TRUE(BASS_Free());
     SDL_setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+}
+
+// The mixer's library is looked up at run time, so that the libraries it brings are
+// not mapped at exec; when it or a function of it is missing the library runs without
+// an output and says what is missing, once.
+class BassMixerLibrary : public ::testing::Test {
+protected:
+    void TearDown() override { MixerLibraryTest_LoadFrom(nullptr); }
+};
+
+TEST_F(BassMixerLibrary, IsNotMappedAtExecAndLoadsWhenInitNeedsIt)
+{
+    EXPECT_FALSE(gMixerMappedAtExec) << "a library of this program links the mixer's";
+    SdlLogCapture log;
+    MixerLibraryTest_LoadFrom(nullptr);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    EXPECT_NE(dlopen("libSDL2_mixer-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    EXPECT_TRUE(BASS_Free());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(BassMixerLibrary, LoadStartedAheadIsWaitedForByEveryThreadThatNeedsIt)
+{
+    MixerLibraryTest_LoadFrom(nullptr);
+    BASS_LoadAhead();
+    BASS_LoadAhead(); // a second start is no second load
+    std::vector<const MixerLibrary*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (auto& slot : seen)
+        threads.emplace_back([&slot] { slot = MixerLibrary::Get(); });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const MixerLibrary* table : seen)
+        EXPECT_EQ(table, seen[0]);
+    EXPECT_EQ(MixerLibrary::Get(), seen[0]);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    const std::vector<uint8_t> wav = MakeTestWav(0.1);
+    EXPECT_NE(BASS_SampleLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 65535, 0), 0u);
+    EXPECT_TRUE(BASS_Free());
+}
+
+TEST_F(BassMixerLibrary, MissingLibraryOrFunctionLeavesTheLibraryWithoutOutputAndIsLoggedOnce)
+{
+    const struct {
+        const char* file;
+        bool ahead;
+        const char* logged; // in the one line logged
+    } cases[] = {
+        {"libno-such-mixer.so.0", false, "libno-such-mixer.so.0 cannot be loaded"},
+        {"libno-such-mixer.so.0", true, "libno-such-mixer.so.0 cannot be loaded"},
+        // SDL's own library: found, but none of the mixer's functions are in it.
+        {"libSDL2-2.0.so.0", false, "lacks the function Mix_Init"},
+    };
+    const std::vector<uint8_t> wav = MakeTestWav(0.1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.ahead ? ", loaded ahead" : ""));
+        SdlLogCapture log;
+        MixerLibraryTest_LoadFrom(c.file);
+        if (c.ahead)
+            BASS_LoadAhead();
+        EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+        EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+        EXPECT_EQ(BASS_GetDevice(), static_cast<DWORD>(-1));
+        EXPECT_EQ(BASS_SampleLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 65535, 0), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+        EXPECT_FALSE(BASS_Start());
+        EXPECT_FALSE(BASS_Free());
+        EXPECT_EQ(BASS_ServeSyncs(), 0);
+        const std::vector<std::string> logged = log.Lines();
+        ASSERT_EQ(logged.size(), 1u) << "one line however often the table is asked for";
+        EXPECT_NE(logged[0].find(c.logged), std::string::npos) << logged[0];
+    }
+    // Found again: the library works as before.
+    MixerLibraryTest_LoadFrom(nullptr);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    EXPECT_NE(BASS_SampleLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 65535, 0), 0u);
+    EXPECT_TRUE(BASS_Free());
 }
 
 } // namespace

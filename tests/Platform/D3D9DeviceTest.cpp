@@ -2,6 +2,7 @@
 // and the failure hooks that the renderer's tests rely on.
 #include "Core/Render/Shaders/DX9/BuiltinShaders.h"
 #include "tests/Platform/D3D9Fixture.h"
+#include "tests/Support/SdlLogCapture.h"
 
 #include <GL/glcorearb.h>
 #include <cstring>
@@ -149,33 +150,6 @@ TEST_F(D3D9Device, FailureHookFailsTheNamedCallOnce)
     EXPECT_EQ(s, nullptr);
 }
 
-// Lines the stand-in writes through SDL's log while it lives.
-class SdlLogCapture {
-public:
-    SdlLogCapture()
-    {
-        SDL_LogGetOutputFunction(&previous_, &previousData_);
-        SDL_LogSetOutputFunction(&Keep, this);
-    }
-    ~SdlLogCapture() { SDL_LogSetOutputFunction(previous_, previousData_); }
-    size_t Count(const std::string& part) const
-    {
-        size_t n = 0;
-        for (const std::string& line : lines)
-            n += line.find(part) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void Keep(void* self, int, SDL_LogPriority, const char* message)
-    {
-        static_cast<SdlLogCapture*>(self)->lines.emplace_back(message);
-    }
-    SDL_LogOutputFunction previous_ = nullptr;
-    void* previousData_ = nullptr;
-};
-
 // Work the driver refuses fails with a log line and leaves nothing behind, so that no
 // caller goes on with a texture or buffer that holds no memory; the next try succeeds.
 TEST_F(D3D9Device, CreationsAndUploadsTheDriverRefusesFail)
@@ -299,7 +273,7 @@ TEST_F(D3D9Device, EarlierDriverErrorsAreNotBlamedOnACreation)
     SdlLogCapture log;
     bindTexture(GL_TEXTURE_2D + 1, 0); // GL_INVALID_ENUM, on the device's current context
 #ifdef NDEBUG
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 #else
     EXPECT_EQ(log.Count("OpenGL"), 1u);
 #endif

@@ -179,6 +179,11 @@ std::vector<std::wstring> Game::FoldersReadAhead() const
                                      TDResources::kSpriteFolders + TDResources::kSpriteFolderCount);
 }
 
+void Game::StartWorkAhead()
+{
+    BASS_LoadAhead();
+}
+
 GEResultEnum Game::InitContent()
 {
     if (gInAppPurchases) {

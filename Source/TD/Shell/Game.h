@@ -30,6 +30,8 @@ public:
     GEResultEnum PreInit() override;
     // The sprite folders the level object loads.
     std::vector<std::wstring> FoldersReadAhead() const override;
+    // The audio mixer's library, loaded for the sound system the level object makes.
+    void StartWorkAhead() override;
     GEResultEnum InitContent() override;
     GEResultEnum Update(float dt) override;
     // Side panels on the screens that leave room for them.
