@@ -60,7 +60,9 @@ bool FolderIndex::Read(const std::wstring& at, u64 written, Listing& listing,
 {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    if (Ticks(now) < written + kSettleTicks)
+    // Written lately: not to be kept, though its subfolders, when asked for, may be.
+    const bool settled = Ticks(now) >= written + kSettleTicks;
+    if (!settled && !subfolders)
         return false;
     listing.written = written;
     WIN32_FIND_DATAW entry;
@@ -77,7 +79,7 @@ bool FolderIndex::Read(const std::wstring& at, u64 written, Listing& listing,
     FindClose(find);
     // Read while the folder changed: the listing may hold a mix of both states.
     u64 after = 0;
-    return FolderWritten(at, after) && after == written;
+    return settled && FolderWritten(at, after) && after == written;
 }
 
 bool FolderIndex::ReadHead(const std::wstring& file, Head& head)
@@ -206,7 +208,7 @@ void FolderIndex::ReadTreesWorker(const std::wstring& headsOf)
         u64 written = 0;
         Listing listing;
         std::vector<std::wstring> below;
-        Heads heads;
+        Heads found;
         const bool kept = FolderWritten(at, written) && Read(at, written, listing, &below);
         if (kept)
             for (const std::wstring& name : listing.files) {
@@ -214,14 +216,14 @@ void FolderIndex::ReadTreesWorker(const std::wstring& headsOf)
                     break;
                 Head head;
                 if (!headsOf.empty() && EndsWith(name, headsOf) && ReadHead(at + name, head))
-                    heads.emplace(at + name, std::move(head));
+                    found.emplace(at + name, std::move(head));
             }
 
         lock.lock();
         --busy;
         if (kept) {
             readAhead.emplace(at, std::move(listing));
-            headsAhead.merge(heads);
+            headsAhead.merge(found);
         }
         pending.insert(pending.end(), below.rbegin(), below.rend());
         moreAhead.notify_all();

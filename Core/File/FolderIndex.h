@@ -85,8 +85,9 @@ private:
     using Heads = std::unordered_map<std::wstring, Head>;
 
     // Reads the folder `at` whose last write was at `written`, adding the names of
-    // its subfolders to `subfolders` when given; false when the folder cannot be
-    // read, changed lately or changed while it was read.
+    // its subfolders to `subfolders` when given (even when the folder changed lately);
+    // false, and the listing not to be kept, when the folder cannot be read, changed
+    // lately or changed while it was read.
     static bool Read(const std::wstring& at, u64 written, Listing& listing,
                      std::vector<std::wstring>* subfolders);
     // Reads the first bytes of `file`; false when it cannot be read, changed lately

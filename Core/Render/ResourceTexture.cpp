@@ -167,7 +167,7 @@ bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream,
         return false;
     }
     auto pending = std::make_unique<render::PendingImage>(std::move(opener), extension, Resource::name);
-    if (renderer->DecodesAhead() && (!container || container->decodeAhead))
+    if (DecodedAhead())
         pending->DecodeAhead(stream);
     made->Defer(w, h, std::move(pending));
     if (!container) {
@@ -178,10 +178,15 @@ bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream,
     return true;
 }
 
+bool ResourceTexture::DecodedAhead() const
+{
+    return renderer->DecodesAhead() && (!container || container->decodeAhead);
+}
+
 bool ResourceTexture::DeferFromHeadReadAhead(file::FileInfo& found, const std::wstring& extension)
 {
     // Decoding ahead reads the whole file now anyway.
-    if (renderer->DecodesAhead() && (!container || container->decodeAhead))
+    if (DecodedAhead())
         return false;
     std::string head;
     if (!found.container->HeadReadAhead(found.path, head))

@@ -58,6 +58,9 @@ private:
     // Makes the device texture of a PNG file with its size from the file's header and
     // its decoding put off; false when the image cannot wait.
     bool DeferDecoding(file::FileInfo& found, base::Stream& stream, const std::wstring& extension);
+    // Whether a texture whose decoding is put off is decoded ahead on a worker thread:
+    // where the renderer does that, and the texture's document (if any) asks for it.
+    bool DecodedAhead() const;
     // The same, from the header read ahead while the file's folder was listed, so that
     // the file is not opened now; false when there is none or it cannot wait.
     bool DeferFromHeadReadAhead(file::FileInfo& found, const std::wstring& extension);

@@ -243,7 +243,8 @@ TEST_F(FileManagerTest, ListingsReadAheadAnswerLookupsUntilTheirFolderChanges)
 
 // The read ahead walks a tree on several threads, each taking the folders the others
 // found: every folder of a wide, deep tree is read, with the heads of its pictures, and
-// none twice or left out when one thread runs dry while another still finds more.
+// none twice or left out when one thread runs dry while another still finds more. A
+// root written just now is not kept, but the folders below it still are.
 TEST_F(FileManagerTest, EveryFolderOfAWideTreeIsReadAhead)
 {
     std::vector<std::string> folders{"content/tree"};
@@ -256,6 +257,7 @@ TEST_F(FileManagerTest, EveryFolderOfAWideTreeIsReadAhead)
         SetFolderAge(path + "/f.png", std::chrono::hours(2));
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
         SetFolderAge(*it, std::chrono::hours(1));
+    SetFolderAge(folders.front(), std::chrono::milliseconds(500));
     file::FolderIndex index;
     index.ReadAhead({(folder / "content/tree/").wstring()}, L".png");
     index.FinishReadAhead();
@@ -267,6 +269,10 @@ TEST_F(FileManagerTest, EveryFolderOfAWideTreeIsReadAhead)
         std::filesystem::last_write_time(path, written);
         const std::wstring at = (folder / path).wstring() + L"/";
         const file::FolderIndex::Names* files = index.FilesIn(at);
+        if (path == folders.front()) {
+            EXPECT_FALSE(files) << "written lately: asked file by file";
+            continue;
+        }
         ASSERT_TRUE(files) << path;
         EXPECT_EQ(*files, (file::FolderIndex::Names{L"f.png"})) << path;
         std::string head;
