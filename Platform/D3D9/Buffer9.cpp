@@ -2,17 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace d3d9 {
 
+ZeroedBytes::ZeroedBytes(size_t size)
+    : bytes_(static_cast<unsigned char*>(std::calloc(size != 0 ? size : 1, 1))), size_(size)
+{
+    if (!bytes_)
+        throw std::bad_alloc();
+}
+
 BufferStorage::BufferStorage(Device9* device, UINT length, DWORD usage, D3DPOOL pool, Kind kind)
-    : device_(device), usage_(usage), pool_(pool), bytes_(length, 0)
+    : device_(device), usage_(usage), pool_(pool), bytes_(length)
 {
     if (usage & D3DUSAGE_DYNAMIC) {
         if (kind == Kind::Vertices)
             storeCount_ = stores_.size();
         else
-            shadow_.assign(length, 0);
+            shadow_ = ZeroedBytes(length);
     }
     const GlApi& gl = device_->Gl();
     device_->MakeCurrent();

@@ -16,9 +16,29 @@
 #include "Platform/D3D9/DeviceChild.h"
 
 #include <array>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace d3d9 {
+
+// Bytes that start at zero, in pages the system hands out zeroed: a large buffer costs
+// nothing until its bytes are first touched, where a vector would write every one.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(size_t size);
+    unsigned char* data() { return bytes_.get(); }
+    const unsigned char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    struct Free {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, Free> bytes_;
+    size_t size_ = 0;
+};
 
 // A stream of vertices of `stride` bytes from `offset`, each starting with a
 // four-float position, that a draw would have packed.
@@ -79,9 +99,9 @@ private:
     std::array<Store, 3> stores_{};
     size_t storeCount_ = 1;
     size_t current_ = 0;
-    std::vector<unsigned char> bytes_;
+    ZeroedBytes bytes_;
     // What the store holds, for a buffer that sends only changed bytes; else empty.
-    std::vector<unsigned char> shadow_;
+    ZeroedBytes shadow_;
     bool shadowTrusted_ = true; // false once an upload failed: the store may differ
     int locks_ = 0;
     bool discard_ = false;

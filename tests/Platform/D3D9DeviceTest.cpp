@@ -7,7 +7,9 @@
 #include <GL/glcorearb.h>
 #include <cstring>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace d3d9test {
 namespace {
@@ -340,6 +342,63 @@ TEST_F(D3D9Device, BufferLocksFollowTheDirect3DRules)
     EXPECT_EQ(device_->CreateIndexBuffer(64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ib, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(ib, nullptr);
+}
+
+// A new buffer reads zero, small or large, and also where its memory is what a buffer
+// written and released just before it held.
+TEST_F(D3D9Device, ANewBufferReadsZeroEvenInMemoryAnotherBufferGaveBack)
+{
+    struct Kind {
+        const char* name;
+        DWORD usage;
+        D3DPOOL pool;
+        bool indices;
+    };
+    const Kind kinds[] = {
+        {"managed vertices", 0, D3DPOOL_MANAGED, false},
+        {"dynamic vertices", D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, false},
+        {"dynamic indices", D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, true},
+    };
+    auto make = [&](const Kind& kind, UINT size) -> IDirect3DResource9* {
+        if (kind.indices) {
+            IDirect3DIndexBuffer9* ib = nullptr;
+            return device_->CreateIndexBuffer(size, kind.usage, D3DFMT_INDEX16, kind.pool, &ib, nullptr) ==
+                           D3D_OK
+                       ? ib
+                       : nullptr;
+        }
+        IDirect3DVertexBuffer9* vb = nullptr;
+        return device_->CreateVertexBuffer(size, kind.usage, kFvfGeom, kind.pool, &vb, nullptr) == D3D_OK
+                   ? vb
+                   : nullptr;
+    };
+    auto lock = [](const Kind& kind, IDirect3DResource9* buffer, void** data, DWORD flags) {
+        return kind.indices ? static_cast<IDirect3DIndexBuffer9*>(buffer)->Lock(0, 0, data, flags)
+                            : static_cast<IDirect3DVertexBuffer9*>(buffer)->Lock(0, 0, data, flags);
+    };
+    auto unlock = [](const Kind& kind, IDirect3DResource9* buffer) {
+        return kind.indices ? static_cast<IDirect3DIndexBuffer9*>(buffer)->Unlock()
+                            : static_cast<IDirect3DVertexBuffer9*>(buffer)->Unlock();
+    };
+    for (const Kind& kind : kinds)
+        for (UINT size : {64u, 4u << 20}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(size) + " bytes");
+            IDirect3DResource9* written = make(kind, size);
+            ASSERT_NE(written, nullptr);
+            void* data = nullptr;
+            ASSERT_EQ(lock(kind, written, &data, 0), D3D_OK);
+            std::memset(data, 0xA5, size);
+            ASSERT_EQ(unlock(kind, written), D3D_OK);
+            written->Release();
+
+            IDirect3DResource9* fresh = make(kind, size);
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_EQ(lock(kind, fresh, &data, D3DLOCK_READONLY), D3D_OK);
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            EXPECT_EQ(std::count(bytes, bytes + size, 0), static_cast<std::ptrdiff_t>(size));
+            EXPECT_EQ(unlock(kind, fresh), D3D_OK);
+            fresh->Release();
+        }
 }
 
 TEST_F(D3D9Device, DiscardLocksRefillDynamicBuffersBetweenDraws)
