@@ -44,7 +44,7 @@ shell.add_texts([
     ("b3_p1", "- empty -"), ("b3_p2", "- empty -"), ("b3_p3", "- empty -"), ("b3_p4", "- empty -"),
     ("b3_p5", "- empty -"),
     ("b1_create", "New"), ("b1_rename", "Rename"), ("b1_delete", "Delete"),
-    ("b1_back", "Back"), ("b1_confirm", "Play"),
+    ("b1_back", "Back"), ("b1_confirm", "OK"),
     # The slot buttons show the profiles' names; their own labels are never seen.
     ("b3_p1", ""), ("b3_p2", ""), ("b3_p3", ""), ("b3_p4", ""), ("b3_p5", ""),
     ("profiles_error", "No room"),
