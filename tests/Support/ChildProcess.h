@@ -1,7 +1,7 @@
 #pragma once
 // A program run as a separate process by a test: its environment is the test's with
-// entries replaced or removed, its standard error goes to a file, and a child still
-// running when the object goes is killed.
+// entries replaced or removed, its standard error goes to a file (input and output are
+// /dev/null), and a child still running when the object goes is killed.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -28,6 +28,8 @@ public:
     void Kill();
     bool Signal(int signal) const;
     bool Running() const { return pid > 0; }
+    // The running child's process id (-1 when none runs).
+    pid_t Pid() const { return pid; }
 
 private:
     pid_t pid = -1;

@@ -2,6 +2,8 @@
 // The game binary itself, run as a player starts it, on an X display: its own data
 // folder over the generated content (the game appends missing text keys to its copy
 // of the strings), its own per-user folder, and its stderr in a file.
+#include "tests/Support/ChildProcess.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -20,7 +22,7 @@ public:
 
     // Starts the program on `display` ("--data_path" to its data folder).
     bool Start(const std::string& display);
-    pid_t Pid() const { return pid; }
+    pid_t Pid() const { return game.Pid(); }
     // The exit status, or -1 while it still runs after `limit`.
     int WaitExit(std::chrono::milliseconds limit);
     // SIGTERM, as closing the session does, then the exit status (-1: it did not end).
@@ -33,7 +35,7 @@ public:
 
 private:
     std::filesystem::path root;
-    pid_t pid = -1;
+    ChildProcess game;
 };
 
 } // namespace desktop
