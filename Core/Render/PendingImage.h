@@ -32,6 +32,7 @@ public:
     // decoded on a worker thread, for a picture that is about to be shown; a file that
     // cannot be read is left to DecodeInto, which tells.
     void DecodeAhead(base::Stream& stream);
+    bool IsDecodedAhead() const { return ahead != nullptr; }
 
     // Decodes the image into `texture`, which must have been made for its size, taking
     // what a worker decoded ahead where it could; failures are logged.

@@ -73,8 +73,10 @@ GEResultEnum ResourceTexture::LoadAtlas()
         return GE_FAIL;
     }
     atlas->renderer = renderer;
-    if (!atlas->IsLoaded())
+    if (!atlas->IsLoaded()) {
+        atlas->wantedAhead = !container || container->decodeAhead;
         return atlas->Load();
+    }
     return GE_OK;
 }
 
@@ -180,7 +182,7 @@ bool ResourceTexture::DeferDecoding(file::FileInfo& found, base::Stream& stream,
 
 bool ResourceTexture::DecodedAhead() const
 {
-    return renderer->DecodesAhead() && (!container || container->decodeAhead);
+    return renderer->DecodesAhead() && (container ? container->decodeAhead : wantedAhead);
 }
 
 bool ResourceTexture::DeferFromHeadReadAhead(file::FileInfo& found, const std::wstring& extension)

@@ -59,7 +59,8 @@ private:
     // its decoding put off; false when the image cannot wait.
     bool DeferDecoding(file::FileInfo& found, base::Stream& stream, const std::wstring& extension);
     // Whether a texture whose decoding is put off is decoded ahead on a worker thread:
-    // where the renderer does that, and the texture's document (if any) asks for it.
+    // where the renderer does that, and the texture's document (if any) asks for it;
+    // an atlas asks as the document of the member that first loaded it does.
     bool DecodedAhead() const;
     // The same, from the header read ahead while the file's folder was listed, so that
     // the file is not opened now; false when there is none or it cannot wait.
@@ -67,6 +68,10 @@ private:
 
     ResourceHandle<ResourceTexture> atlas;
     std::unique_ptr<render::Texture> texture;
+    // A plain file's picture is wanted soon; an atlas page of a document that waits
+    // for its first draw waits too, rather than decode every page of every sprite
+    // folder at start-up.
+    bool wantedAhead = true;
 };
 
 } // namespace resource

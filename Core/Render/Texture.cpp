@@ -1,6 +1,7 @@
 #include "Core/Render/Texture.h"
 #include "Core/Render/AlphaMask.h"
 #include "Core/Render/ImageData.h"
+#include "Core/Render/PendingImage.h"
 #include "Core/Render/Render.h"
 
 #include <cstring>
@@ -19,6 +20,11 @@ Texture::~Texture()
 {
     if (renderer)
         renderer->UnregisterTexture(this);
+}
+
+bool Texture::IsDecodedAhead() const
+{
+    return pending && pending->IsDecodedAhead();
 }
 
 void Texture::Defer(u32 w, u32 h, std::unique_ptr<PendingImage> image)

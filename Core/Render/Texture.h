@@ -39,6 +39,8 @@ public:
     // first used; until then it holds nothing.
     void Defer(u32 w, u32 h, std::unique_ptr<PendingImage> image);
     bool IsPending() const { return pending != nullptr; }
+    // Pending, and its file given to a worker thread to decode before it is used.
+    bool IsDecodedAhead() const;
     // Every texel of the image it was made from fully opaque: drawn in full colour, the
     // texture hides what lies under it, and blending it changes no pixel.
     bool IsOpaque()

@@ -152,6 +152,13 @@ void GameHarness::WriteContent(const GameSetup& setup)
         Override(data, path, std::string());
         fs::remove(data / path);
     }
+    // Installed content has not changed for a while; a folder written this second is
+    // listed again at every lookup, which a player's game never does.
+    const auto settled = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(data, settled);
+    for (auto it = fs::recursive_directory_iterator(data); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_directory() && !it->is_symlink())
+            fs::last_write_time(it->path(), settled);
 }
 
 Game* GameHarness::game() const

@@ -281,17 +281,26 @@ def write_layers(folder, layers, size=None):
     places the layer's file in a sub-folder, as the engine's folder container looks
     it up. size is unused by the reader and kept for the documents' own record.
     """
-    from xml.sax.saxutils import quoteattr
     os.makedirs(folder, exist_ok=True)
-    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Layers>"]
-    for index, (name, picture, x, y) in enumerate(layers):
+    records = []
+    for name, picture, x, y in layers:
         image = picture.result() if isinstance(picture, Canvas) else picture
         path = os.path.join(folder, name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         image.save(path, optimize=False)
-        lines.append('  <Layer name=%s x="%d" y="%d" width="%d" height="%d" opacity="255" ind="%d"/>'
-                     % (quoteattr(name), x, y, image.size[0], image.size[1], index))
+        records.append((name, x, y, image.size[0], image.size[1], ""))
+    write_layers_xml(folder, records)
+    return folder
+
+
+def write_layers_xml(folder, records):
+    """Writes "layers.xml" of a layered folder from (name, x, y, width, height, extra)
+    records in drawing order; extra is more attributes, written as given."""
+    from xml.sax.saxutils import quoteattr
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Layers>"]
+    for index, (name, x, y, width, height, extra) in enumerate(records):
+        lines.append('  <Layer name=%s x="%d" y="%d" width="%d" height="%d" opacity="255" ind="%d"%s/>'
+                     % (quoteattr(name), x, y, width, height, index, extra))
     lines.append("</Layers>")
     with open(os.path.join(folder, "layers.xml"), "w", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
-    return folder

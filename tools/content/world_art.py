@@ -24,6 +24,7 @@ import tempfile
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
+import sprite_atlas
 import style
 from style import Canvas, PALETTE, EPISODE_PALETTES, shade, mix
 import screens_hud
@@ -222,7 +223,8 @@ def write_units(out_dir):
             for animation, count in UNIT_FRAMES.items():
                 for i in range(count):
                     layers.append(("%s/%s/%04d" % (name, animation, i + 1), unit_frame(uid, animation, i), 0, 0))
-        style.write_layers(os.path.join(out_dir, "td", "units", folder), layers)
+        # A unit's shadow is as wide as its frame: its frames keep their width.
+        sprite_atlas.write_atlas_layers(os.path.join(out_dir, "td", "units", folder), layers, cut_left=False)
 
 
 # -- towers --------------------------------------------------------------------------
@@ -641,7 +643,7 @@ def write_towers(out_dir):
         layers = []
         for levelid in range(5):
             layers.extend(tower_layers(family, levelid))
-        style.write_layers(os.path.join(out_dir, "td", "towers", family), layers)
+        sprite_atlas.write_atlas_layers(os.path.join(out_dir, "td", "towers", family), layers)
     # The overlays of a tower that enemy units disable or weaken, looped at its centre.
     td = os.path.join(out_dir, "td")
     style.write_layers(os.path.join(td, "disabletower"), overlay("disabletower", 8, _tower_disabled))

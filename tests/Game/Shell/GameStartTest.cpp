@@ -363,8 +363,9 @@ TEST(GameStart, TheMainMenusPicturesDecodeWhileTheSplashShows)
 }
 
 // The start decodes what the splash and the main menu draw and no more: a tower's
-// frame, which no screen before a level shows, is still waiting for its decode at the
-// menu, and its first use decodes the file to the texels that decoding it at once gives.
+// atlas page, which no screen before a level shows, is still waiting for its decode at
+// the menu, and its first use decodes the file to the texels that decoding it at once
+// gives.
 TEST(GameStart, WhatNoScreenDrewIsDecodedOnFirstUseToTheSamePixels)
 {
     RunGame("GameStart.DecodedOnFirstUse", {}, [](GameHarness& h) {
@@ -375,13 +376,16 @@ TEST(GameStart, WhatNoScreenDrewIsDecodedOnFirstUseToTheSamePixels)
         ASSERT_FALSE(cannon->frames("").empty());
         render::Image* frame = cannon->frames("").front()->mImage.get();
         ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->GetResource(), nullptr);
+        ASSERT_TRUE(frame->GetResource()->inAtlas);
         auto* texture = static_cast<render::TextureDX9*>(frame->GetTexture());
         ASSERT_NE(texture, nullptr);
         EXPECT_TRUE(texture->IsPending());
+        EXPECT_FALSE(texture->IsDecodedAhead()) << "a level's page waits for the level, not the start";
         const std::vector<u32> onUse = Texels(*texture);
         EXPECT_FALSE(texture->IsPending());
 
-        const std::string bytes = ReadAll(h.DataFolder() / "td/towers/cannon/cannon_0/0001.png");
+        const std::string bytes = ReadAll(h.DataFolder() / frame->GetResource()->atlasPath);
         ASSERT_FALSE(bytes.empty());
         base::MemoryStream stream(bytes.data(), u32(bytes.size()));
         std::unique_ptr<render::ImageData> image(

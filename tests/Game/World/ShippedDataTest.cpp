@@ -1,7 +1,11 @@
 // Every sheet, table and sprite folder that the build generates loads, and holds the
 // ids and animations the game relies on.
+#include "Core/Base/MemoryStream.h"
+#include "Core/Base/StringEncoding.h"
 #include "Core/File/FileManager.h"
 #include "Core/File/ImageContainer.h"
+#include "Core/Render/ImageData.h"
+#include "Core/Render/ImageLoader.h"
 #include "Source/TD/World/EpisodeTable.h"
 #include "Source/TD/World/LevelArt.h"
 #include "Source/TD/World/PrototypeStore.h"
@@ -12,8 +16,12 @@
 #include "Source/TD/World/UnlocksTable.h"
 #include "tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <tinyxml2.h>
@@ -179,4 +187,110 @@ TEST_F(ShippedData, LevelArtAndSpotImagesOpen)
     ASSERT_NE(spots, nullptr);
     for (const wchar_t* name : {L"spots/s", L"spots/g", L"spots/p"})
         EXPECT_NE(spots->FindLayer(name), nullptr) << name;
+}
+
+namespace {
+
+// An atlas page's texels, decoded from its file; empty when it does not decode.
+struct Page {
+    int width = 0, height = 0;
+    std::vector<u32> texels;
+    u32 At(int x, int y) const { return texels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Page ReadPage(const std::wstring& path)
+{
+    Page page;
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    base::MemoryStream stream(bytes.data(), u32(bytes.size()));
+    std::unique_ptr<render::ImageData> image(
+        render::ImageLoader::Instance()->CreateImageData(&stream, L".png", nullptr));
+    if (!image)
+        return page;
+    page.width = image->GetWidth();
+    page.height = image->GetHeight();
+    page.texels.resize(size_t(page.width) * size_t(page.height));
+    if (image->CopyPixels(page.width * 4, 0, page.texels.data(), nullptr, 0) != GE_OK)
+        page.texels.clear();
+    return page;
+}
+
+} // namespace
+
+// Unit and tower frames are places on atlas pages. Each lies whole on its page, ringed
+// by copies of its edge texels, so that filtering at its border reads what clamping at
+// the edge of a texture of its own would. A frame is cut only where it has no ink, and
+// keeps one clear row (and column) there. No cut moves an edge that places a sprite:
+// every frame keeps the right and bottom edges of its sprite, and a unit's frame its
+// sprite's width, for its shadow is drawn as wide as the frame.
+TEST_F(ShippedData, UnitAndTowerFramesArePlacesOnRingedAtlasPages)
+{
+    std::map<std::wstring, Page> pages;
+    int frames = 0;
+    for (const wchar_t* folder : kSpriteFolders) {
+        const std::wstring path = folder;
+        if (path == L"td/data/ui_parts")
+            continue;
+        const bool unit = path.rfind(L"td/units/", 0) == 0;
+        std::unique_ptr<file::ImageContainer> container(
+            file::FileManager::Instance()->OpenImageContainer(path));
+        ASSERT_NE(container, nullptr) << ConvertToNarrow(path);
+        std::map<std::wstring, std::pair<float, float>> edges; // sprite: right, bottom
+        for (i32 i = 0; i < container->GetLayerCount(); ++i) {
+            const base::ImageInfo& layer = *container->GetLayer(i);
+            const std::wstring sprite = layer.name.substr(0, layer.name.find(L'/'));
+            auto& [right, bottom] = edges[sprite];
+            right = std::max(right, layer.x + layer.width);
+            bottom = std::max(bottom, layer.y + layer.height);
+        }
+        for (i32 i = 0; i < container->GetLayerCount(); ++i) {
+            const base::ImageInfo& layer = *container->GetLayer(i);
+            const std::string name = ConvertToNarrow(layer.name);
+            ASSERT_TRUE(layer.inAtlas) << name;
+            Page& page = pages[layer.atlasPath];
+            if (page.texels.empty())
+                page = ReadPage(layer.atlasPath);
+            ASSERT_FALSE(page.texels.empty()) << ConvertToNarrow(layer.atlasPath);
+            const float fx = layer.u * float(page.width), fy = layer.v * float(page.height);
+            const int x0 = int(fx), y0 = int(fy), w = int(layer.width), h = int(layer.height);
+            ASSERT_EQ(float(x0), fx) << name << ": a place starts on a whole texel";
+            ASSERT_EQ(float(y0), fy) << name;
+            ASSERT_EQ(layer.du * float(page.width), layer.width) << name << ": drawn at its own size";
+            ASSERT_EQ(layer.dv * float(page.height), layer.height) << name;
+            ASSERT_TRUE(x0 >= 1 && y0 >= 1 && x0 + w + 1 <= page.width && y0 + h + 1 <= page.height)
+                << name << " with its ring lies on the page";
+            for (int y = y0 - 1; y <= y0 + h; ++y) {
+                const int inY = std::clamp(y, y0, y0 + h - 1);
+                for (int x : {x0 - 1, x0 + w}) {
+                    const int inX = std::clamp(x, x0, x0 + w - 1);
+                    ASSERT_EQ(page.At(x, y), page.At(inX, inY)) << name << " ring at " << x << "," << y;
+                }
+            }
+            for (int x = x0; x < x0 + w; ++x) {
+                for (int y : {y0 - 1, y0 + h}) {
+                    ASSERT_EQ(page.At(x, y), page.At(x, std::clamp(y, y0, y0 + h - 1)))
+                        << name << " ring at " << x << "," << y;
+                }
+            }
+            if (layer.name.find(L"_point/") != std::wstring::npos)
+                continue; // a point is a place, not a picture
+            ++frames;
+            const auto [right, bottom] = edges[layer.name.substr(0, layer.name.find(L'/'))];
+            EXPECT_EQ(layer.x + layer.width, right) << name;
+            EXPECT_EQ(layer.y + layer.height, bottom) << name;
+            if (unit) {
+                EXPECT_EQ(layer.x, 0.0f) << name << " keeps its width";
+            }
+            // A cut side's outer row or column is clear: no ink lies at the quad's edge.
+            for (int x = x0; layer.y > 0 && x < x0 + w; ++x) {
+                ASSERT_EQ(page.At(x, y0) >> 24, 0u) << name << " top row at " << x;
+            }
+            for (int y = y0; layer.x > 0 && y < y0 + h; ++y) {
+                ASSERT_EQ(page.At(x0, y) >> 24, 0u) << name << " left column at " << y;
+            }
+        }
+    }
+    EXPECT_GT(frames, 1000);
+    EXPECT_LT(pages.size(), 20u) << "a few pages, not a file a frame";
 }
