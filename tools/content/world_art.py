@@ -6,7 +6,8 @@ description, named as the sheets' `psd` column names it (see world_sheets.py), w
 its animations as sub-folders ("walk", "walk_up", "special", "death"; towers
 "idle", "blast" and their frames directly in the folder, plus the points
 "base_point" and "s_point"). Layer names are lower case: the folder reader lists
-them by lower-cased prefix.
+them by lower-cased prefix. Their frames are drawn from atlas pages
+(sprite_atlas.py) rather than a file each.
 
 The level art is a layered document written by ImageMagick: one per level
 ("td/data/maps/epNN_LL.psd", named by the level file's `li`) and one per episode
