@@ -27,7 +27,10 @@ from PIL import Image
 
 import style
 
-PAGE_W, PAGE_H = 2048, 1024  # the largest page, in texels: a turning tower's tier fills one
+# The largest page, in texels. A page decodes on the main thread when a frame on it is
+# drawn after the page was let go (unused for a while): at this size in a few
+# milliseconds, so that a tower's new tier mid-level does not stall a frame.
+PAGE_W, PAGE_H = 1024, 512
 RING = 1  # texels of copied edge round each place
 
 

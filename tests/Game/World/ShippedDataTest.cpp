@@ -292,5 +292,5 @@ TEST_F(ShippedData, UnitAndTowerFramesArePlacesOnRingedAtlasPages)
         }
     }
     EXPECT_GT(frames, 1000);
-    EXPECT_LT(pages.size(), 20u) << "a few pages, not a file a frame";
+    EXPECT_LT(pages.size() * 25, size_t(frames)) << "a page holds dozens of frames";
 }
