@@ -6,11 +6,14 @@
 // included). Side by side with it, in the same iteration: the sprite baseline drawing
 // as many sprites as the last level frame drew quads, and an empty frame (clear, present,
 // replay) of the game's renderer. Units keep the count at N: they cannot die and one
-// is sent on for every one that reaches the goal; the level cannot be lost.
+// is sent on for every one that reaches the goal; the level cannot be lost. After the
+// timed frames, one more frame of each side counts the fragments it shades (a samples
+// query): the level's overdraw beside the baseline's for as many quads.
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/Random.h"
+#include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/Texture.h"
 #include "Platform/D3D9/D3D9TestHooks.h"
 #include "Source/TD/Hud/HUD.h"
@@ -19,9 +22,11 @@
 #include "Source/TD/Towers/TDBulletList.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Units/TDMob.h"
+#include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/TDWaves.h"
@@ -74,7 +79,8 @@ public:
         renderer = game->render.get();
         sdlWindow = SDL_GL_GetCurrentWindow();
         context = SDL_GL_GetCurrentContext();
-        finish = reinterpret_cast<decltype(&glFinish)>(SDL_GL_GetProcAddress("glFinish"));
+        if (!gl.Load())
+            return Fail("no OpenGL entry points");
         ResetRandomCounter();
         map->setEpisode(0);
         map->setLevel(0);
@@ -152,8 +158,19 @@ public:
     {
         const bool ok = renderer->EndScene() == GE_OK && renderer->Present() == GE_OK &&
                         renderer->ExecuteCommands() == GE_OK;
-        finish();
+        gl.Finish();
         return ok;
+    }
+
+    // Fragments a level frame shades: one untimed frame of its own, after the update.
+    GLuint Fragments()
+    {
+        if (!Record(true))
+            return 0;
+        fragments.Begin();
+        const bool ok = Replay();
+        const GLuint count = fragments.End();
+        return ok ? count : 0;
     }
 
     // Vertex and index bytes one sprite costs the renderer: a frame of 1,000 plain
@@ -187,10 +204,31 @@ public:
             n += mob->mHealthBarTimer > 0.0f;
         return n;
     }
-    // Effects alive in the world: emitters, particles and timed effects.
+    // Effects alive in the world and over it: emitters, particles, timed effects and
+    // the hit effects drawn above the units.
     size_t Effects() const
     {
-        return map->emitters().size() + map->particles().size() + map->effects().size();
+        return map->emitters().size() + map->particles().size() + map->effects().size() +
+               LevelAccess::hudEffects(*map).size();
+    }
+    // Particles alive in all of those.
+    size_t ParticlesAlive() const
+    {
+        size_t n = 0;
+        auto add = [&n](const render::ParticleEmitter* emitter) {
+            if (emitter)
+                n += size_t(std::max(0, Magic_GetParticlesCount(emitter->emitter)));
+        };
+        for (const render::ParticleEmitter* emitter : map->emitters())
+            add(emitter);
+        for (const TDParticle* particle : map->particles())
+            for (const render::ParticleEmitter* emitter : particle->mEmitters)
+                add(emitter);
+        for (const ParticleEffect* effect : map->effects())
+            add(effect->emitter);
+        for (const ParticleEffect* effect : LevelAccess::hudEffects(*map))
+            add(effect->emitter);
+        return n;
     }
     const std::string& Error() const { return error; }
 
@@ -287,7 +325,8 @@ private:
     render::RenderDX9* renderer = nullptr;
     SDL_Window* sdlWindow = nullptr;
     SDL_GLContext context = nullptr;
-    decltype(&glFinish) finish = nullptr;
+    Gl gl;
+    FragmentCount fragments{gl};
     std::vector<std::unique_ptr<TDFrameEntry>> spots; // outlive the towers: never freed before exit
     std::vector<TDWaveEnemy*> pool;                   // owned by the first wave
     std::unique_ptr<render::Image> calibration;
@@ -354,7 +393,7 @@ void BM_Level(benchmark::State& state)
 
     bench::RatioTimer timer;
     double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0,
-           updateCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0;
+           particles = 0.0, updateCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0;
     bool ok = true;
     for (auto _ : state) {
         level.KeepUnits(units, units); // outside the timed pieces
@@ -391,6 +430,7 @@ void BM_Level(benchmark::State& state)
         empty += Seconds(start);
         bullets += double(level.Bullets());
         effects += double(level.Effects());
+        particles += double(level.ParticlesAlive());
         hurt += double(level.HurtUnits());
         ok = ok && level.Playing();
     }
@@ -398,6 +438,10 @@ void BM_Level(benchmark::State& state)
         state.SkipWithError("a level frame failed or the level stopped");
         return;
     }
+    // Overdraw: what the rasteriser shades for the level and for the baseline's as many
+    // quads, one more frame of each after the timed ones.
+    const double levelFragments = double(level.Fragments());
+    const double baselineFragments = double(p->baseline.Fragments(drawn));
     timer.Report(state);
     const double n = static_cast<double>(state.iterations());
     state.counters["update_ms"] = update * 1e3 / n;
@@ -413,6 +457,9 @@ void BM_Level(benchmark::State& state)
     state.counters["bullets"] = bullets / n;
     state.counters["effects"] = effects / n;
     state.counters["hurt_units"] = hurt / n;
+    state.counters["particles"] = particles / n;
+    state.counters["fragments"] = levelFragments;
+    state.counters["baseline_fragments"] = baselineFragments;
 }
 
 } // namespace

@@ -110,7 +110,11 @@ public:
     X(decltype(&glClear), Clear)                                                                             \
     X(decltype(&glReadPixels), ReadPixels)                                                                   \
     X(decltype(&glDrawElements), DrawElements)                                                               \
-    X(decltype(&glFinish), Finish)
+    X(decltype(&glFinish), Finish)                                                                           \
+    X(PFNGLGENQUERIESPROC, GenQueries)                                                                       \
+    X(PFNGLBEGINQUERYPROC, BeginQuery)                                                                       \
+    X(PFNGLENDQUERYPROC, EndQuery)                                                                           \
+    X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
 
 struct Gl {
 #define BENCH_GL_MEMBER(type, name) type name = nullptr;
@@ -126,6 +130,31 @@ struct Gl {
 #undef BENCH_GL_LOAD
         return ok;
     }
+};
+
+// Fragments that passed the tests (blending included) between Begin and End on the
+// current context: how much the rasteriser shaded, whatever the quads' sizes.
+class FragmentCount {
+public:
+    explicit FragmentCount(Gl& gl) : gl(gl) {}
+    void Begin()
+    {
+        if (!query)
+            gl.GenQueries(1, &query);
+        gl.BeginQuery(GL_SAMPLES_PASSED, query);
+    }
+    // Waits for the result.
+    GLuint End()
+    {
+        gl.EndQuery(GL_SAMPLES_PASSED);
+        GLuint samples = 0;
+        gl.GetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+        return samples;
+    }
+
+private:
+    Gl& gl;
+    GLuint query = 0;
 };
 
 struct BaselineVertex {
@@ -267,6 +296,15 @@ public:
         gl.Finish();
     }
 
+    // Fragments one frame of these sprites shades (an untimed frame of its own).
+    GLuint Fragments(const std::vector<Sprite>& sprites)
+    {
+        MakeCurrent();
+        fragments.Begin();
+        Frame(sprites);
+        return fragments.End();
+    }
+
     void MakeCurrent() { SDL_GL_MakeCurrent(window, context); }
 
     ~Baseline()
@@ -281,6 +319,8 @@ public:
     std::uint64_t uploadedBytes = 0, uploads = 0, draws = 0;
 
 private:
+    FragmentCount fragments{gl};
+
     GLuint Compile(GLenum kind, const char* source)
     {
         const GLuint shader = gl.CreateShader(kind);

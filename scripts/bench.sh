@@ -158,8 +158,13 @@ def family(name, folder, side):
             for key, what in (("update_ms", "update"), ("update_cpu_ms", "update (thread CPU)"), ("record_ms", "draw recording"), ("replay_ms", "replay"),
                               ("empty_ms", "empty frame"), ("empty_ratio", "level frame / empty frame"),
                               ("sprites", "quads drawn"), ("bullets", "bullets in flight"),
-                              ("effects", "effects in the world"), ("hurt_units", "units showing health")):
+                              ("effects", "effects alive"), ("particles", "particles alive"),
+                              ("hurt_units", "units showing health")):
                 print(f"    {what:30} {m(key):10.3f}")
+            # Overdraw: fragments shaded by a level frame and by the baseline's as many quads.
+            for key, what in (("fragments", "fragments (millions)"),
+                              ("baseline_fragments", "baseline fragments (millions)")):
+                print(f"    {what:30} {m(key) / 1e6:10.3f}")
             level_figures[int(label.rsplit("/", 1)[-1])] = {
                 k: m(k) for k in ("engine_ms", "update_ms", "update_cpu_ms", "record_ms", "replay_ms")}
         if name == "sprites":

@@ -25,6 +25,8 @@ struct LevelAccess {
     {
         return map.mActiveButtonEmitter;
     }
+    // The hit effects drawn above the units.
+    static std::vector<ParticleEffect*>& hudEffects(TDMap& map) { return map.mHudEffects; }
     static std::vector<TDLink*>& links(TDMap& map) { return map.mLinks; }
     static std::vector<TDTowerSpecial*>& specials(TDMap& map) { return map.mSpecials; }
     // The painter's lists of the frame being collected.
