@@ -9,7 +9,7 @@ shell.add_texts([
     ("towerUpgradeInfoDamage", "Damage +%d%%\\n"),
     ("towerUpgradeInfoRof", "Fire rate +%d%%\\n"),
     ("towerUpgradeInfoIncome", "Income +%d%%\\n"),
-    ("convertCristallToMoneyDialogText", "Not enough gold. Pay %d gems for the missing gold?"),
+    ("convertCristallToMoneyDialogText", "Not enough gold. Pay the missing gold in gems (%d)?"),
     ("gemShopDialogTitle", "More gems?"),
     # The tower menu: a tier step's price, and why an item the player cannot pay for
     # (drawn greyed out) does nothing.

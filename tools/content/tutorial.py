@@ -53,7 +53,7 @@ STEPS = [
     # With the crystal's gems in hand: the number over a recharging spell, which the
     # arrow points at, is its price.
     (6, "recharge", "gem_collected", "spell_casted", "tutorial_recharge",
-     "The number over a used spell is its gem price: pay it to skip the wait.",
+     "A used spell shows its gem price: click it to pay, then cast it again.",
      (FIRST_SPELL[0], FIRST_SPELL[1] - 44), [], []),
 ]
 
