@@ -52,6 +52,11 @@ void HUDLevelName::draw(render::Graphics* graphics)
 {
     if (timer < 0.0f)
         return;
+    // The banner sits in the game window's top modal slot; a dialog or screen over the
+    // level must not have the title written across its text.
+    const TDMap* map = CurrentLevel();
+    if (map && map->screen() != ScreenId::Playing)
+        return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, currentAlpha());
     float cx = 0.0f, cy = 0.0f;
     ViewCentre(&cx, &cy);

@@ -138,6 +138,22 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         auto* message = dynamic_cast<HUDModalMessage*>(hud->topWindow());
         ASSERT_NE(message, nullptr);
         h.Screenshot("modal-message");
+        // The level title, shown in the game window's top slot, never writes across a
+        // dialog's text: the frame is the same with and without it.
+        {
+            GameWindow* root = h.game()->mGameWindow;
+            delete root->mModal2;
+            root->mModal2 = new HUDLevelName;
+            h.Step(40);
+            std::vector<std::uint32_t> withTitle, withoutTitle;
+            int width = 0, height = 0;
+            ASSERT_TRUE(h.ReadPixels(withTitle, width, height));
+            delete root->mModal2;
+            root->mModal2 = nullptr;
+            h.Step(1);
+            ASSERT_TRUE(h.ReadPixels(withoutTitle, width, height));
+            EXPECT_TRUE(withTitle == withoutTitle) << "the level title shows over the message";
+        }
         ASSERT_GE(message->overButtons.size(), 2u);
         const TDFrameEntry* ok = message->overButtons[1]->normalFrame.get();
         EXPECT_EQ(message->click(static_cast<int>(ok->centerX() + 120.0f), static_cast<int>(ok->centerY())),
