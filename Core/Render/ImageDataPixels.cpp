@@ -90,6 +90,11 @@ bool Decode(const std::vector<u8>& file, u32 width, u32 height, u8* pixels)
         return false;
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
+#ifdef PNG_IGNORE_ADLER32
+    // Every chunk's CRC is still checked, and it covers the compressed bytes already;
+    // the stream's own checksum would add up to a fifth to the decode.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
         png_error(png, "size");

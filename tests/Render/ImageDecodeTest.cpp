@@ -886,7 +886,7 @@ TEST(ImageDataPixels, EveryOtherPngIsLeftToDevil)
     longer.push_back(0);
     EXPECT_EQ(render::ImageDataPixels::FromPlainPng(longer), nullptr) << "bytes after its end";
     std::vector<u8> damaged = whole;
-    damaged[damaged.size() - 20] ^= 0x55; // inside the image data: its checksum fails
+    damaged[damaged.size() - 20] ^= 0x55; // inside the image data chunk: its CRC fails
     EXPECT_EQ(render::ImageDataPixels::FromPlainPng(damaged), nullptr) << "damaged image data";
 }
 
