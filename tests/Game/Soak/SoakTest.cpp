@@ -6,6 +6,7 @@
 // after the first one.
 //
 // Not part of the ordinary test run: scripts/soak.sh builds and starts it.
+#include "Core/Render/DX9/RenderDX9.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/TDMap.h"
@@ -128,6 +129,14 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
                     if ((screen == 1 || screen == 2) && previousScreen != 1 && previousScreen != 2) {
                         ++levelsEnded;
                         h.Step(30);
+                        // Pictures lie decoded until 15 to 30 s of wall time after their
+                        // last use, which at the soak's pace spans a level or two: before
+                        // measuring, what the result screen does not draw is let go, so
+                        // that each figure holds one level's pictures and a leak stands out.
+                        render::Render* renderer = h.game()->render.get();
+                        renderer->SetIdleTextureRelease(1, 0.0);
+                        h.Step(3);
+                        renderer->SetIdleTextureRelease(60, 15.0); // the renderer's own
                         atLevelEnd.push_back(ResidentKib());
                         std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n",
                                     map->episode() + 1, map->level() + 1, screen == 1 ? "won" : "lost",
