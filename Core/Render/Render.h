@@ -197,6 +197,8 @@ public:
     // asked) over at least `frames` frames and `seconds` seconds lets its texels go,
     // to be decoded again when next used: the menus' pictures while a level plays, and
     // what a loading screen decoded that the level never shows. 0 frames: never.
+    static constexpr u32 kIdleReleaseFrames = 60;
+    static constexpr double kIdleReleaseSeconds = 15.0;
     void SetIdleTextureRelease(u32 frames, double seconds);
     // Releases what has been idle that long, then hands the freed memory back to the
     // system; the count released. Each frame calls it as it begins.
@@ -364,8 +366,8 @@ protected:
     u64 framesBegun = 0;
     // Idle textures are looked for once both have passed since the last look; what no
     // frame used since that look is released.
-    u32 idleFrames = 60;
-    double idleSeconds = 15.0;
+    u32 idleFrames = kIdleReleaseFrames;
+    double idleSeconds = kIdleReleaseSeconds;
     u64 idleCheckFrame = 0;
     double idleCheckTime = 0.0;
     bool frameRepeats = false;

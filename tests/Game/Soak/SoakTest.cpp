@@ -136,7 +136,8 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
                         render::Render* renderer = h.game()->render.get();
                         renderer->SetIdleTextureRelease(1, 0.0);
                         h.Step(3);
-                        renderer->SetIdleTextureRelease(60, 15.0); // the renderer's own
+                        renderer->SetIdleTextureRelease(render::Render::kIdleReleaseFrames,
+                                                        render::Render::kIdleReleaseSeconds);
                         atLevelEnd.push_back(ResidentKib());
                         std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n",
                                     map->episode() + 1, map->level() + 1, screen == 1 ? "won" : "lost",
