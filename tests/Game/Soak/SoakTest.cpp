@@ -2,8 +2,8 @@
 // game time (30 minutes unless GE_SOAK_MINUTES says otherwise), with the level running
 // at double speed, across the menus, the shops and every level the profile opens.
 // Nothing may crash, nothing a player does may put an error line in the log, and the
-// resident memory measured at the end of each level stays within 5 % of what it was
-// after the first one.
+// resident memory read each time the player is back at the level select from a level
+// stays within 5 % of what it was the first time.
 //
 // Not part of the ordinary test run: scripts/soak.sh builds and starts it.
 #include "Core/Render/DX9/RenderDX9.h"
@@ -116,7 +116,8 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
             const long totalFrames = long(minutes) * kFramesPerMinute;
             long frames = 0;
             int levelsEnded = 0, previousScreen = ToInt(map->screen());
-            std::vector<long> atLevelEnd; // resident KiB at each level's result
+            bool leftALevel = false;
+            std::vector<long> afterLevels; // resident KiB back at the level select after a level
             long highest = 0;
             while (frames < totalFrames && !h.game()->IsDone()) {
                 player.Act();
@@ -126,37 +127,53 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
                 frames += settle; // clicks step frames of their own: the session runs a little longer
                 const int screen = ToInt(map->screen());
                 if (screen != previousScreen) {
-                    if ((screen == 1 || screen == 2) && previousScreen != 1 && previousScreen != 2) {
+                    const bool ended =
+                        screen == ToInt(ScreenId::LevelWon) || screen == ToInt(ScreenId::LevelLost);
+                    const bool wasEnded = previousScreen == ToInt(ScreenId::LevelWon) ||
+                                          previousScreen == ToInt(ScreenId::LevelLost);
+                    if (ended && !wasEnded) {
                         ++levelsEnded;
+                        leftALevel = true;
+                        std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n",
+                                    map->episode() + 1, map->level() + 1,
+                                    screen == ToInt(ScreenId::LevelWon) ? "won" : "lost",
+                                    double(frames) / kFramesPerMinute, ResidentKib());
+                        std::fflush(stdout);
+                    }
+                    if (screen == ToInt(ScreenId::LevelSelect) && leftALevel) {
+                        // The result screen still shows the level (and whichever towers the
+                        // player happened to build), so the figures are compared where every
+                        // visit draws the same: the level select. Pictures lie decoded until
+                        // 15 to 30 s of wall time after their last use, which at the soak's
+                        // pace spans a level or two: what the screen does not draw is let go
+                        // first, so that the figure holds this screen's pictures and a leak
+                        // stands out.
+                        leftALevel = false;
                         h.Step(30);
-                        // Pictures lie decoded until 15 to 30 s of wall time after their
-                        // last use, which at the soak's pace spans a level or two: before
-                        // measuring, what the result screen does not draw is let go, so
-                        // that each figure holds one level's pictures and a leak stands out.
                         render::Render* renderer = h.game()->render.get();
                         renderer->SetIdleTextureRelease(1, 0.0);
                         h.Step(3);
                         renderer->SetIdleTextureRelease(render::Render::kIdleReleaseFrames,
                                                         render::Render::kIdleReleaseSeconds);
-                        atLevelEnd.push_back(ResidentKib());
-                        std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n",
-                                    map->episode() + 1, map->level() + 1, screen == 1 ? "won" : "lost",
-                                    double(frames) / kFramesPerMinute, atLevelEnd.back());
+                        frames += 33;
+                        afterLevels.push_back(ResidentKib());
+                        std::printf("soak: back at the level select after %d levels, resident %ld KiB\n",
+                                    levelsEnded, afterLevels.back());
                         std::fflush(stdout);
                     }
                     previousScreen = screen;
                 }
-                if (atLevelEnd.size() > 0)
+                if (!afterLevels.empty())
                     highest = std::max(highest, ResidentKib());
             }
             const std::vector<std::wstring> errors = ErrorLines(log.text);
             std::printf("soak: %d min of game time (%ld frames), seed %u, %d levels played to their end\n",
                         minutes, frames, seed, levelsEnded);
-            if (!atLevelEnd.empty())
+            if (!afterLevels.empty())
                 std::printf(
-                    "soak: resident after the first level %ld KiB, after the last %ld KiB, highest since %ld "
-                    "KiB, at the end %ld KiB\n",
-                    atLevelEnd.front(), atLevelEnd.back(), highest, ResidentKib());
+                    "soak: resident at the level select after the first level %ld KiB, after the last "
+                    "%ld KiB, highest since %ld KiB, at the end %ld KiB\n",
+                    afterLevels.front(), afterLevels.back(), highest, ResidentKib());
             std::printf("soak: %zu error lines in the log\n", errors.size());
             EXPECT_FALSE(h.game()->IsDone()) << "the session ended before its time";
             for (const std::wstring& line : ErrorLines(startLog))
@@ -167,10 +184,12 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
             // soak itself is worked on) may not reach the first.
             if (minutes >= 10) {
                 ASSERT_GE(levelsEnded, 2) << "fewer than two levels came to an end";
+                ASSERT_GE(afterLevels.size(), 2u)
+                    << "the player came back to the level select fewer than twice";
             }
-            for (size_t i = 1; i < atLevelEnd.size(); ++i)
-                EXPECT_LE(double(atLevelEnd[i]), double(atLevelEnd.front()) * kMemoryLimit)
-                    << "resident memory at the end of level " << i + 1 << " against the first";
+            for (size_t i = 1; i < afterLevels.size(); ++i)
+                EXPECT_LE(double(afterLevels[i]), double(afterLevels.front()) * kMemoryLimit)
+                    << "resident memory at visit " << i + 1 << " of the level select against the first";
         },
         {}, minutes * 60 * 8 + 600); // a loaded machine plays slower than real time
 }
