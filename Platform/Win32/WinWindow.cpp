@@ -234,6 +234,10 @@ bool EnsureVideo()
     // Before SDL opens the display, which may already be going away. Without an X
     // display Xlib is never used and the handler never runs.
     XSetIOErrorHandler(&DisplayLost);
+    // A click that brings the window forward is also a click on what lies under the
+    // pointer, as for any window of the system: SDL drops it by default, so a player
+    // coming back from another window clicked a button that did not answer.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Win32: SDL video cannot start: %s\n", SDL_GetError());
         return false;

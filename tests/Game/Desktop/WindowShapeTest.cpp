@@ -2,8 +2,9 @@
 // events: full screen covers the display and leaves no button outside it, Alt+Enter
 // there and back keeps the window where it was and never opens one taller than the work
 // area, the options dialog shows the mode switched to while it is open, the episode row
-// is clipped where its frame is after a switch, and a window resized from outside keeps
-// its picture's shape between bars while clicks follow the picture.
+// is clipped where its frame is after a switch, a window resized from outside keeps
+// its picture's shape between bars while clicks follow the picture, and the click that
+// brings the window back from the desktop is not lost.
 #include "tests/Game/Desktop/GameRun.h"
 #include "tests/Game/Desktop/Layout.h"
 #include "tests/Game/Desktop/Player.h"
@@ -149,6 +150,11 @@ TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
                 lit += (shown.At(p.Client().x + x, p.Client().y + y) & 0xFFFFFF) != 0;
         EXPECT_EQ(lit, 0) << "the bar above the picture is not black";
     }
+    // A click beside the window hands the focus to the desktop (where a window manager
+    // runs): the click that brings the game forward also presses the button under it,
+    // as on any desktop.
+    display.Click(screen.width - 4, screen.height - 4);
+    std::this_thread::sleep_for(500ms);
     p.Click("episodes.play", 300);
     EXPECT_TRUE(p.WaitFor("levels", 30s, 0.8)) << "the click did not reach the play button";
     p.Shot("08-levels-after-resize");
