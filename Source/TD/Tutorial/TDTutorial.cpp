@@ -8,6 +8,7 @@
 #include "Core/Render/Image.h"
 #include "Core/Render/Render.h"
 #include "Framework/Layer/ImageLayer.h"
+#include "Framework/Layer/RectHitLayer.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Shell/Game.h"
@@ -133,6 +134,12 @@ void TDTutorial::storeState(TDTutorialStep* step, int state)
 
 void TDTutorial::fireEvent(const std::wstring& name)
 {
+    offerEvent(name);
+    showGifts();
+}
+
+void TDTutorial::offerEvent(const std::wstring& name)
+{
     if (events.size() >= kEventMemory)
         events.erase(events.begin());
     events.push_back(name);
@@ -183,6 +190,15 @@ void TDTutorial::fireEvent(const std::wstring& name)
         showOverlay(still);
 }
 
+void TDTutorial::showGifts()
+{
+    std::vector<Gift> gifts;
+    gifts.swap(pendingGifts);
+    if (TDMap* map = Level())
+        for (const Gift& gift : gifts)
+            map->showGift(gift.pattern, gift.amount, visible ? overlayPlaces : std::vector<layer::Rect>());
+}
+
 void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
 {
     TDMap* map = Level();
@@ -215,12 +231,12 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
         } else if (name == L"addGems") {
             if (map && map->stats()) {
                 map->stats()->addGems(value);
-                map->showGift(L"tutorialGiftGems", value);
+                pendingGifts.push_back({L"tutorialGiftGems", value});
             }
         } else if (name == L"addMoney") {
             if (map && map->stats()) {
                 map->stats()->addMoney(value);
-                map->showGift(L"tutorialGiftGold", value);
+                pendingGifts.push_back({L"tutorialGiftGold", value});
             }
         } else if (name == L"spot") {
             if (map)
@@ -358,6 +374,7 @@ void TDTutorial::showOverlay(TDTutorialStep* step)
             picture->SetImage(texture, true);
             picture->SetPosition(info->x, info->y, 0.0f);
             overlayImages.push_back(picture);
+            overlayPlaces.push_back(layer::Rect{info->x, info->y, info->width, info->height});
             imageRoot->AddChild(picture);
             continue;
         }
@@ -388,6 +405,7 @@ void TDTutorial::clearOverlay()
         delete picture;
     }
     overlayImages.clear();
+    overlayPlaces.clear();
     Unlink(imageRoot);
     Unlink(textRoot);
     Unlink(skipButton);

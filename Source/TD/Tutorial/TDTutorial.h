@@ -19,6 +19,7 @@ namespace layer {
 class ImageLayer;
 class Layer;
 class TextLayer;
+struct Rect;
 } // namespace layer
 class PlayerProgress;
 class TDMap;
@@ -79,6 +80,7 @@ public:
     int holdsPause = 0;                 // a step's "pause" holds the game still
     std::unique_ptr<file::ImageContainer> images;
     std::vector<layer::ImageLayer*> overlayImages; // owned
+    std::vector<layer::Rect> overlayPlaces;        // the screen boxes of overlayImages
     std::vector<layer::TextLayer*> overlayTexts;   // owned
     layer::Layer* imageRoot = nullptr;             // owned
     layer::Layer* textRoot = nullptr;              // owned
@@ -88,11 +90,22 @@ public:
     std::vector<std::wstring> events;
 
 private:
+    struct Gift {
+        const wchar_t* pattern; // the label's text key
+        int amount;
+    };
+
+    void offerEvent(const std::wstring& name);
     void runCommands(const std::vector<TDTutorialCommand>& commands);
+    // The labels of what the event's commands gave, once the overlay it leaves shows:
+    // they start clear of its pictures.
+    void showGifts();
     void buildSkipButton();
     int storedState(TDTutorialStep* step);
     void storeState(TDTutorialStep* step, int state);
     bool skipButtonHit(int x, int y) const;
+
+    std::vector<Gift> pendingGifts;
 };
 
 // Every unfinished group of steps back to its start.

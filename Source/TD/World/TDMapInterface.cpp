@@ -4,13 +4,24 @@
 
 #include "Core/Base/WideFormat.h"
 #include "Core/Render/ParticleEmitter.h"
+#include "Framework/Layer/RectHitLayer.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TextFit.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/World/InterfaceAtlas.h"
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/WaveHint.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kScreenHeight = 768.0f; // the design screen the HUD and the tutorial lie on
+constexpr float kGiftGap = 8.0f;        // between a gift's label and a box it keeps clear of
+
+} // namespace
 
 void TDMap::loadInterface()
 {
@@ -51,7 +62,7 @@ void TDMap::updateSpeedButtons()
     mActiveButtonEmitter->SetPosition(at, 1);
 }
 
-void TDMap::showGift(const wchar_t* pattern, int amount)
+void TDMap::showGift(const wchar_t* pattern, int amount, const std::vector<layer::Rect>& keepClear)
 {
     if (!mHud || !mFloatingLabels || amount == 0)
         return;
@@ -64,8 +75,24 @@ void TDMap::showGift(const wchar_t* pattern, int amount)
     WideFormat text(LocalStrings::Instance()->get(pattern));
     text % amount;
     text.Finish();
+    // The label is centred over the pointer. Where its middle would lie under a box to
+    // keep clear, it starts below that box instead (above it when there is no room
+    // below), so that its two seconds are not spent hidden. A box it only grazes (the
+    // tutorial's arrow, mostly transparent) leaves it where the player acted.
+    const float height = LayOutText(mFloatingLabels->font.Get(), text.Output(), 0.0f).height * mViewScale;
+    float top = py - 40.0f;
+    for (size_t pass = 0; pass <= keepClear.size(); ++pass) {
+        const float middle = top + height * 0.5f;
+        const auto under = std::find_if(keepClear.begin(), keepClear.end(), [&](const layer::Rect& box) {
+            return px >= box.x && px < box.x + box.w && middle >= box.y && middle < box.y + box.h;
+        });
+        if (under == keepClear.end())
+            break;
+        const float below = under->y + under->h + kGiftGap;
+        top = below + height <= kScreenHeight ? below : under->y - kGiftGap - height;
+    }
     const float x = (px - mViewOffset[0]) / mViewScale;
-    const float y = (py - 40.0f - mViewOffset[1]) / mViewScale;
+    const float y = (top - mViewOffset[1]) / mViewScale;
     if (TDFloatingLabels::Label* label = mFloatingLabels->add(TDFloatingLabels::kTextKind, x, y)) {
         label->text = text.Output();
         label->lifetime = 2.0f;

@@ -2,6 +2,7 @@
 // their overlay; their progress lives in the profile across a restart; the skip
 // button ends the tutorial; unfinished groups start over at a level start.
 #include "Framework/Layer/ImageLayer.h"
+#include "Framework/Layer/RectHitLayer.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/Hud/HUD.h"
@@ -146,6 +147,55 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         EXPECT_EQ(tutorial->visible, 0);
         EXPECT_TRUE(tutorial->overlayImages.empty());
         EXPECT_EQ(tutorial->imageRoot->parent, nullptr);
+    });
+}
+
+// A gift handed out as one step ends and the next begins rises clear of the next
+// step's panel, which is drawn over the level's labels; where nothing covers the
+// pointer it rises where the player acted.
+TEST(TutorialGame, AGiftStartsClearOfTheHintThatComesWithIt)
+{
+    RunGame("TutorialGame.GiftClearOfTheHint", {}, [](GameHarness& h) {
+        TDTutorial* tutorial = StartWith(h, R"(<tutorial>
+  <step id="30" activate="start" complete="got"><condition/><show folder="drop"/>
+    <onComplete><cmd param="addGems" value="5"/></onComplete></step>
+  <step id="31" activate="got" complete="spent"><condition/><show folder="recharge"/>
+    <onComplete><cmd param="addMoney" value="9"/></onComplete></step>
+</tutorial>)");
+        TDMap* map = Level(h);
+        ASSERT_NE(map, nullptr);
+        const auto giftLabel = [&](const std::wstring& text) -> const TDFloatingLabels::Label* {
+            for (const TDFloatingLabels::Label* label : map->floatingLabels()->mLabels)
+                if (label->text == text)
+                    return label;
+            return nullptr;
+        };
+        const auto screenY = [&](const TDFloatingLabels::Label* label) {
+            return label->y * map->viewScale() + map->viewOffset()[1];
+        };
+        tutorial->fireEvent(L"start");
+
+        // The crystal lay where the recharge step's panel comes up.
+        h.MouseMove(500.0f, 170.0f);
+        h.Step(1);
+        tutorial->fireEvent(L"got");
+        ASSERT_EQ(tutorial->visible, 1);
+        const layer::Rect* panel = nullptr;
+        for (const layer::Rect& box : tutorial->overlayPlaces)
+            if (500.0f >= box.x && 500.0f < box.x + box.w && 130.0f >= box.y && 130.0f < box.y + box.h)
+                panel = &box;
+        ASSERT_NE(panel, nullptr) << "the recharge step's panel lies over the pointer's label place";
+        const TDFloatingLabels::Label* gems = giftLabel(L"+5 gems");
+        ASSERT_NE(gems, nullptr);
+        EXPECT_GE(screenY(gems), panel->y + panel->h) << "the label starts under the panel";
+
+        // Out of the way of every picture, the label rises just above the pointer.
+        h.MouseMove(500.0f, 420.0f);
+        h.Step(1);
+        tutorial->fireEvent(L"spent");
+        const TDFloatingLabels::Label* gold = giftLabel(L"+9 gold");
+        ASSERT_NE(gold, nullptr);
+        EXPECT_NEAR(screenY(gold), 380.0f, 1.0f);
     });
 }
 
