@@ -59,7 +59,7 @@ STEPS = [
 
 TEXTS = [(key, text) for _id, _f, _a, _c, key, text, _t, _cmds, _done in STEPS] + [
     ("tutorial_skip_label", "Skip"),
-    # Shown under the HUD's counter when a step gives gold or gems.
+    # Rises where the player acted when a step gives gold or gems.
     ("tutorialGiftGold", "+%d gold"),
     ("tutorialGiftGems", "+%d gems"),
 ]
