@@ -20,6 +20,7 @@ namespace {
 
 constexpr float kScreenHeight = 768.0f; // the design screen the HUD and the tutorial lie on
 constexpr float kGiftGap = 8.0f;        // between a gift's label and a box it keeps clear of
+constexpr float kGiftLifetime = 2.0f;   // seconds a gift's label rises (at the labels' speed)
 
 } // namespace
 
@@ -75,27 +76,29 @@ void TDMap::showGift(const wchar_t* pattern, int amount, const std::vector<layer
     WideFormat text(LocalStrings::Instance()->get(pattern));
     text % amount;
     text.Finish();
-    // The label is centred over the pointer. Where its middle would lie under a box to
-    // keep clear, it starts below that box instead (above it when there is no room
-    // below), so that its two seconds are not spent hidden. A box it only grazes (the
-    // tutorial's arrow, mostly transparent) leaves it where the player acted.
+    // The label is centred over the pointer and rises for its whole life. Where a box
+    // to keep clear lies over the pointer's column anywhere along that way, the label
+    // starts below the box, far enough that its rise stays clear too (or above it when
+    // there is no room below), so that its two seconds are not spent hidden. A box
+    // beside the pointer's column (the tutorial's arrow by a new tower, mostly
+    // transparent) leaves it where the player acted.
     const float height = LayOutText(mFloatingLabels->font.Get(), text.Output(), 0.0f).height * mViewScale;
+    const float rise = kGiftLifetime * TDFloatingLabels::kSpeedScale * mViewScale;
     float top = py - 40.0f;
     for (size_t pass = 0; pass <= keepClear.size(); ++pass) {
-        const float middle = top + height * 0.5f;
         const auto under = std::find_if(keepClear.begin(), keepClear.end(), [&](const layer::Rect& box) {
-            return px >= box.x && px < box.x + box.w && middle >= box.y && middle < box.y + box.h;
+            return px >= box.x && px < box.x + box.w && top + height > box.y && top - rise < box.y + box.h;
         });
         if (under == keepClear.end())
             break;
-        const float below = under->y + under->h + kGiftGap;
+        const float below = under->y + under->h + kGiftGap + rise;
         top = below + height <= kScreenHeight ? below : under->y - kGiftGap - height;
     }
     const float x = (px - mViewOffset[0]) / mViewScale;
     const float y = (top - mViewOffset[1]) / mViewScale;
     if (TDFloatingLabels::Label* label = mFloatingLabels->add(TDFloatingLabels::kTextKind, x, y)) {
         label->text = text.Output();
-        label->lifetime = 2.0f;
+        label->lifetime = kGiftLifetime;
         label->align = 2;
     }
 }

@@ -175,19 +175,22 @@ TEST(TutorialGame, AGiftStartsClearOfTheHintThatComesWithIt)
         };
         tutorial->fireEvent(L"start");
 
-        // The crystal lay where the recharge step's panel comes up.
-        h.MouseMove(500.0f, 170.0f);
+        // The crystal lay just under where the recharge step's panel comes up: the label
+        // would start below the panel and rise into it.
+        h.MouseMove(500.0f, 250.0f);
         h.Step(1);
         tutorial->fireEvent(L"got");
         ASSERT_EQ(tutorial->visible, 1);
         const layer::Rect* panel = nullptr;
         for (const layer::Rect& box : tutorial->overlayPlaces)
-            if (500.0f >= box.x && 500.0f < box.x + box.w && 130.0f >= box.y && 130.0f < box.y + box.h)
+            if (500.0f >= box.x && 500.0f < box.x + box.w && box.h > 100.0f)
                 panel = &box;
-        ASSERT_NE(panel, nullptr) << "the recharge step's panel lies over the pointer's label place";
+        ASSERT_NE(panel, nullptr) << "the recharge step's panel lies over the pointer's column";
         const TDFloatingLabels::Label* gems = giftLabel(L"+5 gems");
         ASSERT_NE(gems, nullptr);
-        EXPECT_GE(screenY(gems), panel->y + panel->h) << "the label starts under the panel";
+        // It rises for its whole life (its lifetime at its speed) and stays clear throughout.
+        const float rise = gems->lifetime * -gems->speedY * TDFloatingLabels::kSpeedScale * map->viewScale();
+        EXPECT_GE(screenY(gems) - rise, panel->y + panel->h) << "the label rises under the panel";
 
         // Out of the way of every picture, the label rises just above the pointer.
         h.MouseMove(500.0f, 420.0f);
