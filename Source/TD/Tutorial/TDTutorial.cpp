@@ -196,7 +196,7 @@ void TDTutorial::showGifts()
     gifts.swap(pendingGifts);
     if (TDMap* map = Level())
         for (const Gift& gift : gifts)
-            map->showGift(gift.pattern, gift.amount, visible ? overlayPlaces : std::vector<layer::Rect>());
+            map->showGift(gift.pattern, gift.amount, overlayPlaces); // empty while no overlay shows
 }
 
 void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)

@@ -4,6 +4,7 @@
 
 #include "Core/Base/WideFormat.h"
 #include "Core/Render/ParticleEmitter.h"
+#include "Framework/GameApplication.h"
 #include "Framework/Layer/RectHitLayer.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
@@ -18,9 +19,8 @@
 
 namespace {
 
-constexpr float kScreenHeight = 768.0f; // the design screen the HUD and the tutorial lie on
-constexpr float kGiftGap = 8.0f;        // between a gift's label and a box it keeps clear of
-constexpr float kGiftLifetime = 2.0f;   // seconds a gift's label rises (at the labels' speed)
+constexpr float kGiftGap = 8.0f;      // between a gift's label and a box it keeps clear of
+constexpr float kGiftLifetime = 2.0f; // seconds a gift's label rises (at the labels' speed)
 
 } // namespace
 
@@ -84,6 +84,9 @@ void TDMap::showGift(const wchar_t* pattern, int amount, const std::vector<layer
     // transparent) leaves it where the player acted.
     const float height = LayOutText(mFloatingLabels->font.Get(), text.Output(), 0.0f).height * mViewScale;
     const float rise = kGiftLifetime * TDFloatingLabels::kSpeedScale * mViewScale;
+    // The design screen the HUD and the tutorial are laid out on.
+    const framework::GameApplication* application = framework::GetGameApplication();
+    const float screenHeight = application ? static_cast<float>(application->screenSize.height) : 0.0f;
     float top = py - 40.0f;
     for (size_t pass = 0; pass <= keepClear.size(); ++pass) {
         const auto under = std::find_if(keepClear.begin(), keepClear.end(), [&](const layer::Rect& box) {
@@ -92,7 +95,7 @@ void TDMap::showGift(const wchar_t* pattern, int amount, const std::vector<layer
         if (under == keepClear.end())
             break;
         const float below = under->y + under->h + kGiftGap + rise;
-        top = below + height <= kScreenHeight ? below : under->y - kGiftGap - height;
+        top = screenHeight <= 0.0f || below + height <= screenHeight ? below : under->y - kGiftGap - height;
     }
     const float x = (px - mViewOffset[0]) / mViewScale;
     const float y = (top - mViewOffset[1]) / mViewScale;

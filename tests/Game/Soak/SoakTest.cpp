@@ -127,11 +127,10 @@ TEST(Soak, RandomPlayKeepsTheGameWholeAndItsMemoryFlat)
                 frames += settle; // clicks step frames of their own: the session runs a little longer
                 const int screen = ToInt(map->screen());
                 if (screen != previousScreen) {
-                    const bool ended =
-                        screen == ToInt(ScreenId::LevelWon) || screen == ToInt(ScreenId::LevelLost);
-                    const bool wasEnded = previousScreen == ToInt(ScreenId::LevelWon) ||
-                                          previousScreen == ToInt(ScreenId::LevelLost);
-                    if (ended && !wasEnded) {
+                    const auto isResult = [](int id) {
+                        return id == ToInt(ScreenId::LevelWon) || id == ToInt(ScreenId::LevelLost);
+                    };
+                    if (isResult(screen) && !isResult(previousScreen)) {
                         ++levelsEnded;
                         leftALevel = true;
                         std::printf("soak: level %d-%d %s after %.1f min, resident %ld KiB\n",
