@@ -178,7 +178,9 @@ void HUDWindow::draw(render::Graphics* graphics)
         const TDFrameEntry* anchor = anchorAt->second;
         const TextPlacement placed = placeText(name, text, *anchor);
         graphics->SetColor(anchor->mColor.x, anchor->mColor.y, anchor->mColor.z, anchor->mColor.w);
-        auto draw = graphics->DrawTextEx(text, 0.0f, 0, placed.wrap);
+        // A wrapped text's lines are centred too, as the block is: a short last line
+        // would otherwise hang at the left under a centred caption.
+        auto draw = graphics->DrawTextEx(text, 0.0f, 1, placed.wrap);
         draw.SetAlign(2, 2);
         const float x = anchor->mX + anchor->mWidth * 0.5f, y = anchor->mY + anchor->mHeight * 0.5f;
         if (placed.scale == 1.0f) {

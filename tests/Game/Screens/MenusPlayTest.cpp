@@ -8,6 +8,7 @@
 #include "Framework/Widget/FrameManager.h"
 #include "Platform/Win32/WinTest.h"
 #include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Screens/HUDMainMenu.h"
 #include "Source/TD/Screens/HUDModalInput.h"
 #include "Source/TD/Screens/OptionsDialog.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +222,39 @@ TEST(MenusPlay, DialogsDimTheMenuBehindThem)
     });
 }
 
+// The horizontal centre of each line of white text inside a rectangle of the design
+// screen, top to bottom: rows with text pixels, split where a row has none.
+std::vector<float> TextLineCentres(GameHarness& h, const TDFrameEntry& box)
+{
+    std::vector<std::uint32_t> argb;
+    int width = 0, height = 0;
+    std::vector<float> centres;
+    if (!h.ReadPixels(argb, width, height))
+        return centres;
+    const int left = std::max(0, int(box.mX)), right = std::min(width, int(box.mX + box.mWidth));
+    const int top = std::max(0, int(box.mY)), bottom = std::min(height, int(box.mY + box.mHeight));
+    int lineLeft = width, lineRight = -1;
+    for (int y = top; y <= bottom; ++y) { // the row past the box counts as empty: it ends the last line
+        int rowLeft = width, rowRight = -1;
+        for (int x = left; y < bottom && x < right; ++x) {
+            const std::uint32_t p = argb[size_t(y) * size_t(width) + size_t(x)];
+            if (((p >> 16) & 0xff) > 235 && ((p >> 8) & 0xff) > 235 && (p & 0xff) > 235) {
+                rowLeft = std::min(rowLeft, x);
+                rowRight = x;
+            }
+        }
+        if (rowRight >= 0) {
+            lineLeft = std::min(lineLeft, rowLeft);
+            lineRight = std::max(lineRight, rowRight);
+        } else if (lineRight >= 0) {
+            centres.push_back(0.5f * float(lineLeft + lineRight));
+            lineLeft = width;
+            lineRight = -1;
+        }
+    }
+    return centres;
+}
+
 TEST(MenusPlay, ProfilesOptionsAndQuit)
 {
     RunGame(
@@ -283,6 +318,16 @@ TEST(MenusPlay, ProfilesOptionsAndQuit)
             Click(h, kDelete);
             h.Step(3);
             h.Screenshot("profiles-delete-confirm");
+            {
+                // The question wraps; its short last line stands centred under the first.
+                const HUDWindow* dialog = h.game()->mGameWindow->mModal;
+                ASSERT_NE(dialog, nullptr);
+                const auto message = dialog->textAnchors.find(L"message");
+                ASSERT_NE(message, dialog->textAnchors.end());
+                const std::vector<float> lines = TextLineCentres(h, *message->second);
+                ASSERT_EQ(lines.size(), 2u);
+                EXPECT_NEAR(lines[1], lines[0], 3.0f);
+            }
             Click(h, kEntryOk); // the confirm dialog's "ok" sits where the entry's does
             h.Step(5);
             EXPECT_FALSE(Has(h.ProfilesXml(), "name=\"Bobby\""));
