@@ -1,6 +1,8 @@
 #include "Source/TD/Hud/HUDLevelName.h"
 
 #include "Core/Render/Graphics.h"
+#include "Source/TD/Shell/Game.h"
+#include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/World/TDMap.h"
 
@@ -53,9 +55,13 @@ void HUDLevelName::draw(render::Graphics* graphics)
     if (timer < 0.0f)
         return;
     // The banner sits in the game window's top modal slot; a dialog or screen over the
-    // level must not have the title written across its text.
+    // level must not have the title written across its text, nor a question in the
+    // slot below, which leaves the level on its play screen.
     const TDMap* map = CurrentLevel();
     if (map && map->screen() != ScreenId::Playing)
+        return;
+    const GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+    if (root && root->mModal && root->mModal->alive)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, currentAlpha());
     float cx = 0.0f, cy = 0.0f;

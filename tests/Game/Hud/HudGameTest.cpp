@@ -140,20 +140,20 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         h.Screenshot("modal-message");
         // The level title, shown in the game window's top slot, never writes across a
         // dialog's text: the frame is the same with and without it.
-        {
-            GameWindow* root = h.game()->mGameWindow;
+        GameWindow* root = h.game()->mGameWindow;
+        auto sameWithoutTitle = [&] {
             delete root->mModal2;
             root->mModal2 = new HUDLevelName;
             h.Step(40);
             std::vector<std::uint32_t> withTitle, withoutTitle;
             int width = 0, height = 0;
-            ASSERT_TRUE(h.ReadPixels(withTitle, width, height));
+            const bool read = h.ReadPixels(withTitle, width, height);
             delete root->mModal2;
             root->mModal2 = nullptr;
             h.Step(1);
-            ASSERT_TRUE(h.ReadPixels(withoutTitle, width, height));
-            EXPECT_TRUE(withTitle == withoutTitle) << "the level title shows over the message";
-        }
+            return read && h.ReadPixels(withoutTitle, width, height) && withTitle == withoutTitle;
+        };
+        EXPECT_TRUE(sameWithoutTitle()) << "the level title shows over the message";
         ASSERT_GE(message->overButtons.size(), 2u);
         const TDFrameEntry* ok = message->overButtons[1]->normalFrame.get();
         EXPECT_EQ(message->click(static_cast<int>(ok->centerX() + 120.0f), static_cast<int>(ok->centerY())),
@@ -162,8 +162,17 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         EXPECT_EQ(h.Screen(), 0);
         h.Step(2);
 
+        // Nor across a question in the root board's modal slot, which leaves the level
+        // on its play screen (skipping the tutorial in a level's first seconds).
+        hud->showTutorialCancelDialog();
+        ASSERT_NE(root->mModal, nullptr);
+        EXPECT_EQ(h.Screen(), 0);
+        EXPECT_TRUE(sameWithoutTitle()) << "the level title shows over the tutorial's question";
+        delete root->mModal;
+        root->mModal = nullptr;
+        h.Step(2);
+
         // The level title fades in, holds and goes by itself.
-        GameWindow* root = h.game()->mGameWindow;
         delete root->mModal2;
         root->mModal2 = new HUDLevelName;
         h.Step(40);
