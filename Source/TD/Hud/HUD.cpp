@@ -79,7 +79,7 @@ void HUD::draw(render::Graphics* graphics)
     if (!OneOf(screen, {ScreenId::Splash, ScreenId::SecondSplash, ScreenId::MainMenu, ScreenId::LevelSelect,
                         ScreenId::EpisodeSelect})) {
         if (map && map->selectedSpell() && spellCastEffect) {
-            const GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+            const GameWindow* root = RootBoard();
             if (root)
                 spellCastEffect->draw(graphics, static_cast<float>(root->mPointerX),
                                       static_cast<float>(root->mPointerY), 0.0f);

@@ -16,22 +16,27 @@
 
 #include <cmath>
 
+GameWindow* RootBoard()
+{
+    return Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+}
+
 FontHandle GameFont(const wchar_t* path)
 {
-    Game* game = Game::sInstance;
-    if (!game || !game->mGameWindow)
+    const GameWindow* board = RootBoard();
+    if (!board)
         return FontHandle();
     const std::wstring wanted = path;
     for (int i = 0; i < GameWindow::kFontCount; ++i)
         if (wanted == GameWindow::kFontPaths[i])
-            return game->mGameWindow->mFonts[i];
+            return board->mFonts[i];
     return FontHandle();
 }
 
 TDMap* CurrentLevel()
 {
-    Game* game = Game::sInstance;
-    return game && game->mGameWindow ? game->mGameWindow->mMap : nullptr;
+    const GameWindow* board = RootBoard();
+    return board ? board->mMap : nullptr;
 }
 
 void ViewCentre(float* x, float* y)

@@ -22,6 +22,7 @@ namespace math {
 struct Point3;
 }
 
+class GameWindow;
 class HUDButton;
 class TDMap;
 
@@ -30,7 +31,10 @@ using FontHandle = resource::ResourceHandle<render::BMFont>;
 // The root board's font loaded from `path` ("td/data/fonts/main_42_3", ...); empty
 // when there is no root board or it did not load that font.
 FontHandle GameFont(const wchar_t* path);
-// The level object of the running game; null outside a game (tools, class tests).
+// The root board of the running game (the window the screens, the level and the
+// modal slots hang on); null outside a game (tools, class tests).
+GameWindow* RootBoard();
+// The level object of the running game; null outside a game.
 TDMap* CurrentLevel();
 // Centre of the level object's view rectangle (the zoom pivot of windows); (0, 0)
 // without a level.

@@ -1,7 +1,7 @@
 #include "Source/TD/Hud/HUDLevelName.h"
 
 #include "Core/Render/Graphics.h"
-#include "Source/TD/Shell/Game.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/World/TDMap.h"
@@ -60,7 +60,7 @@ void HUDLevelName::draw(render::Graphics* graphics)
     const TDMap* map = CurrentLevel();
     if (map && map->screen() != ScreenId::Playing)
         return;
-    const GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+    const GameWindow* root = RootBoard();
     if (root && root->mModal && root->mModal->alive)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, currentAlpha());

@@ -4,8 +4,8 @@
 #include "Core/File/ImageContainer.h"
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
-#include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
@@ -65,7 +65,7 @@ void HUDModalMessage::onRemoved()
 void HUDModalMessage::update(float dt)
 {
     ButtonOverWindow::update(dt);
-    if (const GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr) {
+    if (const GameWindow* root = RootBoard()) {
         pointerX = static_cast<float>(root->mPointerX);
         pointerY = static_cast<float>(root->mPointerY);
     }

@@ -15,7 +15,6 @@
 #include "Source/TD/Screens/HUDShopWindow.h"
 #include "Source/TD/Screens/HUDUnlockMessage.h"
 #include "Source/TD/Screens/TDSplashScreens.h"
-#include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/World/TDMap.h"
 
@@ -24,7 +23,7 @@ namespace {
 // Replaces what the root board's modal slot holds.
 void PutIntoModalSlot(HUDWindow* dialog)
 {
-    GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+    GameWindow* root = RootBoard();
     if (!root) {
         delete dialog;
         return;

@@ -7,7 +7,6 @@
 #include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
 #include "Source/TD/Screens/LevelPlate.h"
-#include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
@@ -19,7 +18,7 @@ namespace {
 
 layer::Layer* RootBoardLayer()
 {
-    GameWindow* board = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+    GameWindow* board = RootBoard();
     return board ? board->layer : nullptr;
 }
 

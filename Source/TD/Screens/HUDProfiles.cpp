@@ -1,8 +1,8 @@
 #include "Source/TD/Screens/HUDProfiles.h"
 #include "Core/Base/Log.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Screens/HUDMainMenu.h"
-#include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
@@ -108,7 +108,7 @@ std::wstring HUDProfiles::click(int x, int y)
     const std::wstring name = ButtonOverWindow::click(x, y);
     PlayerProgress* progress = Progress();
     if (name == L"delete" && progress && !progress->profileName.empty()) {
-        if (GameWindow* root = Game::sInstance ? Game::sInstance->mGameWindow : nullptr) {
+        if (GameWindow* root = RootBoard()) {
             delete root->mModal;
             root->mModal = new HUDConfirmProfileDeletionDialog;
         }

@@ -8,13 +8,12 @@
 #include "Source/TD/Audio/Sound.h"
 #include "Source/TD/Audio/SoundSystem.h"
 #include "Source/TD/Audio/SoundTags.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Screens/SorvanButton.h"
 #include "Source/TD/Screens/SorvanSlider.h"
 #include "Source/TD/Screens/SorvanSwitchButton.h"
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/FeatureConfig.h"
-#include "Source/TD/Shell/Game.h"
-#include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/TDMap.h"
@@ -27,12 +26,6 @@ constexpr const wchar_t* kFont42 = L"td/data/fonts/main_42_2";
 constexpr const wchar_t* kFont42b = L"td/data/fonts/main_42_3";
 constexpr const wchar_t* kFont32 = L"td/data/fonts/main_32_1";
 constexpr const wchar_t* kUnderlay = L"buttons/menu/menu_sh";
-
-TDMap* Map()
-{
-    Game* game = Game::sInstance;
-    return game && game->mGameWindow ? game->mGameWindow->mMap : nullptr;
-}
 
 } // namespace
 
@@ -52,7 +45,7 @@ OptionsDialog::~OptionsDialog()
 
 PlayerProgress* OptionsDialog::Progress()
 {
-    TDMap* map = Map();
+    TDMap* map = CurrentLevel();
     return map ? map->progress() : nullptr;
 }
 
@@ -232,7 +225,7 @@ GEResultEnum OptionsDialog::OnButtonClick(widget::Button* button)
         return result;
     }
     if (is(cheatButton)) {
-        if (TDMap* map = Map())
+        if (TDMap* map = CurrentLevel())
             map->enableDevKeys();
         return GE_OK;
     }

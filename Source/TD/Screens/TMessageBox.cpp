@@ -1,8 +1,7 @@
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Audio/SoundTags.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Screens/SorvanButton.h"
-#include "Source/TD/Shell/Game.h"
-#include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/World/TDMap.h"
 
 TMessageBox::TMessageBox(const std::wstring& textKey, const std::wstring& command)
@@ -51,9 +50,8 @@ GEResultEnum TMessageBox::OnButtonClick(widget::Button* button)
         if (runCommand) {
             runCommand(command);
         } else {
-            Game* game = Game::sInstance;
-            if (game && game->mGameWindow && game->mGameWindow->mMap)
-                game->mGameWindow->mMap->onMenuCommand(command);
+            if (TDMap* map = CurrentLevel())
+                map->onMenuCommand(command);
         }
     }
     return GE_OK;

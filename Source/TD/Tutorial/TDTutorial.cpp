@@ -11,6 +11,7 @@
 #include "Framework/Layer/RectHitLayer.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/PlayerProgress.h"
@@ -26,26 +27,15 @@
 
 namespace {
 
-GameWindow* RootBoard()
-{
-    return Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
-}
-
-TDMap* Level()
-{
-    GameWindow* board = RootBoard();
-    return board ? board->mMap : nullptr;
-}
-
 PlayerProgress* Progress()
 {
-    TDMap* map = Level();
+    TDMap* map = CurrentLevel();
     return map ? map->progress() : nullptr;
 }
 
 HUD* Hud()
 {
-    TDMap* map = Level();
+    TDMap* map = CurrentLevel();
     return map ? map->hud() : nullptr;
 }
 
@@ -145,7 +135,7 @@ void TDTutorial::offerEvent(const std::wstring& name)
     events.push_back(name);
     if (!active)
         return;
-    TDMap* map = Level();
+    TDMap* map = CurrentLevel();
     const int episode = map ? map->episode() : 0;
     const int level = map ? map->level() : 0;
     bool cleared = false, completed = false;
@@ -194,14 +184,14 @@ void TDTutorial::showGifts()
 {
     std::vector<Gift> gifts;
     gifts.swap(pendingGifts);
-    if (TDMap* map = Level())
+    if (TDMap* map = CurrentLevel())
         for (const Gift& gift : gifts)
             map->showGift(gift.pattern, gift.amount, overlayPlaces); // empty while no overlay shows
 }
 
 void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
 {
-    TDMap* map = Level();
+    TDMap* map = CurrentLevel();
     HUD* hud = Hud();
     PlayerProgress* progress = Progress();
     for (const TDTutorialCommand& command : commands) {
@@ -266,7 +256,7 @@ void TDTutorial::disable()
     active = 0;
     clearOverlay();
     PlayerProgress* progress = Progress();
-    if (TDMap* map = Level()) {
+    if (TDMap* map = CurrentLevel()) {
         map->setDropChanceOverride(0.0f);
         map->setAllowedSpot(-1);
         if (holdsPause && map->screen() == ScreenId::Playing) {
@@ -312,7 +302,7 @@ void TDTutorial::resetSteps()
         for (TDTutorialStep* step : steps)
             step->state = progress->getTutorialStepState(step->id);
     }
-    if (TDMap* map = Level()) {
+    if (TDMap* map = CurrentLevel()) {
         map->setDropChanceOverride(0.0f);
         map->setAllowedSpot(-1);
     }
@@ -338,7 +328,7 @@ void TDTutorial::buildSkipButton()
 void TDTutorial::showOverlay(TDTutorialStep* step)
 {
     clearOverlay();
-    TDMap* map = Level();
+    TDMap* map = CurrentLevel();
     if (map) {
         map->resetView();
     }

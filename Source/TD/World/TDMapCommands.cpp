@@ -8,6 +8,7 @@
 #include "Core/Base/WideFormat.h"
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/HUDLevelName.h"
 #include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Purchase/PurchaseSystem.h"
@@ -15,7 +16,6 @@
 #include "Source/TD/Screens/OptionsDialog.h"
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/FeatureConfig.h"
-#include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
@@ -499,7 +499,7 @@ void TDMap::showLevelIntro()
 
 void TDMap::showLevelName()
 {
-    GameWindow* board = Game::sInstance ? Game::sInstance->mGameWindow : nullptr;
+    GameWindow* board = RootBoard();
     if (!board)
         return;
     delete board->mModal2;
