@@ -169,11 +169,46 @@ bool XDisplay::Start(int screenWidth, int screenHeight, bool windowManager)
         if (data)
             XFree(data);
         if (named)
-            return true;
+            return WaitForManagerLoop(end);
         std::this_thread::sleep_for(20ms);
     }
     error = "openbox did not come up";
     return false;
+}
+
+bool XDisplay::WaitForManagerLoop(std::chrono::steady_clock::time_point end)
+{
+    // Openbox names its supporting window before it enters its event loop, and a map
+    // request that comes in between can wait there until some later event wakes it: a
+    // game started at once would block in its first showing, for good. A probe window
+    // is mapped instead, and the root is touched until the manager takes the probe
+    // into a frame.
+    const Window root = DefaultRootWindow(x);
+    const Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
+    const Atom wake = XInternAtom(x, "_TD_TEST_WAKE", False);
+    XMapWindow(x, probe);
+    XFlush(x);
+    bool framed = false;
+    while (!framed && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+        Window rootOut = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        framed = XQueryTree(x, probe, &rootOut, &parent, &children, &count) && parent != root;
+        if (children)
+            XFree(children);
+        if (!framed) {
+            const unsigned char nothing = 0;
+            XChangeProperty(x, root, wake, XA_CARDINAL, 8, PropModeReplace, &nothing, 1);
+            XFlush(x);
+        }
+    }
+    XDestroyWindow(x, probe);
+    XDeleteProperty(x, root, wake);
+    XSync(x, False);
+    if (!framed)
+        error = "openbox did not take a window into a frame";
+    return framed;
 }
 
 void XDisplay::StopWindowManager()

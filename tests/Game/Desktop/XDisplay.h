@@ -3,6 +3,7 @@
 // (so parallel runs never share one), with or without a window manager (openbox), and
 // a connection to it that plays a person at the keyboard and the mouse through the
 // XTest extension and reads the screen back.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -71,6 +72,8 @@ public:
 
 private:
     bool Spawn(const std::vector<std::string>& argv, pid_t& pid);
+    // True once the window manager frames windows; false when it does not by `end`.
+    bool WaitForManagerLoop(std::chrono::steady_clock::time_point end);
     void Key(const std::string& key, bool down);
     void Flush(int gapMs);
 
