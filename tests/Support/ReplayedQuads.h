@@ -18,6 +18,8 @@ struct ReplayedQuad {
     float x = 0.0f; // the first vertex: the top-left corner of an unrotated quad
     float y = 0.0f;
     u32 alpha = 0;
+    float right = 0.0f; // the third vertex: its bottom-right corner
+    float bottom = 0.0f;
 };
 
 inline std::vector<ReplayedQuad> ReplayQuads(TextureRender& render,
@@ -41,9 +43,9 @@ inline std::vector<ReplayedQuad> ReplayQuads(TextureRender& render,
         in >> type >> indexSize >> start >> count >> minVertex >> span;
         auto* device = static_cast<MemoryVertexBuffer*>(cache->GetMainBuffer()->GetDevice());
         for (u32 quad = 0; quad < count / 2; ++quad) {
-            render::SVertex2D v;
-            std::memcpy(&v, device->storage.data() + size_t(minVertex + quad * 4) * sizeof v, sizeof v);
-            quads.push_back({v.x, v.y, v.diffuse >> 24});
+            render::SVertex2D v[4];
+            std::memcpy(v, device->storage.data() + size_t(minVertex + quad * 4) * sizeof v[0], sizeof v);
+            quads.push_back({v[0].x, v[0].y, v[0].diffuse >> 24, v[2].x, v[2].y});
         }
     }
     EXPECT_EQ(render.BeginScene(), GE_OK);

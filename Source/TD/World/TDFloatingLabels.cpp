@@ -2,6 +2,7 @@
 
 #include "Core/Render/Graphics.h"
 #include "Core/Resource/ResourceManager.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDResources.h"
 
@@ -56,9 +57,22 @@ void TDFloatingLabels::draw(render::Graphics* graphics)
         if (label->icon && label->icon->mImage)
             graphics->DrawImage(label->icon->mImage.get()).SetAlign(2, 2).Translate(label->x, label->y);
         if (!label->text.empty())
-            graphics->DrawText(label->text).SetAlign(label->align, 0).Translate(label->x, label->y);
+            drawText(graphics, *label);
         graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
+}
+
+void TDFloatingLabels::drawText(render::Graphics* graphics, const Label& label)
+{
+    if (label.align == 2) {
+        graphics->DrawText(label.text).SetAlign(2, 0).Translate(label.x, label.y);
+        return;
+    }
+    // Beside its icon rather than over it: smaller, starting right of the icon's
+    // centre and centred on its height.
+    auto text = graphics->DrawText(label.text);
+    text.SetAlign(0, 2);
+    MakeTransformedImageDraw(std::move(text), ScaledAt(kTextScale, label.x + kTextOffset, label.y));
 }
 
 void TDFloatingLabels::clear()

@@ -19,6 +19,9 @@ public:
     static constexpr float kLifetime = 0.75f;
     static constexpr float kFadeTime = 0.25f;
     static constexpr float kSpeedScale = 10.0f; // map units per second per unit of speed
+    // A label's text beside its point: its scale and how far right of the point it starts.
+    static constexpr float kTextScale = 0.75f;
+    static constexpr float kTextOffset = 14.0f;
 
     struct Label {
         bool alive = true;
@@ -29,7 +32,7 @@ public:
         float lifetime = kLifetime;
         float age = 0.0f;
         float speedX = 0.0f, speedY = -1.0f; // rises
-        int align = 0;                       // of the text about (x, y): 0 starts there, 2 centres on it
+        int align = 0; // 0: the text follows the point, beside its icon; 2: centred under it, full size
     };
 
     // Takes the immunity and money icons from the loaded "td/ui" description, if any,
@@ -50,4 +53,7 @@ public:
     TDFrameEntry* mIcons[5] = {};                  // by kind; slots 2 and 4 are filled
     std::vector<Label*> mLabels;                   // owned, in insertion order
     resource::ResourceHandle<render::BMFont> font; // the root board's
+
+private:
+    static void drawText(render::Graphics* graphics, const Label& label);
 };

@@ -2,9 +2,11 @@
 // the world, the wave countdown, the tower menu's end, and the link length the units
 // walk by. Observed through the draw list itself and through what a recording back
 // end receives when the frame is replayed.
+#include "Core/Render/BMFont.h"
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Vertex.h"
+#include "Core/Resource/ResourceManager.h"
 #include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Units/TDMob.h"
@@ -22,6 +24,7 @@
 #include "tests/Support/ReplayedQuads.h"
 #include "tests/Support/SheetStore.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -145,6 +148,52 @@ TEST_F(LevelDraw, OnlyWorldScreensDrawTheWorldOverlaysDrawOnEveryScreen)
     map->setScreen(ScreenId::Playing);
     map->draw(graphics.get());
     EXPECT_EQ(QuadsDrawn(), 0u) << "a level that does not run draws nothing";
+}
+
+TEST_F(LevelDraw, AMoneyLabelWritesItsSumSmallerBesideItsCoin)
+{
+    const std::string path = GE_BINARY_DIR "/content/td/data/fonts/main_32_1";
+    auto font = resource::ResourceManager::Get<render::BMFont>(std::wstring(path.begin(), path.end()));
+    font->renderer = &render;
+    ASSERT_EQ(font->Load(), GE_OK);
+    TDFloatingLabels& labels = *map->floatingLabels();
+    labels.font = font;
+    const std::unique_ptr<TDFrameEntry> coin(Entry(L"coin"));
+    // The glyphs' extent: left, top, bottom.
+    struct Extent {
+        float left = 1e9f, top = 1e9f, bottom = -1e9f;
+    };
+    const auto extent = [](const std::vector<test::ReplayedQuad>& quads, size_t first) {
+        Extent e;
+        for (size_t i = first; i < quads.size(); ++i) {
+            e.left = std::min(e.left, quads[i].x);
+            e.top = std::min(e.top, quads[i].y);
+            e.bottom = std::max(e.bottom, quads[i].bottom);
+        }
+        return e;
+    };
+
+    // A centred label (a gift, a refusal) keeps its full size: the measure of the other.
+    TDFloatingLabels::Label* centred = labels.add(TDFloatingLabels::kTextKind, 100.0f, 200.0f);
+    centred->text = L"+25";
+    centred->align = 2;
+    labels.draw(graphics.get());
+    const Extent full = extent(test::ReplayQuads(render), 0);
+    labels.clear();
+
+    TDFloatingLabels::Label* money = labels.add(TDFloatingLabels::kMoneyKind, 100.0f, 200.0f);
+    money->icon = coin.get();
+    money->text = L"+25";
+    labels.draw(graphics.get());
+    const std::vector<test::ReplayedQuad> quads = test::ReplayQuads(render);
+    ASSERT_EQ(quads.size(), 4u) << "the coin and three glyphs";
+    EXPECT_FLOAT_EQ(quads[0].x + 0.5f, 96.0f) << "the coin stays centred on the label's point";
+    const Extent text = extent(quads, 1);
+    EXPECT_GE(text.left, 100.0f + 14.0f - 1.0f) << "the sum starts right of the coin's centre";
+    EXPECT_NEAR(text.bottom - text.top, 0.75f * (full.bottom - full.top), 1.0f)
+        << "three quarters of the size";
+    EXPECT_NEAR((text.top + text.bottom) * 0.5f, 200.0f, 3.0f) << "centred on the coin's height";
+    labels.clear();
 }
 
 TEST_F(LevelDraw, CountdownReadsWholeSecondsAndIncomingInTheLastOne)
