@@ -611,7 +611,10 @@ void TDMob::drawBody(render::Graphics*, TDMap& map)
         shadow->mDepth = mDrawY;
         map.queueUnitEntry(shadow, upper, true);
     }
-    map.queueUnitEntry(body, upper, false);
+    if (prototype->air)
+        map.queueFlyerEntry(body);
+    else
+        map.queueUnitEntry(body, upper, false);
 }
 
 MobRect TDMob::bodyRect(const TDFrameEntry& frame) const

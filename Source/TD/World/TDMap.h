@@ -327,6 +327,8 @@ public:
     void addEmitter(render::ParticleEmitter* emitter) { mEmitters.push_back(emitter); }
     // A unit's body and shadow for this frame's painter lists (by its height).
     void queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow);
+    // A flying unit's body: drawn above the spots and the towers it passes over.
+    void queueFlyerEntry(TDFrameEntry* body) { mAirUnits.push_back(body); }
     // Reorders the towers, keeping the order of equals (the boosting ones tick first).
     void orderTowers(const std::function<bool(const TDTower*, const TDTower*)>& before);
 
@@ -385,6 +387,7 @@ private:
     // The painter's lists of one frame (copies owned by mDrawList while drawn).
     std::vector<TDFrameEntry*> mGroundLayers, mOverLayers, mTopLayers, mLevelObjects, mHashLayers;
     std::vector<TDFrameEntry*> mGroundShadows, mGroundUnits, mUpperShadows, mUpperUnits, mTowerSprites;
+    std::vector<TDFrameEntry*> mAirUnits;
     std::vector<TDFrameEntry*> mDrawList;
     bool mShowRanges = false;
     bool mShowTargetLines = false; // debug: a line from each tower to its target

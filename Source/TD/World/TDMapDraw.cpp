@@ -146,10 +146,11 @@ void TDMap::collectDrawList(render::Graphics* g)
     std::sort(mGroundUnits.begin(), mGroundUnits.end(), compareDepth);
     std::sort(mUpperUnits.begin(), mUpperUnits.end(), compareDepth);
     std::sort(mTowerSprites.begin(), mTowerSprites.end(), compareDepth);
+    std::sort(mAirUnits.begin(), mAirUnits.end(), compareDepth);
 
     for (const std::vector<TDFrameEntry*>* layer :
          {&mGroundLayers, &mGroundShadows, &mGroundUnits, &mOverLayers, &mUpperShadows, &mUpperUnits,
-          &mLevelObjects, &mTowerSprites, &mHashLayers})
+          &mLevelObjects, &mTowerSprites, &mAirUnits, &mHashLayers})
         Append(mDrawList, *layer);
 
     for (const ParticleEffect* effect : mEffects) {
@@ -222,7 +223,7 @@ void TDMap::clearDrawList()
         delete entry;
     for (std::vector<TDFrameEntry*>* list :
          {&mGroundLayers, &mOverLayers, &mTopLayers, &mLevelObjects, &mHashLayers, &mGroundShadows,
-          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mDrawList})
+          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mAirUnits, &mDrawList})
         list->clear();
 }
 
