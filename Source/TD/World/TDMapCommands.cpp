@@ -183,10 +183,8 @@ bool TDMap::onIngameMenuCommand(const std::wstring& name, int, int)
         OpenMessageBox(L"progress_confirm_text", name);
         return name != L"levels";
     }
-    if (name == L"options") {
-        OpenOptionsDialog();
-        return true;
-    }
+    if (name == L"options")
+        OpenOptionsDialog(); // the menu stays under it: the release tail lets go of its button
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The HUD, its windows and the level result in the running game. The windows are
 // opened the way the level object opens them.
 #include "Core/Render/Image.h"
+#include "Framework/Widget/FrameManager.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDIngameMenu.h"
 #include "Source/TD/Hud/HUDLevelName.h"
@@ -8,6 +9,7 @@
 #include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Screens/OptionsDialog.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
@@ -26,6 +28,7 @@
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -179,6 +182,38 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         h.Screenshot("level-title");
         h.StepSeconds(3.2f);
         EXPECT_EQ(root->mModal2, nullptr);
+    });
+}
+
+TEST(HudInGame, TheMenuLetsGoOfItsOptionsButtonWhileTheOptionsShow)
+{
+    RunGame("HudInGame.TheMenuLetsGoOfItsOptionsButton", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOne(h);
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(click::Button(h, L"options_btn"));
+        h.Step(10);
+        auto* menu = dynamic_cast<HUDIngameMenu*>(map->hud()->topWindow());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(click::Button(h, L"options"));
+        h.Step(10);
+        const auto optionsShown = [&h] {
+            for (const widget::FrameEntry& entry : h.game()->frameManager->stack)
+                if (dynamic_cast<OptionsDialog*>(entry.frame))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(optionsShown());
+        // Its OK button stands below the menu's buttons; the pointer stays there.
+        click::At(h, 512.0f, 670.0f);
+        h.StepSeconds(0.5f);
+        ASSERT_FALSE(optionsShown());
+        const auto options = std::find_if(menu->overButtons.begin(), menu->overButtons.end(),
+                                          [](const HUDButtonOver* b) { return b->name == L"options"; });
+        ASSERT_NE(options, menu->overButtons.end());
+        EXPECT_EQ((*options)->pressed, 0) << "drawn held down";
+        EXPECT_EQ((*options)->hovered, 0) << "drawn under the pointer";
+        EXPECT_FLOAT_EQ((*options)->scale, 1.0f);
+        h.Screenshot("menu-after-options");
     });
 }
 
