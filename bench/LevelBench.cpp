@@ -5,11 +5,16 @@
 // and the replay of the recorded frame through the renderer (present and glFinish
 // included). Side by side with it, in the same iteration: the sprite baseline drawing
 // as many sprites as the last level frame drew quads, and an empty frame (clear, present,
-// replay) of the game's renderer. Units keep the count at N: they cannot die and one
-// is sent on for every one that reaches the goal; the level cannot be lost. After the
-// timed frames, one more frame of each side counts the fragments it shades (a samples
-// query): the level's overdraw beside the baseline's for as many quads.
+// replay) of the game's renderer. Then the same frame once more, untimed, with the
+// device's capture on, and the captured draws replayed, timed, by a bare OpenGL program
+// (DrawReplay): the level frame against the least work that gives its picture. Units
+// keep the count at N: they cannot die and one is sent on for every one that reaches
+// the goal; the level cannot be lost. After the timed frames, one more frame of each
+// side counts the fragments it shades (a samples query): the level's overdraw beside
+// the baseline's for as many quads; and one frame of the bare replay is compared with
+// the level's own, pixel by pixel (GE_BENCH_SHOTS=<folder> keeps the level's as a PNG).
 #include "Core/Render/DX9/RenderDX9.h"
+#include "Core/Render/DX9/ShaderImplDX9.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/Random.h"
@@ -19,6 +24,7 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
+#include "Source/TD/TMobShader.h"
 #include "Source/TD/Towers/TDBulletList.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Units/TDMob.h"
@@ -31,15 +37,18 @@
 #include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/TDWaves.h"
 #include "bench/BenchRatio.h"
+#include "bench/DrawReplay.h"
 #include "bench/SpriteBaseline.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/PngFile.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +169,46 @@ public:
                         renderer->ExecuteCommands() == GE_OK;
         gl.Finish();
         return ok;
+    }
+
+    // The frame just drawn, drawn again as the device receives it. The renderer's
+    // repeat check is off meanwhile, or it would see the same frame and drop it.
+    bool Capture(D3D9TestCapture& capture)
+    {
+        capture.entries.clear();
+        renderer->SetRepeatCheck(false);
+        D3D9Test_SetCapture(renderer->GetDevice(), &capture);
+        const bool ok = Record(true) && Replay();
+        D3D9Test_SetCapture(renderer->GetDevice(), nullptr);
+        renderer->SetRepeatCheck(true);
+        return ok && !capture.entries.empty();
+    }
+
+    // What each of the game's programs computes, by its pixel shader.
+    std::map<const IDirect3DPixelShader9*, DrawReplay::Program> Programs() const
+    {
+        std::map<const IDirect3DPixelShader9*, DrawReplay::Program> kinds;
+        auto add = [&kinds](const render::ShaderImpl* program, DrawReplay::Program kind) {
+            if (const auto* dx9 = dynamic_cast<const render::ShaderImplDX9*>(program))
+                kinds[dx9->GetPixelShader()] = kind;
+        };
+        add(renderer->GetGeomShader()->GetProgram(), DrawReplay::Program::Geometry);
+        add(renderer->GetMultShader()->GetProgram(), DrawReplay::Program::Multiply);
+        add(renderer->GetTintShader()->GetProgram(), DrawReplay::Program::Tint);
+        if (game->mMobShader.Get())
+            add(game->mMobShader.Get()->GetProgram(), DrawReplay::Program::MultiplyByColour);
+        return kinds;
+    }
+
+    bool ReadWindow(std::vector<u32>& pixels, int& width, int& height)
+    {
+        return D3D9Test_ReadWindow(renderer->GetDevice(), pixels, width, height);
+    }
+
+    void BackBufferSize(int& width, int& height) const
+    {
+        width = int(renderer->GetWidth());
+        height = int(renderer->GetHeight());
     }
 
     // Fragments a level frame shades: one untimed frame of its own, after the update.
@@ -338,16 +387,50 @@ private:
 struct Programs {
     Level level;
     Baseline baseline;
+    DrawReplay sameDraws;
+    D3D9TestCapture capture;
     double bytesPerSprite = 0.0;
     bool ready = false;
+    std::string error;
 };
+
+bool InitSameDraws(Programs& p)
+{
+    int width = 0, height = 0;
+    p.level.BackBufferSize(width, height);
+    if (!p.sameDraws.Init(width, height, p.level.Programs())) {
+        p.error = "the bare replay does not start: " + p.sameDraws.Error();
+        return false;
+    }
+    return true;
+}
+
+// Pixels of the level's frame that the bare replay of its draws gives otherwise (colour
+// only: the windows' alpha is not shown), or -1 when either frame cannot be read. With
+// GE_BENCH_SHOTS naming a folder, the level's frame goes there as level-<units>.png.
+double DifferingPixels(Programs& p, size_t units)
+{
+    std::vector<u32> level, bare;
+    int width = 0, height = 0;
+    p.level.Update();
+    if (!p.level.Capture(p.capture) || !p.level.ReadWindow(level, width, height) ||
+        !p.sameDraws.Prepare(p.capture) || !p.sameDraws.Frame(&bare) || level.size() != bare.size())
+        return -1.0;
+    if (const char* shots = std::getenv("GE_BENCH_SHOTS"))
+        WritePng(std::string(shots) + "/level-" + std::to_string(units) + ".png", level, width, height);
+    double differing = 0.0;
+    for (size_t i = 0; i < level.size(); ++i)
+        differing += ((level[i] ^ bare[i]) & 0xFFFFFFu) != 0;
+    return differing;
+}
 
 // Made once and kept to the end of the process: the game is a process-wide singleton.
 Programs* TheSetUp()
 {
     static Programs* programs = [] {
         auto* p = new Programs;
-        p->ready = p->level.Init() && p->baseline.Init();
+        // The bare replay shares the device's objects: made while its context is current.
+        p->ready = p->level.Init() && InitSameDraws(*p) && p->baseline.Init();
         if (p->ready)
             p->bytesPerSprite = p->level.BytesPerSprite();
         p->ready = p->ready && p->bytesPerSprite > 0.0;
@@ -360,7 +443,7 @@ void BM_Level(benchmark::State& state)
 {
     Programs* p = TheSetUp();
     if (!p->ready) {
-        state.SkipWithError(("no level to play: " + p->level.Error()).c_str());
+        state.SkipWithError(("no level to play: " + p->level.Error() + p->error).c_str());
         return;
     }
     Level& level = p->level;
@@ -393,7 +476,7 @@ void BM_Level(benchmark::State& state)
 
     bench::RatioTimer timer;
     double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0,
-           particles = 0.0, updateCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0;
+           particles = 0.0, updateCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0, sameDraws = 0.0;
     bool ok = true;
     for (auto _ : state) {
         level.KeepUnits(units, units); // outside the timed pieces
@@ -425,7 +508,15 @@ void BM_Level(benchmark::State& state)
             p->baseline.Prepare(prepared);
         }
         drawn.assign(layout.begin(), layout.begin() + sprites);
-        const auto start = std::chrono::steady_clock::now();
+        // The same frame as the device received it, through the bare program.
+        if (!level.Capture(p->capture) || !p->sameDraws.Prepare(p->capture)) {
+            state.SkipWithError(("the same draws cannot be replayed: " + p->sameDraws.Error()).c_str());
+            return;
+        }
+        auto start = std::chrono::steady_clock::now();
+        ok = p->sameDraws.Frame() && ok;
+        sameDraws += Seconds(start);
+        start = std::chrono::steady_clock::now();
         ok = level.Record(false) && level.Replay() && ok;
         empty += Seconds(start);
         bullets += double(level.Bullets());
@@ -442,6 +533,7 @@ void BM_Level(benchmark::State& state)
     // quads, one more frame of each after the timed ones.
     const double levelFragments = double(level.Fragments());
     const double baselineFragments = double(p->baseline.Fragments(drawn));
+    const double differing = DifferingPixels(*p, units);
     timer.Report(state);
     const double n = static_cast<double>(state.iterations());
     state.counters["update_ms"] = update * 1e3 / n;
@@ -449,6 +541,13 @@ void BM_Level(benchmark::State& state)
     state.counters["record_ms"] = record * 1e3 / n;
     state.counters["replay_ms"] = replay * 1e3 / n;
     state.counters["empty_ms"] = empty * 1e3 / n;
+    // The bare replay of the same draws, and it against the level's whole frame; the
+    // level's own work (update and recording) as a share of its frame.
+    state.counters["same_draws_ms"] = sameDraws * 1e3 / n;
+    state.counters["same_draws_ratio"] = sameDraws / (update + record + replay);
+    state.counters["own_work_ms"] = (update + record) * 1e3 / n;
+    state.counters["own_work_share"] = (update + record) / (update + record + replay);
+    state.counters["same_draws_differing_pixels"] = differing;
     state.counters["empty_ratio"] = (update + record + replay) / empty;
     state.counters["sprites"] = quads / n;
     // Draw calls of a level frame: each costs the driver a state change or more.

@@ -114,7 +114,28 @@ public:
     X(PFNGLGENQUERIESPROC, GenQueries)                                                                       \
     X(PFNGLBEGINQUERYPROC, BeginQuery)                                                                       \
     X(PFNGLENDQUERYPROC, EndQuery)                                                                           \
-    X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
+    X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)                                                         \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                                     \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                                           \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                                         \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                                       \
+    X(decltype(&glDisable), Disable)                                                                         \
+    X(decltype(&glScissor), Scissor)                                                                         \
+    X(decltype(&glCullFace), CullFace)                                                                       \
+    X(decltype(&glFrontFace), FrontFace)                                                                     \
+    X(decltype(&glColorMask), ColorMask)                                                                     \
+    X(decltype(&glDrawArrays), DrawArrays)                                                                   \
+    X(decltype(&glPixelStorei), PixelStorei)                                                                 \
+    X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                                         \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                                                 \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                                     \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                                         \
+    X(PFNGLBINDSAMPLERPROC, BindSampler)                                                                     \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                                               \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                             \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                             \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                                   \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)
 
 struct Gl {
 #define BENCH_GL_MEMBER(type, name) type name = nullptr;

@@ -97,7 +97,8 @@ goals = {
                 ("bytes_ratio", 1.5, "<=", "bytes uploaded per frame <= 1.5 x baseline")],
     "startup": [],
     "menu_startup": [("slowdown", 3.0, "<=", "exec to menu <= 3 x the bare program")],
-    "level": [],
+    "level": [("same_draws_ratio", 0.9, ">=", "level frame rate >= 0.9 x the bare replay's of its draws"),
+              ("own_work_share", 0.1, "<=", "update + recording <= 0.1 x the level frame")],
 }
 # The window family's figures: (what the value must stay under, how the goal reads).
 window_goals = {
@@ -154,12 +155,15 @@ def family(name, folder, side):
         if name == "menu_startup":
             rows = [("exec to interactive menu", "engine_ms", "baseline_ms", "slowdown", "ms")]
         if name == "level":
-            rows = [("level frame vs sprite baseline", "engine_ms", "baseline_ms", "ratio", "ms")]
+            rows = [("level frame vs sprite baseline", "engine_ms", "baseline_ms", "ratio", "ms"),
+                    ("level frame vs the same draws", "engine_ms", "same_draws_ms", "same_draws_ratio", "ms"),
+                    ("update + recording vs frame", "own_work_ms", "engine_ms", "own_work_share", "ms")]
             for key, what in (("update_ms", "update"), ("update_cpu_ms", "update (thread CPU)"), ("record_ms", "draw recording"), ("replay_ms", "replay"),
                               ("empty_ms", "empty frame"), ("empty_ratio", "level frame / empty frame"),
                               ("sprites", "quads drawn"), ("bullets", "bullets in flight"),
                               ("effects", "effects alive"), ("particles", "particles alive"),
-                              ("hurt_units", "units showing health")):
+                              ("hurt_units", "units showing health"),
+                              ("same_draws_differing_pixels", "same draws: pixels not alike")):
                 print(f"    {what:30} {m(key):10.3f}")
             # Overdraw: fragments shaded by a level frame and by the baseline's as many quads.
             for key, what in (("fragments", "fragments (millions)"),

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 enum class D3D9TestDeviceState { Ok, Lost, NotReset };
@@ -96,3 +97,73 @@ struct D3D9TestCounters {
     std::uint64_t draws = 0;
 };
 D3D9TestCounters D3D9Test_Counters(IDirect3DDevice9* device);
+
+// A frame as the device received it, so that a benchmark can replay the very same draws
+// through a program of its own beside the device. While a capture is set on a device,
+// each clear and draw appends one entry holding everything that decides its pixels.
+// Places are Direct3D's (pixels counted from the target's top); blending, sampling and
+// vertex layout are given as OpenGL takes them; textures are the device context's GL
+// names, which a context sharing its objects can use.
+struct D3D9TestCapturedAttribute {
+    unsigned location; // the input's location, by semantic (as the device's shaders take it)
+    int size;          // components, or GL_BGRA for a colour
+    unsigned type;
+    bool normalized;
+    unsigned offset; // in the vertex
+};
+
+struct D3D9TestCapturedTexture {
+    unsigned stage;
+    unsigned texture; // 0: none bound
+    int minFilter, magFilter, wrapS, wrapT;
+};
+
+struct D3D9TestCapturedConstant {
+    std::string name;          // the shader's own name for it
+    bool pixel;                // of the pixel shader, else of the vertex shader
+    std::vector<float> values; // its registers, four floats each
+};
+
+struct D3D9TestCapturedEntry {
+    bool clear = false; // a clear, else a draw
+    // The target: 0 the back buffer, else the GL texture of the render target.
+    unsigned target = 0;
+    int targetWidth = 0, targetHeight = 0;
+    // A clear: the colour as 0xAARRGGBB and the rectangles it covers (left, top, right,
+    // bottom), already cut to the viewport and scissor; the flags beside the target's.
+    unsigned clearFlags = 0;
+    std::uint32_t clearColor = 0;
+    std::vector<RECT> clearRects;
+    // A draw: GL primitive, and the vertices it reaches, first one first, with their
+    // layout; indices count from that first vertex (none: drawn in order).
+    unsigned mode = 0;
+    unsigned stride = 0;
+    std::vector<D3D9TestCapturedAttribute> attributes;
+    std::vector<unsigned char> vertices;
+    unsigned vertexCount = 0;
+    std::vector<std::uint32_t> indices;
+    // The program: what it is, with its constants and textures.
+    const IDirect3DVertexShader9* vertexShader = nullptr;
+    const IDirect3DPixelShader9* pixelShader = nullptr;
+    std::vector<D3D9TestCapturedConstant> constants;
+    std::vector<D3D9TestCapturedTexture> textures;
+    // Fixed-function state.
+    bool blend = false;
+    unsigned blendSource = 0, blendDestination = 0, blendSourceAlpha = 0, blendDestinationAlpha = 0;
+    unsigned blendEquation = 0, blendEquationAlpha = 0;
+    bool scissor = false;
+    RECT scissorRect{};
+    D3DVIEWPORT9 viewport{};
+    bool depthTest = false;
+    bool cull = false;
+    bool cullClockwise = false; // Direct3D's winding that is culled
+    bool colourMask[4] = {true, true, true, true};
+};
+
+struct D3D9TestCapture {
+    std::vector<D3D9TestCapturedEntry> entries;
+};
+
+// Every clear and draw of this device goes into `capture` from now on, until a call
+// with null; the caller keeps the capture alive meanwhile.
+void D3D9Test_SetCapture(IDirect3DDevice9* device, D3D9TestCapture* capture);

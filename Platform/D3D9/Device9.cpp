@@ -976,11 +976,15 @@ HRESULT Device9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         mask |= GL_STENCIL_BUFFER_BIT;
         gl_.ClearStencil(static_cast<GLint>(stencil));
     }
+    std::vector<RECT> captured;
     if (count == 0 && whole && !rs[D3DRS_SCISSORTESTENABLE]) {
         // All of the target, as an unscissored clear reaches.
         if (!applied)
             gl_.Disable(GL_SCISSOR_TEST);
         gl_.Clear(mask);
+        if (capture_)
+            captured.push_back({0, 0, static_cast<LONG>(renderTarget_->Width()),
+                                static_cast<LONG>(renderTarget_->Height())});
     } else {
         gl_.Enable(GL_SCISSOR_TEST);
         changed = true;
@@ -993,6 +997,8 @@ HRESULT Device9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
                 return;
             gl_.Scissor(l, GlY(t, b), r - l, b - t);
             gl_.Clear(mask);
+            if (capture_)
+                captured.push_back({l, t, r, b});
         };
         if (count == 0)
             clearArea(left, top, right, bottom);
@@ -1000,6 +1006,8 @@ HRESULT Device9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
             clearArea(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
     pipelineDirty_ = changed;
+    if (capture_)
+        CaptureClear(flags, color, std::move(captured));
     return D3D_OK;
 }
 
@@ -1089,21 +1097,33 @@ HRESULT Device9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD*
     return D3D_OK;
 }
 
-void Device9::UpdateSampler(DWORD s)
+D3D9TestCapturedTexture Device9::Sampling(DWORD s) const
 {
     const DWORD* st = samplerStates_[s];
-    const GLuint sampler = samplers_[s];
     const bool minLinear = st[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR; // anisotropic filters linearly here
     GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
     if (st[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
         minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     else if (st[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
         minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    gl_.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    gl_.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                          st[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSU])));
-    gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSV])));
+    D3D9TestCapturedTexture sampling{};
+    sampling.stage = s;
+    sampling.minFilter = static_cast<int>(minFilter);
+    sampling.magFilter = st[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    sampling.wrapS = static_cast<int>(AddressMode(st[D3DSAMP_ADDRESSU]));
+    sampling.wrapT = static_cast<int>(AddressMode(st[D3DSAMP_ADDRESSV]));
+    return sampling;
+}
+
+void Device9::UpdateSampler(DWORD s)
+{
+    const DWORD* st = samplerStates_[s];
+    const GLuint sampler = samplers_[s];
+    const D3D9TestCapturedTexture sampling = Sampling(s);
+    gl_.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, sampling.minFilter);
+    gl_.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, sampling.magFilter);
+    gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, sampling.wrapS);
+    gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, sampling.wrapT);
     gl_.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSW])));
     const DWORD border = st[D3DSAMP_BORDERCOLOR];
     const float colour[4] = {Channel(border, 16), Channel(border, 8), Channel(border, 0),
@@ -1600,6 +1620,8 @@ HRESULT Device9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pri
         return hr;
     gl_.DrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
     ++counters_.draws;
+    if (capture_)
+        CaptureDraw(mode, startVertex, vertices, nullptr, 0, 0, 0);
     return D3D_OK;
 }
 
@@ -1638,7 +1660,90 @@ HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex
         size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBegin)), baseVertexIndex);
     ++counters_.draws;
+    if (capture_)
+        CaptureDraw(mode, static_cast<UINT>(first), numVertices, indices_, indexBegin, count,
+                    baseVertexIndex);
     return D3D_OK;
+}
+
+void Device9::CaptureClear(DWORD flags, D3DCOLOR color, std::vector<RECT> rects)
+{
+    D3D9TestCapturedEntry& entry = capture_->entries.emplace_back();
+    entry.clear = true;
+    entry.target = renderTarget_->IsBackBuffer() ? 0 : renderTarget_->Texture()->Name();
+    entry.targetWidth = static_cast<int>(renderTarget_->Width());
+    entry.targetHeight = static_cast<int>(renderTarget_->Height());
+    entry.clearFlags = flags;
+    entry.clearColor = TargetLacksAlpha() ? color | 0xFF000000u : color;
+    entry.clearRects = std::move(rects);
+}
+
+void Device9::CaptureDraw(GLenum mode, UINT first, UINT count, const IndexBuffer9* indices,
+                          uint64_t indexBegin, UINT indexCount, INT base)
+{
+    D3D9TestCapturedEntry& entry = capture_->entries.emplace_back();
+    entry.target = renderTarget_->IsBackBuffer() ? 0 : renderTarget_->Texture()->Name();
+    entry.targetWidth = static_cast<int>(renderTarget_->Width());
+    entry.targetHeight = static_cast<int>(renderTarget_->Height());
+    entry.mode = mode;
+    // The draw passed the stream's bounds check: its vertices lie in the buffer.
+    entry.stride = streamStride_;
+    for (const VertexElement& e : streamLayout_->elements)
+        entry.attributes.push_back({e.location, e.size, e.type, e.normalized == GL_TRUE, e.offset});
+    const unsigned char* from =
+        stream_->Storage().Bytes() + streamOffset_ + static_cast<size_t>(first) * streamStride_;
+    entry.vertices.assign(from, from + static_cast<size_t>(count) * streamStride_);
+    entry.vertexCount = count;
+    if (indices) {
+        const unsigned char* at = indices->Storage().Bytes() + indexBegin;
+        const UINT size = indices->IndexSize();
+        entry.indices.resize(indexCount);
+        for (UINT i = 0; i < indexCount; ++i) {
+            uint32_t index = 0;
+            if (size == 4) {
+                std::memcpy(&index, at + static_cast<size_t>(i) * 4, 4);
+            } else {
+                uint16_t shortIndex = 0;
+                std::memcpy(&shortIndex, at + static_cast<size_t>(i) * 2, 2);
+                index = shortIndex;
+            }
+            entry.indices[i] = static_cast<uint32_t>(static_cast<int64_t>(index) + base - first);
+        }
+    }
+    entry.vertexShader = vertexShader_;
+    entry.pixelShader = pixelShader_;
+    for (const LinkedProgram::Uniform& u : program_->uniforms) {
+        const ShaderConstant& c = *u.constant;
+        const std::vector<float>& registers = u.vertex ? vertexConstants_ : pixelConstants_;
+        const size_t begin = std::min<size_t>(size_t(c.registerIndex) * 4, registers.size());
+        const size_t end = std::min<size_t>(begin + size_t(c.registerCount) * 4, registers.size());
+        entry.constants.push_back({c.name, !u.vertex, {registers.begin() + begin, registers.begin() + end}});
+    }
+    for (DWORD stage : program_->samplerStages) {
+        D3D9TestCapturedTexture texture = Sampling(stage);
+        texture.texture = textures_[stage] ? textures_[stage]->Name() : 0;
+        entry.textures.push_back(texture);
+    }
+    const DWORD* rs = renderStates_;
+    entry.blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    entry.blendSource = BlendFactor(rs[D3DRS_SRCBLEND]);
+    entry.blendDestination = BlendFactor(rs[D3DRS_DESTBLEND]);
+    entry.blendSourceAlpha = BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]);
+    entry.blendDestinationAlpha = BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]);
+    entry.blendEquation = BlendEquation(rs[D3DRS_BLENDOP]);
+    entry.blendEquationAlpha = BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]);
+    entry.scissor = rs[D3DRS_SCISSORTESTENABLE] != 0;
+    entry.scissorRect = scissor_;
+    entry.viewport = viewport_;
+    entry.depthTest = rs[D3DRS_ZENABLE] != 0;
+    entry.cull = rs[D3DRS_CULLMODE] != D3DCULL_NONE;
+    entry.cullClockwise = rs[D3DRS_CULLMODE] == D3DCULL_CW;
+    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    entry.colourMask[0] = (mask & 1) != 0;
+    entry.colourMask[1] = (mask & 2) != 0;
+    entry.colourMask[2] = (mask & 4) != 0;
+    entry.colourMask[3] = (mask & 8) != 0 && !TargetLacksAlpha();
 }
 
 bool Device9::ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, bool bottomFirst,
@@ -1757,6 +1862,12 @@ size_t D3D9Test_TextureCpuBytes(IDirect3DTexture9* texture)
 {
     const auto* t = dynamic_cast<const d3d9::Texture9*>(texture);
     return t ? t->CpuBytes() : 0;
+}
+
+void D3D9Test_SetCapture(IDirect3DDevice9* device, D3D9TestCapture* capture)
+{
+    if (auto* d = d3d9::AsDevice(device))
+        d->SetCapture(capture);
 }
 
 D3D9TestCounters D3D9Test_Counters(IDirect3DDevice9* device)

@@ -172,6 +172,7 @@ public:
     bool ReadWindow(std::vector<uint32_t>& argb, int& width, int& height);
     bool BackBufferInWindow() const { return backBuffer_ && inWindow_; }
     const D3D9TestCounters& Counters() const { return counters_; }
+    void SetCapture(D3D9TestCapture* capture) { capture_ = capture; }
 
 private:
     Device9(Direct3D9* d3d, SDL_Window* window);
@@ -217,6 +218,14 @@ private:
     bool ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, bool bottomFirst,
                     std::vector<uint32_t>& argb);
     void UpdateSampler(DWORD sampler);
+    // The GL filters and wraps of a sampler's Direct3D states.
+    D3D9TestCapturedTexture Sampling(DWORD sampler) const;
+    // What the capture hook keeps of a clear (its rectangles cut already) and of a draw
+    // just made: [first, first + count) of the stream, through `indices` when given
+    // (`indexCount` of them from byte `indexBegin`, counting from `base`).
+    void CaptureClear(DWORD flags, D3DCOLOR color, std::vector<RECT> rects);
+    void CaptureDraw(GLenum mode, UINT first, UINT count, const IndexBuffer9* indices, uint64_t indexBegin,
+                     UINT indexCount, INT base);
     HRESULT PrepareDraw();
     // Binds the vertex array of the current format and stream after checking that the
     // vertices [first, first + count) lie in the stream, and sends them.
@@ -269,6 +278,7 @@ private:
     GLuint vertexArray_ = 0;
     GLuint samplers_[kMaxStages] = {};
     D3D9TestCounters counters_;
+    D3D9TestCapture* capture_ = nullptr;
     std::vector<unsigned char> spareBytes_; // see BorrowBytes
     // One fence per presented frame still in flight, oldest first.
     std::deque<GLsync> framesInFlight_;

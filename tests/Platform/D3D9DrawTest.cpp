@@ -604,6 +604,95 @@ TEST_P(D3D9DrawOn, IndexedDrawsUseTheBaseVertexAndRefuseRangesBeyondTheirBuffers
     vb->Release();
 }
 
+// A benchmark replays captured draws through a program of its own, so a capture must
+// hold what decides the pixels: the vertices the draw reaches with its indices counted
+// from the first of them, the program's constants, the blend, the scissor and the
+// clear's rectangle as cut by that scissor; nothing once the capture is taken away.
+TEST_F(D3D9Draw, CaptureHoldsEachClearAndDrawAsTheDeviceReceivedIt)
+{
+    Program& geom = MakeProgram(render::gVertexShaderGeomText, render::gPixelShaderGeomText);
+    const uint32_t c = 0x80336699;
+    const std::vector<VertexGeom> vertices{{0, 0, 0, 0},       {0, 0, 0, 0},       {1.5f, 1.5f, 0, c},
+                                           {5.5f, 1.5f, 0, c}, {1.5f, 5.5f, 0, c}, {5.5f, 5.5f, 0, c}};
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(sizeof(VertexGeom) * 6, D3DUSAGE_WRITEONLY, kFvfGeom,
+                                          D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, vertices.data(), sizeof(VertexGeom) * 6);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(
+        device_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+        D3D_OK);
+    const uint16_t indices[6] = {1, 2, 3, 2, 4, 3};
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof indices);
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+
+    Begin();
+    D3D9TestCapture capture;
+    D3D9Test_SetCapture(device_, &capture);
+    const RECT scissor{4, 3, 12, 9};
+    device_->SetScissorRect(&scissor);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const D3DXMATRIX proj = Ortho(kWidth, kHeight);
+    Use(geom, proj);
+    device_->SetFVF(kFvfGeom);
+    device_->SetStreamSource(0, vb, 0, sizeof(VertexGeom));
+    device_->SetIndices(ib);
+    // Base vertex 1 and indices from 1: the draw reaches vertices 2 to 5.
+    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 1, 4, 0, 2), D3D_OK);
+    D3D9Test_SetCapture(device_, nullptr);
+    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 1, 4, 0, 2), D3D_OK);
+    End();
+
+    ASSERT_EQ(capture.entries.size(), 2u);
+    const D3D9TestCapturedEntry& clear = capture.entries[0];
+    EXPECT_TRUE(clear.clear);
+    EXPECT_EQ(clear.target, 0u);
+    EXPECT_EQ(clear.clearColor, 0xFF00FF00u);
+    ASSERT_EQ(clear.clearRects.size(), 1u);
+    EXPECT_EQ(std::vector<LONG>({clear.clearRects[0].left, clear.clearRects[0].top, clear.clearRects[0].right,
+                                 clear.clearRects[0].bottom}),
+              std::vector<LONG>({4, 3, 12, 9}));
+
+    const D3D9TestCapturedEntry& draw = capture.entries[1];
+    EXPECT_FALSE(draw.clear);
+    EXPECT_EQ(draw.mode, unsigned(GL_TRIANGLES));
+    EXPECT_EQ(draw.stride, sizeof(VertexGeom));
+    EXPECT_EQ(draw.vertexCount, 4u);
+    ASSERT_EQ(draw.vertices.size(), 4 * sizeof(VertexGeom));
+    EXPECT_EQ(std::memcmp(draw.vertices.data(), &vertices[2], draw.vertices.size()), 0);
+    EXPECT_EQ(draw.indices, std::vector<uint32_t>({0, 1, 2, 1, 3, 2}));
+    EXPECT_EQ(draw.pixelShader, geom.ps);
+    ASSERT_EQ(draw.constants.size(), 1u);
+    EXPECT_EQ(draw.constants[0].name, "Proj");
+    ASSERT_EQ(draw.constants[0].values.size(), 16u);
+    // Register j holds column j of the matrix.
+    EXPECT_FLOAT_EQ(draw.constants[0].values[0], proj.m[0][0]);
+    EXPECT_FLOAT_EQ(draw.constants[0].values[3], proj.m[3][0]);
+    EXPECT_FLOAT_EQ(draw.constants[0].values[7], proj.m[3][1]);
+    EXPECT_TRUE(draw.blend);
+    EXPECT_EQ(draw.blendSource, unsigned(GL_SRC_ALPHA));
+    EXPECT_EQ(draw.blendDestination, unsigned(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(draw.blendSourceAlpha, unsigned(GL_ONE));
+    EXPECT_TRUE(draw.scissor);
+    EXPECT_EQ(draw.scissorRect.right, 12);
+    EXPECT_TRUE(draw.cull);
+    EXPECT_FALSE(draw.cullClockwise);
+
+    device_->SetIndices(nullptr);
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    ib->Release();
+    vb->Release();
+}
+
 // Two 4 x 4 blocks of colour at (2, 2) and (10, 2).
 std::vector<uint32_t> TwoBlocks(int width, int height, uint32_t left, uint32_t right)
 {
