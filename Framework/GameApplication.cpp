@@ -618,6 +618,12 @@ GEResultEnum GameApplication::FrameTick(float dt)
         return GE_OK;
     if (GEResultEnum result = FollowClientSize())
         return result;
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+    lastFrameSteps = {};
+    auto step = Clock::now();
     // A lost (or hidden full-screen) device: nothing is updated or drawn, and what was
     // recorded since the last replay is dropped.
     if (!render->CheckDevice()) {
@@ -631,6 +637,8 @@ GEResultEnum GameApplication::FrameTick(float dt)
     if (GEResultEnum result = frameManager->Update(dt))
         return result;
     Flush();
+    lastFrameSteps.update = seconds(step);
+    step = Clock::now();
 
     GEResultEnum result = render->BeginScene();
     if (result == GE_OK) {
@@ -671,6 +679,7 @@ GEResultEnum GameApplication::FrameTick(float dt)
     }
     if (result == GE_OK)
         result = render->EndScene();
+    lastFrameSteps.record = seconds(step);
     // Nothing moved: the window shows this picture already, and the loop may rest.
     if (result == GE_OK && render->FrameRepeatsLast() && !repaintNeeded) {
         render->DropRepeatedFrame();
@@ -679,7 +688,9 @@ GEResultEnum GameApplication::FrameTick(float dt)
     if (result == GE_OK)
         result = render->Present();
     if (result == GE_OK) {
+        step = Clock::now();
         result = render->ExecuteCommands();
+        lastFrameSteps.replay = seconds(step);
         if (result == GE_OK) {
             pacer.Presented(render->ReplayChangedOnlySlowly());
             repaintNeeded = false;

@@ -189,6 +189,13 @@ public:
     FloatRect bars[2];
     widget::BaseBoard* rootFrame = nullptr;
     FramePacer pacer;
+    // What the last frame tick's steps took, in seconds: the update (input, game and
+    // frames), the recording of its drawing, and the replay on the device. Benchmarks
+    // read them; a step the tick did not reach reads 0.
+    struct FrameSteps {
+        double update = 0.0, record = 0.0, replay = 0.0;
+    };
+    FrameSteps lastFrameSteps;
 
 private:
     GEResultEnum StartGame();

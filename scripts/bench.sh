@@ -7,7 +7,10 @@
 # folders of its own, so a copy of the program running meanwhile does not disturb it.
 # The machine's load (/proc/loadavg) as each family starts is printed with its figures.
 # The "window" family is the game binary as a player runs it (scripts/bench_window.py):
-# idle CPU and resident memory headless and at an Xvfb window.
+# idle CPU and resident memory headless and at an Xvfb window. The "real_levels" family
+# plays every shipped level through the game (bench_real_levels) and prints each level's
+# frame times; BENCH_REAL_LEVELS passes it options (--levels 1-1,2-5 --sizes window,full
+# --modes scripted,built).
 # Usage: scripts/bench.sh [build folder]   (default: build-bench)
 # Extra Google Benchmark flags can be passed in BENCH_FLAGS; BENCH_REPETITIONS (5);
 # BENCH_FAMILIES (all) picks families by name. BENCH_BEFORE names the Release build
@@ -21,7 +24,7 @@ bash scripts/setup.sh --tests || exit 1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGE_BUILD_BENCH=ON > /dev/null || exit 1
 out="$build/bench_results"
 mkdir -p "$out"
-families="${BENCH_FAMILIES:-psd archive sprites startup menu_startup level window}"
+families="${BENCH_FAMILIES:-psd archive sprites startup menu_startup level real_levels window}"
 # The targets a family needs; a target that does not build is reported with its family.
 targets() {
   case "$1" in
@@ -58,7 +61,15 @@ for b in $families; do
     [ "$b" = window ] && [ "$side" = before ] && continue
     echo "== $b ($side)" >&2
     cut -d' ' -f1-3 /proc/loadavg > "$r/$b.load"
-    if [ "$b" = window ]; then
+    if [ "$b" = real_levels ]; then
+      program="$(folder "$side")/bin/bench_real_levels"
+      if [ ! -x "$program" ]; then
+        echo "$program does not exist in that tree" > "$r/$b.err"
+        continue
+      fi
+      "$program" --out "$r/$b.json" ${BENCH_REAL_LEVELS:-} > /dev/null 2> "$r/$b.stderr"
+      status=$?
+    elif [ "$b" = window ]; then
       subjects=("after=$build/bin/zavavedovari:$PWD/$build/content")
       [ -n "$before" ] && [ ! -s "$out/before/window.err" ] &&
         subjects=("before=$before/bin/zavavedovari:$(cd "$before" && pwd)/content" "${subjects[@]}")
@@ -100,6 +111,8 @@ goals = {
     "level": [("same_draws_ratio", 0.9, ">=", "level frame rate >= 0.9 x the bare replay's of its draws"),
               ("own_work_share", 0.1, "<=", "update + recording <= 0.1 x the level frame")],
 }
+# The shipped levels: each level's whole frame at p99 under this many ms, by mode.
+real_levels_goals = {"scripted player": 16.7, "all spots built": 33.0}
 # The window family's figures: (what the value must stay under, how the goal reads).
 window_goals = {
     "CPU at the main menu, headless": (10.0, "< 10 % of a core"),
@@ -212,6 +225,33 @@ def family(name, folder, side):
             met = per_unit <= level_growth_limit
             print(text + f"  {'met' if met else 'NOT met'}: per-unit cost <= {level_growth_limit} x at 100")
 
+def real_levels(folder, side):
+    tag = f" [{side}]" if side else ""
+    err = os.path.join(folder, "real_levels.err")
+    if os.path.exists(err) and os.path.getsize(err) > 0:
+        print(f"real_levels{tag}: FAILED: " + " | ".join(l.strip() for l in open(err) if l.strip()))
+    path = os.path.join(folder, "real_levels.json")
+    if not os.path.exists(path):
+        return
+    try:
+        rows = json.load(open(path))["levels"]
+    except (ValueError, KeyError) as e:
+        print(f"real_levels{tag}: unreadable results: {e}")
+        return
+    print(f"real_levels{tag}  (load {load_of(folder, 'real_levels')}); ms, p50 / p99 over each level's frames")
+    print(f"    {'level':5} {'display':22} {'player':16} {'frames':>6} {'update':>13} {'recording':>13}"
+          f" {'replay':>13} {'frame':>13}  goal")
+    missed = 0
+    for r in rows:
+        limit = real_levels_goals.get(r["mode"])
+        met = limit is not None and r["frame_p99"] < limit
+        missed += not met
+        cells = " ".join(f"{r[k + '_p50']:6.2f}/{r[k + '_p99']:6.2f}" for k in ("update", "record", "replay", "frame"))
+        print(f"    {r['level']:5} {r['size']:22} {r['mode']:16} {r['frames']:6} {cells}"
+              f"  {'met' if met else 'NOT met'}: p99 < {limit} ms ({r['result']})")
+    print(f"    {len(rows) - missed} of {len(rows)} levels meet their goal")
+
+
 def window():
     err = os.path.join(out, "window.err")
     if os.path.exists(err) and os.path.getsize(err) > 0:
@@ -254,6 +294,10 @@ print(f"{'benchmark':34} {'engine':>12} {'baseline':>12} {'ratio':>7}  goal")
 for name in families:
     if name == "window":
         window()
+        continue
+    if name == "real_levels":
+        for side, folder in sides:
+            real_levels(folder, side)
         continue
     for side, folder in sides:
         family(name, folder, side)
