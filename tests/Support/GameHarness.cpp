@@ -252,6 +252,17 @@ void GameHarness::Click(float x, float y)
     Step();
 }
 
+void GameHarness::DoubleClick(float x, float y)
+{
+    Click(x, y);
+    int cx = 0, cy = 0;
+    ToClient(x, y, cx, cy);
+    Post(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(cx, cy));
+    Step();
+    MouseUp(x, y);
+    Step();
+}
+
 void GameHarness::Wheel(float x, float y, int notches)
 {
     int cx = 0, cy = 0;

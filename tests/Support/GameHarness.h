@@ -88,6 +88,9 @@ public:
     void MouseUp(float x, float y);
     // Down, a frame, up, a frame.
     void Click(float x, float y);
+    // A click, then a second one the system reports as a double click (its press comes
+    // as the double-click message), each message a frame apart.
+    void DoubleClick(float x, float y);
     void Wheel(float x, float y, int notches);
     // Virtual-key input; `character` is what the key types (0: none).
     void KeyDown(int virtualKey, wchar_t character = 0);

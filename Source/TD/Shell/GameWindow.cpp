@@ -1,5 +1,6 @@
 #include "Source/TD/Shell/GameWindow.h"
 
+#include "Core/Input/Win32/InputWin32.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Resource/ResourceManager.h"
@@ -128,9 +129,27 @@ GEResultEnum GameWindow::OnChar(wchar_t character)
     return GE_OK;
 }
 
+GameWindow::PressTarget GameWindow::pressTarget() const
+{
+    if (mModal)
+        return {mModal, -1};
+    if (mMap)
+        return {mMap->hud()->topWindow(), ToInt(mMap->screen())};
+    return {};
+}
+
 GEResultEnum GameWindow::OnWidgetMouseDown(const math::Point3& point, const layer::OnMouseDown& event)
 {
-    if (event.button != 1)
+    // The second press of a double click goes with the first: when that first click
+    // took the player to another screen, the second was not aimed at it.
+    const framework::GameApplication* application = framework::GetGameApplication();
+    const bool second =
+        application && application->input && (event.button == 1 || event.button == 3) &&
+        application->input->buttonState[event.button] == input::InputWin32::ButtonDoubleClicked;
+    const PressTarget target = pressTarget();
+    mPressDropped = second && target != mPressTarget;
+    mPressTarget = target;
+    if (mPressDropped || event.button != 1)
         return GE_OK;
     const int x = Truncated(point.x);
     const int y = Truncated(point.y);
@@ -147,6 +166,17 @@ GEResultEnum GameWindow::OnWidgetMouseUp(const math::Point3& point, const layer:
 {
     const int x = Truncated(point.x);
     const int y = Truncated(point.y);
+    // A release acts on the screen its press landed on, not on one that came up since.
+    const bool dropped = mPressDropped || pressTarget() != mPressTarget;
+    if (dropped) {
+        // The window the press landed on, when it is still shown, lets go of what it holds.
+        if (mMap && !mPressDropped)
+            for (HUDWindow* window : mMap->hud()->windows)
+                if (window == mPressTarget.window)
+                    window->onMouseReleased(x, y);
+        mPressDropped = false;
+        return GE_OK;
+    }
     if (mModal)
         mModal->onMouseReleased(x, y);
     else if (mMap)

@@ -47,6 +47,15 @@ public:
     GEResultEnum OnWidgetMouseDrag(const math::Point3& point) override;
     GEResultEnum OnWidgetMouseWheel(const math::Point3& point, const layer::OnMouseWheel& event) override;
 
+    // What a press lands on: the modal window, or the level's screen and the HUD's top
+    // window. A release acts only on what its press landed on.
+    struct PressTarget {
+        const void* window = nullptr;
+        int screen = -1;
+        bool operator==(const PressTarget&) const = default;
+    };
+    PressTarget pressTarget() const;
+
     TDMap* mMap = nullptr;
     resource::ResourceHandle<render::BMFont> mFonts[kFontCount];
     // Modal windows placed by other screens; only mModal takes pointer input.
@@ -54,4 +63,6 @@ public:
     HUDWindow* mModal2 = nullptr;
     i32 mPointerX = 0;
     i32 mPointerY = 0;
+    PressTarget mPressTarget;   // of the last press
+    bool mPressDropped = false; // the last press was not meant for the screen it met
 };

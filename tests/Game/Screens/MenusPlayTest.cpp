@@ -16,6 +16,7 @@
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
+#include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/World/TDMap.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
@@ -105,6 +106,45 @@ TEST(MenusPlay, FirstRunSplashMenuAndNameEntry)
             EXPECT_EQ(dynamic_cast<HUDModalInput*>(window), nullptr);
             EXPECT_EQ(dynamic_cast<HUDMainMenu*>(window), nullptr);
         }
+    });
+}
+
+// The second click of a double click belongs with the first: it acts on the screen the
+// first one acted on, and on no screen that first click opened.
+TEST(MenusPlay, ADoubleClickStaysOnTheScreenItBeganOn)
+{
+    // Slides clicked away one at a time before the double click, on the Play button's
+    // place: on the first slide both clicks act (one slide each), on the last the first
+    // click ends the slides and the second must not press Play in the main menu.
+    for (const int singles : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << singles << " single clicks first");
+        RunGame("MenusPlay.DoubleClickOnTheSlides" + std::to_string(singles), {}, [singles](GameHarness& h) {
+            ASSERT_EQ(h.Start(), GE_OK);
+            ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 12; }, 120));
+            for (int i = 0; i < singles; ++i) {
+                h.StepSeconds(0.8f);
+                h.Click(kPlay.x, kPlay.y);
+            }
+            h.StepSeconds(0.8f);
+            h.DoubleClick(kPlay.x, kPlay.y);
+            h.Step(20);
+            h.Screenshot("after-the-double-click");
+            EXPECT_EQ(h.Screen(), 7) << "the main menu, with nothing pressed in it";
+        });
+    }
+    GameSetup named;
+    const std::wstring defaultName = file::Profiles::kDefaultName;
+    named.profiles = "<Profiles currentProfile=\"P\"><Profile name=\"" +
+                     std::string(defaultName.begin(), defaultName.end()) +
+                     "\"/><Profile name=\"P\"><tutorial/></Profile></Profiles>";
+    RunGame("MenusPlay.DoubleClickOnPlay", named, [](GameHarness& h) {
+        ToMainMenu(h);
+        h.MouseMove(kPlay.x, kPlay.y);
+        h.Step(2);
+        h.DoubleClick(kPlay.x, kPlay.y);
+        h.Step(20);
+        h.Screenshot("after-double-clicking-play");
+        EXPECT_EQ(h.Screen(), 5) << "the episodes, with none opened under the pointer";
     });
 }
 

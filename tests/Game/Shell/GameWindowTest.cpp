@@ -78,6 +78,15 @@ TEST(GameWindow, WalletAndInputRouting)
         log.clear();
         EXPECT_EQ(board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 1}), GE_OK);
         EXPECT_EQ(log, (std::vector<std::string>{"screen: move 100,200", "screen: press 100,200"}));
+        // A screen that came up while the button was held takes nothing of its release:
+        // the screen pressed lets go, and no click runs.
+        auto* next = new RecordingWindow(&log, "next");
+        map->hud()->pushWindow(next);
+        ASSERT_TRUE(h.StepUntil([map, next] { return map->hud()->topWindow() == next; }, 60));
+        log.clear();
+        EXPECT_EQ(board->OnWidgetMouseUp(point, layer::OnMouseUp{100.7f, 200.2f, 0.0f, 1}), GE_OK);
+        EXPECT_EQ(log, (std::vector<std::string>{"screen: release"}));
+        map->hud()->popWindow();
         log.clear();
 
         // With a modal window, presses, releases and moves go only to it; a drag moves
