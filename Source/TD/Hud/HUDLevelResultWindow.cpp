@@ -111,8 +111,10 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
     }
     setText(L"gems", Text(L"gems") + L": " + std::to_wstring(gemsAwarded));
 
-    const int best = std::max(killScore + lifeBonus, previous.high);
-    setText(L"bestScore", Text(L"game_best_score") + std::to_wstring(best));
+    // The best total of a won level; a profile from before this rule may hold a lost
+    // level's total, which does not count.
+    const int bestWon = previous.stars > 0 ? previous.high : 0;
+    bestScore = map->gameResult() == 1 ? std::max(killScore + lifeBonus, bestWon) : bestWon;
 
     if (progress) {
         LevelResult result;
@@ -187,8 +189,11 @@ void HUDLevelResultWindow::draw(render::Graphics* graphics)
         break;
     case Total:
         setCount(L"totalScore", L"game_total_score", countUp(killScore + health, t));
-        if (t > 1.0f)
+        if (t > 1.0f) {
+            // Only once the total stands: the best it may have become is not shown first.
+            setCount(L"bestScore", L"game_best_score", bestScore);
             setPhase(Finished);
+        }
         break;
     default:
         break;

@@ -1,8 +1,9 @@
 #pragma once
 // The window over a finished level ("td/ui_levelresult"): judges the stars, awards
-// gems, shows the best score, stores the level's result in the profile (all at
-// construction), then counts the scores up one after the other. The level object
-// sets the caption, the level name and the first texts, and acts on the buttons.
+// gems, stores the level's result in the profile (all at construction), then counts
+// the scores up one after the other and shows the best score once the total stands.
+// The level object sets the caption, the level name and the first texts, and acts on
+// the buttons.
 #include "Source/TD/Hud/HUDWindow.h"
 
 class HUDLevelResultWindow : public HUDWindow {
@@ -30,6 +31,7 @@ public:
     int comboBonus = 0;
     int lifeBonus = 0;
     int gemsAwarded = 0;
+    int bestScore = 0; // the best total of the level won, this result's included
 
 private:
     void setPhase(int phase);

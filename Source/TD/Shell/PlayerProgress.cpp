@@ -243,7 +243,8 @@ void PlayerProgress::setLevelResult(int episode, int level, const LevelResult& r
     e->SetAttribute("kills", result.kills);
     e->SetAttribute("healthBonus", result.healthBonus);
     e->SetAttribute("gems", result.gems);
-    const int score = result.kills + result.healthBonus;
+    // The best score is that of a won level: a lost one (no stars) leaves it.
+    const int score = result.stars > 0 ? result.kills + result.healthBonus : 0;
     const int high = ReadIntAttribute(e, "high");
     e->SetAttribute("high", score > high ? score : high);
     const int stars = ReadIntAttribute(e, "stars");

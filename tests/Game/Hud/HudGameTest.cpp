@@ -228,19 +228,22 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
             const int levels = map->episodeLevelCount(0);
             ASSERT_GE(levels, 2);
 
-            // health, won, stars shown, gems awarded (the stored stars grow row by row).
+            // health, won, stars shown, gems awarded, best score shown (the stored stars
+            // grow row by row; the kills pay 120 each time).
             struct Row {
                 float health;
                 bool won;
                 int stars;
                 int gems;
                 int storedStars;
+                int best;
             } rows[] = {
-                {0.0f, false, 0, 0, 0},  // a defeat stores nothing and awards nothing
-                {5.0f, true, 1, 15, 1},  // first win with 1 star
-                {25.0f, true, 3, 30, 3}, // later 3 stars: two more
-                {25.0f, true, 3, 0, 3},  // again: no star gems
-                {12.5f, true, 2, 0, 3},  // fewer stars keep the stored 3
+                {0.0f, false, 0, 0, 0, 0},     // a defeat: no stars, no gems, no best yet
+                {5.0f, true, 1, 15, 1, 620},   // first win with 1 star
+                {25.0f, true, 3, 30, 3, 2620}, // later 3 stars: two more
+                {25.0f, true, 3, 0, 3, 2620},  // again: no star gems
+                {12.5f, true, 2, 0, 3, 2620},  // fewer stars keep the stored 3
+                {0.0f, false, 0, 0, 3, 2620},  // a defeat keeps the best of the wins
             };
             int row = 0;
             for (const Row& r : rows) {
@@ -262,6 +265,7 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
                 }
                 EXPECT_EQ(progress->getLevelResult(0, 0).stars, r.storedStars) << "row " << row;
                 EXPECT_EQ(*window->findText(L"gems"), Text(L"gems") + L": " + std::to_wstring(r.gems));
+                EXPECT_EQ(window->findText(L"bestScore"), nullptr) << "shown before the total counts up";
                 if (row == 2) {
                     h.Step(20);
                     h.Screenshot("victory");
@@ -275,6 +279,9 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
                 EXPECT_EQ(*window->findText(L"lifeBonus"), Text(L"game_life_bonus") + std::to_wstring(life));
                 EXPECT_EQ(*window->findText(L"totalScore"),
                           Text(L"game_total_score") + std::to_wstring(120 + life));
+                ASSERT_NE(window->findText(L"bestScore"), nullptr) << "row " << row;
+                EXPECT_EQ(*window->findText(L"bestScore"), Text(L"game_best_score") + std::to_wstring(r.best))
+                    << "row " << row;
                 if (row == 0)
                     h.Screenshot("defeat");
                 map->hud()->clearWindows();
@@ -330,6 +337,8 @@ TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
                 h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
             EXPECT_EQ(*result->findText(L"killScore"), Text(L"game_kill_score") + std::to_wstring(bounty));
             EXPECT_EQ(*result->findText(L"totalScore"), Text(L"game_total_score") + std::to_wstring(bounty));
+            EXPECT_EQ(*result->findText(L"bestScore"), Text(L"game_best_score") + L"0")
+                << "a level never won has no best score";
             // The figure is the gold the kills paid, not their number: its label says so.
             EXPECT_EQ(Text(L"game_kill_score").find(L"Kills"), std::wstring::npos)
                 << "the label reads as a count";
