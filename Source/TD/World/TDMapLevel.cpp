@@ -220,6 +220,8 @@ bool TDMap::loadLevelData(const std::wstring& path)
         mContextMenu->close();
         mContextMenu.reset();
     }
+    // A spell picked in the level before was one of the buttons that go now.
+    mSelectedSpell = nullptr;
     mHud->clearSpellButtons();
     DeleteOwnedVector(mFloatingSprites);
     for (int i = 0; i < 5; ++i)

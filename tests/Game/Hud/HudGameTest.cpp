@@ -423,6 +423,42 @@ TEST(HudInGame, ARechargingSpellButtonShowsItsGemPriceOnATag)
     });
 }
 
+// A spell being aimed when the level starts again (here through the menu's restart)
+// belonged to the buttons of the level that went: the new level aims nothing, and a
+// spell picked there casts and recharges.
+TEST(HudInGame, AnAimedSpellDoesNotOutliveItsLevel)
+{
+    RunGame("HudInGame.AnAimedSpellDoesNotOutliveItsLevel", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOne(h);
+        ASSERT_NE(map, nullptr);
+        TDTutorial::Instance()->disable();
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
+        const HUDSpellButton* aimed = map->hud()->spellButtons[0];
+        click::At(h, aimed->x, aimed->y);
+        ASSERT_EQ(map->selectedSpell(), aimed);
+
+        ASSERT_TRUE(click::Button(h, L"options_btn"));
+        ASSERT_TRUE(click::Button(h, L"restart"));
+        h.Step(5);
+        click::At(h, 400.0f, 500.0f); // the confirmation's OK
+        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 11 || h.Screen() == 0; }, 120));
+        for (int clicks = 0; h.Screen() == 11 && clicks < 10; ++clicks) {
+            h.Step(20);
+            ASSERT_TRUE(click::Button(h, L"ok"));
+        }
+        ASSERT_EQ(h.Screen(), 0);
+        EXPECT_EQ(map->selectedSpell(), nullptr) << "still aiming a button of the level that went";
+
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
+        HUDSpellButton* button = map->hud()->spellButtons[0];
+        const size_t areas = map->areaModifiers().size();
+        ASSERT_TRUE(click::CastSpell(h, 0, 300.0f, 384.0f));
+        EXPECT_EQ(map->selectedSpell(), nullptr);
+        EXPECT_GT(map->areaModifiers().size(), areas) << "the spell burns where it was aimed";
+        EXPECT_EQ(button->pressed, 1) << "and recharges";
+    });
+}
+
 TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
 {
     RunGame("HudInGame.SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge", {}, [](GameHarness& h) {
