@@ -217,8 +217,8 @@ GLuint DrawReplay::VertexArray(const Layout& layout)
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
         for (const auto& [location, size, type, normalized, offset] : layout.attributes) {
             gl.EnableVertexAttribArray(location);
-            gl.VertexAttribPointer(location, size, type, normalized ? GL_TRUE : GL_FALSE, GLsizei(layout.stride),
-                                   reinterpret_cast<const void*>(uintptr_t(offset)));
+            gl.VertexAttribPointer(location, size, type, normalized ? GL_TRUE : GL_FALSE,
+                                   GLsizei(layout.stride), reinterpret_cast<const void*>(uintptr_t(offset)));
         }
         known = false;
     }
@@ -250,7 +250,8 @@ bool DrawReplay::Prepare(const D3D9TestCapture& capture)
             s.viewport[2] = entry.targetWidth;
             s.viewport[3] = rows;
             for (const RECT& r : entry.clearRects) {
-                const bool whole = r.left <= 0 && r.top <= 0 && r.right >= entry.targetWidth && r.bottom >= rows;
+                const bool whole =
+                    r.left <= 0 && r.top <= 0 && r.right >= entry.targetWidth && r.bottom >= rows;
                 s.scissor = !whole;
                 const int box[4] = {int(r.left), GlY(toWindow, int(r.top), int(r.bottom), rows),
                                     int(r.right - r.left), int(r.bottom - r.top)};
@@ -291,8 +292,8 @@ bool DrawReplay::Prepare(const D3D9TestCapture& capture)
             const RECT& r = entry.scissorRect;
             const int left = std::max<int>(r.left, 0), top = std::max<int>(r.top, 0);
             const int boxHeight = std::max<int>(r.bottom - top, 0);
-            const int box[4] = {left, GlY(toWindow, top, top + boxHeight, rows), std::max<int>(r.right - left, 0),
-                                boxHeight};
+            const int box[4] = {left, GlY(toWindow, top, top + boxHeight, rows),
+                                std::max<int>(r.right - left, 0), boxHeight};
             std::copy(box, box + 4, s.scissorBox);
         }
         s.blend = entry.blend;
@@ -320,7 +321,8 @@ bool DrawReplay::Prepare(const D3D9TestCapture& capture)
         if (!proj)
             return Fail("a draw without its projection");
         std::copy(proj->values.begin(), proj->values.begin() + 16, draw.values.proj);
-        const float adjust[4] = {1.0f / float(v.Width), -1.0f / float(v.Height), toWindow ? 1.0f : -1.0f, 0.0f};
+        const float adjust[4] = {1.0f / float(v.Width), -1.0f / float(v.Height), toWindow ? 1.0f : -1.0f,
+                                 0.0f};
         std::copy(adjust, adjust + 4, draw.values.adjust);
         if (s.program == Program::MultiplyByColour) {
             const D3D9TestCapturedConstant* colour2 = Constant(entry, "color2", 4);

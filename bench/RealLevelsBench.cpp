@@ -158,14 +158,15 @@ struct Row {
 std::string Json(const Row& r)
 {
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "{\"size\": \"%s\", \"mode\": \"%s\", \"level\": \"%s\", \"result\": \"%s\", \"frames\": %zu, "
-                  "\"update_p50\": %.3f, \"update_p99\": %.3f, \"record_p50\": %.3f, \"record_p99\": %.3f, "
-                  "\"replay_p50\": %.3f, \"replay_p99\": %.3f, \"frame_p50\": %.3f, \"frame_p99\": %.3f}",
-                  r.size.c_str(), r.mode.c_str(), r.level.c_str(), r.result.c_str(), r.frames,
-                  Percentile(r.update, 0.5), Percentile(r.update, 0.99), Percentile(r.record, 0.5),
-                  Percentile(r.record, 0.99), Percentile(r.replay, 0.5), Percentile(r.replay, 0.99),
-                  Percentile(r.frame, 0.5), Percentile(r.frame, 0.99));
+    std::snprintf(
+        text, sizeof text,
+        "{\"size\": \"%s\", \"mode\": \"%s\", \"level\": \"%s\", \"result\": \"%s\", \"frames\": %zu, "
+        "\"update_p50\": %.3f, \"update_p99\": %.3f, \"record_p50\": %.3f, \"record_p99\": %.3f, "
+        "\"replay_p50\": %.3f, \"replay_p99\": %.3f, \"frame_p50\": %.3f, \"frame_p99\": %.3f}",
+        r.size.c_str(), r.mode.c_str(), r.level.c_str(), r.result.c_str(), r.frames,
+        Percentile(r.update, 0.5), Percentile(r.update, 0.99), Percentile(r.record, 0.5),
+        Percentile(r.record, 0.99), Percentile(r.replay, 0.5), Percentile(r.replay, 0.99),
+        Percentile(r.frame, 0.5), Percentile(r.frame, 0.99));
     return text;
 }
 
@@ -191,7 +192,8 @@ bool PlaySize(const Size& size, const Options& o, std::FILE* out, std::string& e
     for (int index : o.levels) {
         const int e = index / campaign::kLevels, l = index % campaign::kLevels;
         if (e != episode) {
-            if (episode >= 0 && (!click::Button(h, L"back") || !campaign::WaitScreen(h, campaign::kEpisodeSelect, 60))) {
+            if (episode >= 0 &&
+                (!click::Button(h, L"back") || !campaign::WaitScreen(h, campaign::kEpisodeSelect, 60))) {
                 error = "no way back to the episodes";
                 return false;
             }
@@ -210,19 +212,25 @@ bool PlaySize(const Size& size, const Options& o, std::FILE* out, std::string& e
             row.size = size.name;
             row.mode = mode == "built" ? "all spots built" : "scripted player";
             row.level = std::to_string(e + 1) + "-" + std::to_string(l + 1);
-            campaign::LevelPlayer player(h);
-            campaign::PlayOn(h, mode == "scripted" ? &player : nullptr, [&](int) {
+            // Every frame of play, those the player's clicks step included.
+            h.afterFrame = [&] {
                 const auto& steps = game->lastFrameSteps;
                 const auto started = std::chrono::steady_clock::now();
                 finish();
-                const double finished = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                const double finished =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 row.update.push_back(steps.update * 1e3);
                 row.record.push_back(steps.record * 1e3);
                 row.replay.push_back((steps.replay + finished) * 1e3);
                 row.frame.push_back((steps.update + steps.record + steps.replay + finished) * 1e3);
-            });
+            };
+            campaign::LevelPlayer player(h);
+            campaign::PlayOn(h, mode == "scripted" ? &player : nullptr);
+            h.afterFrame = nullptr;
             row.frames = row.frame.size();
-            row.result = h.Screen() == campaign::kWon ? "won" : h.Screen() == campaign::kLost ? "lost" : "unfinished";
+            row.result = h.Screen() == campaign::kWon    ? "won"
+                         : h.Screen() == campaign::kLost ? "lost"
+                                                         : "unfinished";
             std::fprintf(out, "%s\n", Json(row).c_str());
             std::fflush(out);
             int stars = 0;
@@ -239,8 +247,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --out <file.json> [--levels 1-1,2-5] [--sizes window,full] "
-                             "[--modes scripted,built]\n",
+        std::fprintf(stderr,
+                     "usage: %s --out <file.json> [--levels 1-1,2-5] [--sizes window,full] "
+                     "[--modes scripted,built]\n",
                      argv[0]);
         return 1;
     }
@@ -269,7 +278,8 @@ int main(int argc, char** argv)
             _exit(ok ? 0 : 2);
         }
         int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "%s: the run failed\n", size->name);
             ++failures;
         }

@@ -119,7 +119,10 @@ bool StartLevel(GameHarness& h, int episode, int level, const Shot& shot, std::s
     return true;
 }
 
-LevelPlayer::LevelPlayer(GameHarness& harness) : h(harness), map(click::Level(harness)), cheapestPrice(FLT_MAX) {}
+LevelPlayer::LevelPlayer(GameHarness& harness)
+    : h(harness), map(click::Level(harness)), cheapestPrice(FLT_MAX)
+{
+}
 
 int LevelPlayer::money() const
 {

@@ -184,8 +184,11 @@ GEResultEnum GameHarness::Start()
 void GameHarness::Step(int frames, float dt)
 {
     base::Task* loop = game();
-    for (int i = 0; i < frames && !loop->IsDone(); ++i)
+    for (int i = 0; i < frames && !loop->IsDone(); ++i) {
         (void)loop->Update(dt); // a failed frame shows in what the test checks; the next runs, as in the game
+        if (afterFrame)
+            afterFrame();
+    }
 }
 
 void GameHarness::StepSeconds(float seconds)

@@ -125,6 +125,9 @@ public:
     // What the game played: effect names in order, and music files started in order.
     std::vector<std::wstring> sounds;
     std::vector<std::string> music;
+    // Runs after every frame pass, those that helpers step inside a click included
+    // (a benchmark times each frame of a level through it).
+    std::function<void()> afterFrame;
 
     const std::string test;
 
