@@ -97,7 +97,7 @@ public:
             return Fail("the first level does not start");
         harness->Step(5);
         map->hud()->clearWindows();
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         map->setSpeed(1.0f);
         return SilenceLevelWaves() && BuildTowers() && MakeCalibrationImage();
     }

@@ -4,6 +4,8 @@
 #include "Source/TD/World/TDMap.h"
 
 struct LevelAccess {
+    // Puts a screen on top without its window, as no player can.
+    static void setScreen(TDMap& map, ScreenId screen) { map.setScreen(screen); }
     static float& health(TDMap& map) { return map.mHealth; }
     static float& maxHealth(TDMap& map) { return map.mMaxHealth; }
     static int& budget(TDMap& map) { return map.mBudget; }

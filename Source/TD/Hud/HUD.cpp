@@ -21,15 +21,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool OneOf(ScreenId value, std::initializer_list<ScreenId> list)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-} // namespace
-
 HUD::HUD()
 {
     std::unique_ptr<file::ImageContainer> document = OpenScreenDocument(L"td/ui", L"HUD");
@@ -76,8 +67,8 @@ void HUD::draw(render::Graphics* graphics)
 {
     TDMap* map = CurrentLevel();
     const ScreenId screen = map ? map->screen() : ScreenId::Playing;
-    if (!OneOf(screen, {ScreenId::Splash, ScreenId::SecondSplash, ScreenId::MainMenu, ScreenId::LevelSelect,
-                        ScreenId::EpisodeSelect})) {
+    const ScreenRow& row = ScreenRowOf(screen);
+    if (row.hudOver) {
         if (map && map->selectedSpell() && spellCastEffect) {
             const GameWindow* root = RootBoard();
             if (root)
@@ -88,11 +79,7 @@ void HUD::draw(render::Graphics* graphics)
             button->draw(graphics);
         HUDWindow::draw(graphics);
     }
-    if (OneOf(screen, {ScreenId::EpisodeSelect, ScreenId::LevelSelect, ScreenId::UpgradeShop,
-                       ScreenId::Profiles, ScreenId::NewProfileName, ScreenId::RenameProfile,
-                       ScreenId::ModalMessage, ScreenId::GemShop, ScreenId::ShopGemsShort,
-                       ScreenId::BoostShop, ScreenId::ShopDialog, ScreenId::ResetUpgrades}) &&
-        Game::sInstance)
+    if (row.sidePanels && Game::sInstance)
         Game::sInstance->drawSidePanels(*graphics);
     (void)graphics->SetBlendMode(1); // stores only
     graphics->dirty = 1;
@@ -229,7 +216,7 @@ void HUD::open(HUDWindow* window, std::optional<ScreenId> screen)
         return;
     if (screen)
         if (TDMap* map = CurrentLevel())
-            map->setScreen(*screen);
+            map->setScreen(*screen, TDMap::ScreenKey());
     if (windows.empty()) {
         fadeState = 1;
         fadeTime = 0.0f;

@@ -70,7 +70,9 @@ public:
     void showBoostShop();
     void showModalInput();
     void showModalMessage(ScreenId restoreId, const std::wstring& caption, const std::wstring& text);
-    void showModalDialog(ScreenId restoreId, const std::wstring& caption, const std::wstring& text);
+    // A question whose answers the screen `dialog` takes (19 to 22, 26); nothing is
+    // restored after it.
+    void showModalDialog(ScreenId dialog, const std::wstring& caption, const std::wstring& text);
     // The two confirm dialogs of the root board's modal slot.
     void showTutorialCancelDialog();
     void showProfileResetDialog();
@@ -97,7 +99,7 @@ public:
     void setButtonVisible(const std::wstring& name, bool visible);
 
     // Writes the screen id (unless kKeepScreen), starts the opening fade on an empty
-    // stack and queues the window.
+    // stack and queues the window: the one way a screen comes up.
     static constexpr std::nullopt_t kKeepScreen = std::nullopt;
     void open(HUDWindow* window, std::optional<ScreenId> screen);
 

@@ -58,7 +58,7 @@ void HUDModalMessage::onRemoved()
     if (restoreId == ScreenId::None)
         return;
     if (TDMap* map = CurrentLevel())
-        map->setScreen(restoreId);
+        map->returnTo(restoreId);
     restoreId = ScreenId::None;
 }
 

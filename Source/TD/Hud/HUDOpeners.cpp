@@ -109,11 +109,11 @@ void HUD::showModalMessage(ScreenId restoreId, const std::wstring& caption, cons
     open(new HUDModalMessage(caption, text, restoreId), ScreenId::ModalMessage);
 }
 
-void HUD::showModalDialog(ScreenId restoreId, const std::wstring& caption, const std::wstring& text)
+void HUD::showModalDialog(ScreenId dialog, const std::wstring& caption, const std::wstring& text)
 {
     if (TDMap* map = CurrentLevel())
-        map->setSavedScreen(restoreId);
-    open(new HUDModalDialog(caption, text), ScreenId::ModalMessage);
+        map->setSavedScreen(ScreenId::None);
+    open(new HUDModalDialog(caption, text), dialog);
 }
 
 void HUD::showTutorialCancelDialog()

@@ -154,12 +154,7 @@ bool HUDSpellButton::onClick(int px, int py)
         map->stats()->spendGems(price);
         setReady();
     } else if (gInAppPurchases && LowGemsDialogActive() && map->hud()) {
-        LocalStrings* texts = LocalStrings::Instance();
-        map->hud()->showModalDialog(ScreenId::None, texts->get(L"convertCristallToMoneyDialogTitle"),
-                                    texts->get(L"gemShopDialogText"));
-        map->setScreen(ScreenId::LevelGemsShort);
-        map->setSpeed(0.0f);
-        map->updateSpeedButtons();
+        map->offerGemShop(LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"));
     }
     return false;
 }

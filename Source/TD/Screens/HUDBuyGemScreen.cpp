@@ -34,7 +34,7 @@ void HUDBuyGemScreen::leaveTo(const std::wstring& returnName)
         return;
     if (returnName == L"game") {
         hud->fadeState = 0;
-        CurrentLevel()->setScreen(ScreenId::Playing);
+        CurrentLevel()->returnTo(ScreenId::Playing);
     } else if (returnName == L"boost_shop") {
         hud->showBoostShop();
     } else if (returnName == L"shop0" || returnName == L"shop1") {

@@ -253,10 +253,7 @@ void HUDItemPlate::buy()
                 const FeatureSet& features = FeatureConfig::instance()->activeFeatures();
                 const bool offerGemShop = features.inAppPurchases && features.lowPremiumPointsDialog;
                 if (offerGemShop && map->hud()) {
-                    map->hud()->showModalDialog(ScreenId::None, Text(L"gemShopDialogTitle"),
-                                                Text(L"gemShopDialogText"));
-                    map->setScreen(ScreenId::ShopGemsShort);
-                    map->setReturnName(returnMode == 0 ? L"shop0" : L"shop1");
+                    map->offerGemShop(Text(L"gemShopDialogTitle"), returnMode == 0 ? L"shop0" : L"shop1");
                 }
                 return;
             }

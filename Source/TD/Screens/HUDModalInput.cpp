@@ -118,7 +118,7 @@ std::wstring HUDModalInput::click(int x, int y)
     if (name == L"cancel" && map->screen() != ScreenId::NewProfileName) {
         map->setPendingProfileName(L"");
         hud->popWindow();
-        map->setScreen(ScreenId::Profiles);
+        map->returnTo(ScreenId::Profiles);
     } else if (name == L"ok") {
         if (map->screen() == ScreenId::NewProfileName && map->progress()) {
             map->progress()->selectProfile(map->pendingProfileName());
@@ -136,7 +136,7 @@ std::wstring HUDModalInput::click(int x, int y)
             hud->showShop(0);
             ShopReturnName = L"mmenu";
         } else {
-            map->setScreen(ScreenId::Profiles);
+            map->returnTo(ScreenId::Profiles);
         }
         if (HUDWindow* top = hud->topWindow())
             top->refresh();

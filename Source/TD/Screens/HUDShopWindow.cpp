@@ -97,9 +97,6 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
     setImageVisible(L"back_footer", false);
     if (TDButtonFrame* hidden = findButton(returnMode == 0 ? L"return_ac" : L"back_ac"))
         hidden->mVisible = false;
-    TDMap* map = CurrentLevel();
-    if (map)
-        map->setScreen(ScreenId::UpgradeShop);
     font = GameFont(L"td/data/fonts/main_80");
     setText(L"caption", Text(L"shop"));
     currentTab = 0;
@@ -123,6 +120,7 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
     if (!Feature("in_app_purchases", "is_active"))
         if (TDButtonFrame* gemShop = findButton(L"gem_shop"))
             gemShop->mVisible = false;
+    const TDMap* map = CurrentLevel();
     if (TDButtonFrame* reset = findButton(L"reset_upgrades"))
         reset->mVisible = Feature("reset_upgrades", "is_active") && map && map->hasBoughtUpgrades();
 }
@@ -303,9 +301,8 @@ std::wstring HUDShopWindow::click(int x, int y)
         TDMap* map = CurrentLevel();
         HUD* hud = map ? map->hud() : nullptr;
         if (hud && Feature("reset_upgrades", "is_free")) {
-            hud->showModalDialog(ScreenId::None, Text(L"reset_upgrades_title"),
+            hud->showModalDialog(ScreenId::ResetUpgrades, Text(L"reset_upgrades_title"),
                                  Text(L"reset_upgrades_message"));
-            map->setScreen(ScreenId::ResetUpgrades);
         } else if (hud) {
             const purchase::Product* product =
                 purchase::PurchaseSystem::Instance()->findProduct(L"reset_upgrades");
@@ -313,8 +310,7 @@ std::wstring HUDShopWindow::click(int x, int y)
                 WideFormat text(Text(L"reset_upgrades_message_inapp"));
                 text % product->price;
                 text.Finish();
-                hud->showModalDialog(ScreenId::None, Text(L"reset_upgrades_title"), text.Output());
-                map->setScreen(ScreenId::ResetUpgrades);
+                hud->showModalDialog(ScreenId::ResetUpgrades, Text(L"reset_upgrades_title"), text.Output());
             }
         }
         return name;

@@ -704,9 +704,7 @@ void TDTower::upgrade(int levelId, float price)
         if (wallet.mGems < gems) {
             const bool offerShop = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
             if (gInAppPurchases && offerShop)
-                map->openPaymentDialog(ScreenId::LevelGemsShort,
-                                       LocalStrings::Instance()->get(L"gemShopDialogTitle"),
-                                       LocalStrings::Instance()->get(L"gemShopDialogText"));
+                map->offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
             return;
         }
         map->setPendingUpgrade(this, levelId, price);

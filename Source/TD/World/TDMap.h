@@ -240,17 +240,30 @@ public:
     void refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& item);
     // Pauses the level behind a payment dialog of screen id `screen`.
     void openPaymentDialog(ScreenId screen, const std::wstring& caption, const std::wstring& text);
+    // Short of gems: the dialog that offers the gem shop, under `caption`. Without
+    // `shopReturn` it was asked during a level, which pauses behind it (screen 19); with
+    // it ("shop0", "shop1") it was asked in the upgrade shop, which its answers go back
+    // to (screen 20).
+    void offerGemShop(const std::wstring& caption, const std::wstring& shopReturn = std::wstring());
+    // The window on top has left: the screen under it, or the level itself, takes the
+    // commands again.
+    void returnTo(ScreenId screen) { mScreen = screen; }
 
     // What the HUD, the screens, the tutorial and the shell read and set of the level:
-    // navigation, speed, the tutorial's limits and the pending payment. setScreen is
-    // the only way to change the screen on top.
+    // navigation, speed, the tutorial's limits and the pending payment. The screen on
+    // top changes only by the HUD's openers (HUD::open holds the key), the three calls
+    // above and the level's own steps; tests set it through LevelAccess.
     HUD* hud() const { return mHud.get(); }
     // The open tower or spot menu, or null; setContextMenu replaces it (the old one goes).
     TDContextMenu* contextMenu() const { return mContextMenu.get(); }
     void setContextMenu(std::unique_ptr<TDContextMenu> menu);
     PlayerProgress* progress() const { return mProgress.get(); }
     ScreenId screen() const { return mScreen; }
-    void setScreen(ScreenId screen) { mScreen = screen; }
+    class ScreenKey {
+        friend class HUD;
+        ScreenKey() = default;
+    };
+    void setScreen(ScreenId screen, ScreenKey) { mScreen = screen; }
     ScreenId savedScreen() const { return mSavedScreen; }
     void setSavedScreen(ScreenId screen) { mSavedScreen = screen; }
     const std::wstring& returnName() const { return mReturnName; }
@@ -436,6 +449,8 @@ private:
     std::wstring mPendingProfileName;
     std::wstring mLanguageCode = L"en";
     bool mDevKeys = false;
+
+    void setScreen(ScreenId screen) { mScreen = screen; }
 
     // Steps of the commands, the results and the pointer that only the level takes.
     // The drops still lying on the map become gems; every drop goes.

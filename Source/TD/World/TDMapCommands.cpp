@@ -27,7 +27,6 @@
 #include "Source/TD/World/UpgradesTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 std::wstring ShopReturnName;
@@ -99,36 +98,14 @@ void TDMap::onScreenCommand(const std::wstring& name, int x, int y)
 
 TDMap::ScreenCommand TDMap::screenCommands(ScreenId screen)
 {
-    // Indexed by screen id. The splash (12), the rename entry (15), the gem and boost
-    // shops (18, 24), a level starting (3), a health purchase waiting (23) and no
-    // screen take only the release tail; a level being played (0) has its own handler.
-    static const std::array<ScreenCommand, 27> table = [] {
-        std::array<ScreenCommand, 27> rows{};
-        auto row = [&rows](ScreenId id, ScreenCommand commands) {
-            rows[static_cast<size_t>(ToInt(id))] = commands;
-        };
-        row(ScreenId::LevelWon, &TDMap::onResultCommand);
-        row(ScreenId::LevelLost, &TDMap::onResultCommand);
-        row(ScreenId::IngameMenu, &TDMap::onIngameMenuCommand);
-        row(ScreenId::EpisodeSelect, &TDMap::onEpisodeSelectCommand);
-        row(ScreenId::LevelSelect, &TDMap::onLevelSelectCommand);
-        row(ScreenId::MainMenu, &TDMap::onMainMenuCommand);
-        row(ScreenId::UpgradeShop, &TDMap::onUpgradeShopCommand);
-        row(ScreenId::UnlockMessage, &TDMap::onUnlockMessageCommand);
-        row(ScreenId::Profiles, &TDMap::onProfilesCommand);
-        row(ScreenId::NewProfileName, &TDMap::onNewProfileNameCommand);
-        row(ScreenId::ModalMessage, &TDMap::onModalMessageCommand);
-        row(ScreenId::LevelGemsShort, &TDMap::onLevelGemsShortCommand);
-        row(ScreenId::ShopGemsShort, &TDMap::onShopGemsShortCommand);
-        row(ScreenId::PayWithGems, &TDMap::onPayWithGemsCommand);
-        row(ScreenId::BuyHealth, &TDMap::onBuyHealthCommand);
-        row(ScreenId::ResetUpgrades, &TDMap::onResetUpgradesCommand);
-        return rows;
-    }();
-    const int index = ToInt(screen);
-    if (index < 0 || index >= static_cast<int>(table.size()))
-        return nullptr;
-    return table[static_cast<size_t>(index)];
+    // The handler column of the screen rows, in their order.
+    static constexpr ScreenCommand kCommands[] = {
+#define TD_SCREEN_COMMAND(name, number, handler, world, hud, panels) handler,
+        TD_SCREEN_ROWS(TD_SCREEN_COMMAND)
+#undef TD_SCREEN_COMMAND
+    };
+    static_assert(std::size(kCommands) == std::size(kScreenRows));
+    return kCommands[ScreenRowIndex(screen)];
 }
 
 void TDMap::closeDialog()

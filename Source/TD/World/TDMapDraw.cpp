@@ -51,26 +51,6 @@ constexpr float kRadiusImageSize = 336.0f;
 // Interface circles convert degrees with this value of pi.
 constexpr float kDegrees = 3.14f / 180.0f;
 
-bool IsWorldScreen(ScreenId screen)
-{
-    switch (screen) {
-    case ScreenId::Playing:
-    case ScreenId::LevelWon:
-    case ScreenId::LevelLost:
-    case ScreenId::IngameMenu:
-    case ScreenId::WorldOverlay9:
-    case ScreenId::WorldOverlay10:
-    case ScreenId::UnlockMessage:
-    case ScreenId::LevelGemsShort:
-    case ScreenId::PayWithGems:
-    case ScreenId::BuyHealth:
-    case ScreenId::HealthPurchaseWait:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A copy of a level entry for this frame: not rotated, scale 1, at its rectangle's
 // centre.
 TDFrameEntry* PlacedCopy(const TDFrameEntry& source)
@@ -237,7 +217,7 @@ void TDMap::draw(render::Graphics* g)
     math::Transform3D* saved = g->GetTransform();
     math::Transform3D view = ViewTransform(mViewScale, mViewOffset);
 
-    if (IsWorldScreen(mScreen)) {
+    if (ScreenRowOf(mScreen).worldBehind) {
         (void)g->SetBlendMode(1); // stores only
         collectDrawList(g);
 
@@ -360,7 +340,7 @@ void TDMap::draw(render::Graphics* g)
 
     if (mActiveShown && mActiveEmitter)
         g->DrawParticles(mActiveEmitter.get());
-    if (IsWorldScreen(mScreen) && mActiveButtonEmitter)
+    if (ScreenRowOf(mScreen).worldBehind && mActiveButtonEmitter)
         g->DrawParticles(mActiveButtonEmitter.get());
 
     if (mHud)

@@ -174,11 +174,7 @@ void TDMap::buySpot(TDSpot* spot)
     if (mStats->mGems < spot->mCostReal) {
         const bool lowGemsDialog = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
         if (FeatureConfig::instance()->getBool("in_app_purchases", "is_active") && lowGemsDialog) {
-            mHud->showModalDialog(ScreenId::None, LocalStrings::Instance()->get(L"gemShopDialogTitle"),
-                                  LocalStrings::Instance()->get(L"gemShopDialogText"));
-            setScreen(ScreenId::LevelGemsShort);
-            mSpeed = 0.0f;
-            updateSpeedButtons();
+            offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
         }
         return;
     }

@@ -172,7 +172,7 @@ void TDMap::showHealthOffer(const purchase::Product* product)
 {
     if (mHud)
         mHud->showModalDialog(
-            ScreenId::None, Text(L"buyHealthDialogTitle"),
+            ScreenId::BuyHealth, Text(L"buyHealthDialogTitle"),
             FormatText(Text(L"buyHealthDialogText"), product ? product->price : std::wstring()));
     setScreen(ScreenId::BuyHealth);
 }

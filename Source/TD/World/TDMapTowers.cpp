@@ -88,10 +88,22 @@ void TDMap::openPaymentDialog(ScreenId screen, const std::wstring& caption, cons
 {
     // The level pauses behind the dialog and acts on its answer by this screen id.
     if (mHud)
-        mHud->showModalDialog(ScreenId::None, caption, text);
+        mHud->showModalDialog(screen, caption, text);
     setScreen(screen);
     mSpeed = 0.0f;
     updateSpeedButtons();
+}
+
+void TDMap::offerGemShop(const std::wstring& caption, const std::wstring& shopReturn)
+{
+    if (shopReturn.empty()) {
+        openPaymentDialog(ScreenId::LevelGemsShort, caption, Text(L"gemShopDialogText"));
+        return;
+    }
+    if (mHud)
+        mHud->showModalDialog(ScreenId::ShopGemsShort, caption, Text(L"gemShopDialogText"));
+    setScreen(ScreenId::ShopGemsShort);
+    mReturnName = shopReturn;
 }
 
 void TDMap::setPendingUpgrade(TDTower* tower, int item, float gold)
@@ -137,8 +149,7 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
             openPaymentDialog(ScreenId::PayWithGems, Text(L"convertCristallToMoneyDialogTitle"),
                               text.Output());
         } else if (gInAppPurchases && LowGemsDialogActive()) {
-            openPaymentDialog(ScreenId::LevelGemsShort, Text(L"convertCristallToMoneyDialogTitle"),
-                              Text(L"gemShopDialogText"));
+            offerGemShop(Text(L"convertCristallToMoneyDialogTitle"));
         }
         return nullptr;
     }

@@ -62,7 +62,7 @@ TDMap* StartLevelOne(GameHarness& h)
     tutorial->visible = 0;
     tutorial->hideLayers();
     map->hud()->clearWindows();
-    map->setScreen(ScreenId::Playing);
+    LevelAccess::setScreen(*map, ScreenId::Playing);
     h.Step(2);
     return map;
 }
@@ -71,7 +71,7 @@ TDMap* StartLevelOne(GameHarness& h)
 HUDLevelResultWindow* OpenResult(TDMap* map, bool won)
 {
     map->setGameResult(won ? 1 : 2);
-    map->setScreen(won ? ScreenId::LevelWon : ScreenId::LevelLost);
+    LevelAccess::setScreen(*map, won ? ScreenId::LevelWon : ScreenId::LevelLost);
     map->setSpeed(0.0f);
     auto* window = new HUDLevelResultWindow;
     map->hud()->open(window, HUD::kKeepScreen);
@@ -129,7 +129,7 @@ TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
         EXPECT_EQ(menu->click(static_cast<int>(rx), static_cast<int>(ry)), L"resume");
         EXPECT_EQ(hud->hitTest(static_cast<int>(rx), static_cast<int>(ry)), -1);
         hud->popWindow();
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         h.Step(2);
         EXPECT_EQ(hud->topWindow(), nullptr);
 
@@ -516,7 +516,7 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         h.Step(2);
         EXPECT_NE(dynamic_cast<HUDModalDialog*>(map->hud()->topWindow()), nullptr);
         map->hud()->popWindow();
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
 
         // With upgrade 28 bought the price halves (integer division).
         map->progress()->setUpgradeLevel(28, 0);

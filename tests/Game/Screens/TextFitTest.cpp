@@ -262,7 +262,7 @@ void Menus(GameHarness& h, textfit::Check& check)
 
     // The name entry as the profiles screen's "new" opens it (with a name made up),
     // then with the widest name typed.
-    Map(h)->setScreen(ScreenId::NewProfileName);
+    LevelAccess::setScreen(*Map(h), ScreenId::NewProfileName);
     HUDModalInput entry;
     Buttons(check, "name entry", entry);
     ASSERT_NE(entry.inputFrame, nullptr);

@@ -6,11 +6,13 @@
 #include "Core/Render/ResourceTexture.h"
 #include "Framework/Layer/ImageLayer.h"
 #include "Framework/Layer/TextLayer.h"
+#include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Screens/HUDItemPlate.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/HUDShopWindow.h"
 #include "Source/TD/Screens/LevelPlate.h"
 #include "Source/TD/Shell/PlayerProgress.h"
+#include "Source/TD/World/TDPlayerStats.h"
 #include "tests/Game/Screens/ShopHarness.h"
 
 #include <cstdint>
@@ -147,6 +149,45 @@ TEST(UpgradeShopList, EachPlateShowsASocketForEachStarItsUpgradeHas)
         shop->buildItems(0);
         h.Step(2);
         h.Screenshot("shop-sockets");
+    });
+}
+
+TEST(UpgradeShopList, ItsQuestionsComeUpOnTheirOwnScreensAndGoBackToTheShop)
+{
+    RunGame("UpgradeShop.Questions", NamedPlayer(), [](GameHarness& h) {
+        StartAtMainMenu(h);
+        TDMap* map = Map(h);
+        PlayAll(map->progress(), 2, 3);
+        HUDShopWindow* shop = OpenShop(h);
+        ASSERT_NE(shop, nullptr);
+        ASSERT_FALSE(shop->plates.empty());
+        EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
+        // One step bought, so that the reset button shows in the shop opened below.
+        map->progress()->setUpgradeLevel(shop->plates[0]->upgradeId, 0);
+
+        // Too few gems for a step: the offer of the gem shop, on the shop's own screen.
+        map->stats()->mGems = 0;
+        shop->plates[1]->buy();
+        h.Step(2);
+        EXPECT_EQ(map->screen(), ScreenId::ShopGemsShort);
+        EXPECT_EQ(map->returnName(), L"shop0");
+        EXPECT_EQ(map->savedScreen(), ScreenId::None);
+        EXPECT_NE(dynamic_cast<HUDModalDialog*>(click::TopWindow(h)), nullptr);
+        h.Screenshot("gems-short");
+        map->onScreenCommand(L"cancel", 0, 0);
+        h.Step(2);
+        EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
+        EXPECT_EQ(click::TopWindow(h), shop);
+
+        shop = OpenShop(h);
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(click::Button(h, L"reset_upgrades"));
+        EXPECT_EQ(map->screen(), ScreenId::ResetUpgrades);
+        EXPECT_NE(dynamic_cast<HUDModalDialog*>(click::TopWindow(h)), nullptr);
+        map->onScreenCommand(L"cancel", 0, 0);
+        h.Step(2);
+        EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
+        EXPECT_EQ(click::TopWindow(h), shop);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,7 +194,7 @@ TEST(CrystalDrop, NeverClickedIsCreditedAfterItsWait)
         map->setEpisode(0);
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         map->setSpeed(1.0f);
         const auto unit = UnitAt(400.0f, 300.0f);
         auto* drop = new TDCrystallSpecial(unit.get(), map->dropChanceOverride());

@@ -65,7 +65,7 @@ struct Level {
     {
         LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(
             SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
-        map.setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(map, ScreenId::Playing);
         spotElement.Parse("<spot x='0' y='0'/>");
         spot = std::make_unique<TDSpot>(spotElement.RootElement());
         entry.mSpot = spot.get();
@@ -521,7 +521,7 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     EXPECT_EQ(second.map.pendingUpgradeItem(), 1);
     EXPECT_FLOAT_EQ(second.map.pendingUpgradeGold(), 120.0f);
     // ... and without the gems, the gem shop is offered.
-    second.map.setScreen(ScreenId::Playing);
+    LevelAccess::setScreen(second.map, ScreenId::Playing);
     second.map.stats()->mGems = 2;
     other->upgrade(1, 120.0f);
     EXPECT_EQ(second.map.screen(), ScreenId::LevelGemsShort);

@@ -34,7 +34,7 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     tinyxml2::XMLDocument document;
     LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(
         SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
-    map.setScreen(ScreenId::Playing);
+    LevelAccess::setScreen(map, ScreenId::Playing);
     TDPoint goal(1, 600.0f, 300.0f);
     goal.params.number("goal") = 1.0f;
     LevelAccess::points(map).push_back(&goal);

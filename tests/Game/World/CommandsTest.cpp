@@ -64,7 +64,7 @@ TDMap* StartLevelOne(GameHarness& h)
     h.Step(2);
     // The tutorial of level 1 would restrict spots and buttons: off for these tests.
     TDTutorial::Instance()->disable();
-    map->setScreen(ScreenId::Playing);
+    LevelAccess::setScreen(*map, ScreenId::Playing);
     map->setSpeed(1.0f);
     return map;
 }
@@ -131,7 +131,7 @@ TEST(Commands, ProfilesRowsAndTheCountLimit)
             ASSERT_EQ(file::Profiles::Instance()->getProfileNames().size(),
                       static_cast<size_t>(c.profiles) + 1)
                 << "the default profile comes first";
-            map->setScreen(ScreenId::Profiles);
+            LevelAccess::setScreen(*map, ScreenId::Profiles);
             map->setSavedScreen(ScreenId::None);
             map->onScreenCommand(L"create", 0, 0);
             EXPECT_EQ(ToInt(map->screen()), c.screen) << c.profiles << " profiles";
@@ -159,7 +159,7 @@ TEST(Commands, UnnamedProfileAsksForANameAndCancelReturnsToTheMenu)
             const wchar_t* returnName;
         } cases[] = {{L"play", L"mmenu"}, {L"shop", L"shop"}};
         for (const Case& c : cases) {
-            map->setScreen(ScreenId::MainMenu);
+            LevelAccess::setScreen(*map, ScreenId::MainMenu);
             map->onScreenCommand(c.button, 0, 0);
             EXPECT_EQ(map->screen(), ScreenId::NewProfileName) << c.button;
             EXPECT_EQ(map->returnName(), c.returnName);
@@ -169,7 +169,7 @@ TEST(Commands, UnnamedProfileAsksForANameAndCancelReturnsToTheMenu)
                 << "cancel after " << c.button << " returns to the main menu, not 13";
         }
         map->setReturnName(L"");
-        map->setScreen(ScreenId::NewProfileName);
+        LevelAccess::setScreen(*map, ScreenId::NewProfileName);
         map->onScreenCommand(L"cancel", 0, 0);
         EXPECT_EQ(map->screen(), ScreenId::Profiles) << "asked by the profiles screen";
     });
@@ -185,23 +185,23 @@ TEST(Commands, ShopReturnAfterDefeatRestartsAfterVictoryGoesOn)
         map->showDefeat();
         EXPECT_EQ(map->screen(), ScreenId::LevelLost);
         EXPECT_EQ(map->afterShopAction(), 1);
-        map->setScreen(ScreenId::UpgradeShop);
+        LevelAccess::setScreen(*map, ScreenId::UpgradeShop);
         map->onScreenCommand(L"return_ac", 0, 0);
         EXPECT_EQ(map->screen(), ScreenId::UnlockMessage) << "the level starts again with its unlock message";
         EXPECT_EQ(map->health(), map->maxHealth()) << "the level started again";
         EXPECT_EQ(map->afterShopAction(), -1);
-        map->setScreen(ScreenId::UpgradeShop);
+        LevelAccess::setScreen(*map, ScreenId::UpgradeShop);
         LevelAccess::health(*map) = 3.0f;
         map->onScreenCommand(L"return_ac", 0, 0);
         EXPECT_EQ(map->health(), 3.0f);
         EXPECT_EQ(map->level(), 0);
 
         // Victory: "return_ac" goes on with the next level.
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         map->showVictory();
         EXPECT_EQ(map->screen(), ScreenId::LevelWon);
         EXPECT_EQ(map->afterShopAction(), 2);
-        map->setScreen(ScreenId::UpgradeShop);
+        LevelAccess::setScreen(*map, ScreenId::UpgradeShop);
         map->onScreenCommand(L"return_ac", 0, 0);
         EXPECT_EQ(map->level(), 1);
         EXPECT_EQ(map->levelFile(), L"td/levels_normal/level_01_02.xml");
@@ -249,7 +249,7 @@ TEST(Commands, PayingWithGems)
             stats.mMoney = 0;
             map->setPendingUpgrade(nullptr, 0, 0.0f);
             map->setPendingBuild(nullptr, nullptr, c.price);
-            map->setScreen(ScreenId::PayWithGems);
+            LevelAccess::setScreen(*map, ScreenId::PayWithGems);
             map->setSpeed(0.0f);
             PushWindow(*map, h);
             map->onScreenCommand(L"ok", 0, 0);
@@ -272,13 +272,13 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
         ASSERT_NE(purchases->getStore(), nullptr);
 
         // Declined: the level is lost.
-        map->setScreen(ScreenId::BuyHealth);
+        LevelAccess::setScreen(*map, ScreenId::BuyHealth);
         PushWindow(*map, h);
         map->onScreenCommand(L"cancel", 0, 0);
         EXPECT_EQ(map->screen(), ScreenId::LevelLost);
 
         // Accepted: the game waits on 23 for the store's answer.
-        map->setScreen(ScreenId::BuyHealth);
+        LevelAccess::setScreen(*map, ScreenId::BuyHealth);
         LevelAccess::health(*map) = 0.0f;
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
@@ -292,7 +292,7 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
         }
 
         // A failure while waiting counts as declined.
-        map->setScreen(ScreenId::HealthPurchaseWait);
+        LevelAccess::setScreen(*map, ScreenId::HealthPurchaseWait);
         LevelAccess::health(*map) = 0.0f;
         TPurchaseResult failed;
         failed.product = product;
@@ -302,7 +302,7 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
         EXPECT_EQ(map->health(), 0.0f);
 
         // A store that never answers: the wait ends in a defeat too (steps of a second).
-        map->setScreen(ScreenId::BuyHealth);
+        LevelAccess::setScreen(*map, ScreenId::BuyHealth);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
         ASSERT_EQ(map->screen(), ScreenId::HealthPurchaseWait);
@@ -317,7 +317,7 @@ TEST(Commands, HealthPurchaseNeverSoftLocks)
 
         // No such product in the store: "ok" loses at once instead of waiting.
         product->name = L"renamed";
-        map->setScreen(ScreenId::BuyHealth);
+        LevelAccess::setScreen(*map, ScreenId::BuyHealth);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0);
         EXPECT_EQ(map->screen(), ScreenId::LevelLost);
@@ -416,12 +416,12 @@ TEST(Commands, PurchaseResults)
         health.product = purchases->findProduct(L"buy_health");
         health.code = TPurchaseResult::PurchaseFail;
         LevelAccess::health(*map) = 5.0f;
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         map->onPurchaseResult(health);
         EXPECT_EQ(map->health(), 5.0f);
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         health.code = TPurchaseResult::PurchaseSuccess;
-        map->setScreen(ScreenId::HealthPurchaseWait);
+        LevelAccess::setScreen(*map, ScreenId::HealthPurchaseWait);
         map->onPurchaseResult(health);
         EXPECT_EQ(map->health(), map->maxHealth());
         EXPECT_EQ(map->screen(), ScreenId::Playing);
@@ -460,7 +460,7 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
             map->progress()->setUpgradeLevel(u.id, -1);
         map->progress()->setUpgradeLevel(bought.id, 2);
         map->stats()->mGems = 0;
-        map->setScreen(ScreenId::ResetUpgrades);
+        LevelAccess::setScreen(*map, ScreenId::ResetUpgrades);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0); // "reset_upgrades" is free in the shipped config
         EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
@@ -503,12 +503,12 @@ TEST(Commands, ScreenRowsWithoutAScreenToOpen)
             map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
-            map->setScreen(static_cast<ScreenId>(c.screen));
+            LevelAccess::setScreen(*map, static_cast<ScreenId>(c.screen));
             map->setSpeed(0.0f);
             map->setSpeedBeforeMenu(2.0f); // the in-game menu's resume gives it back
             map->onScreenCommand(c.name, 0, 0);
             if (c.screen == 23) // the waiting screen is left by the store, not by a click
-                map->setScreen(ScreenId::HealthPurchaseWait);
+                LevelAccess::setScreen(*map, ScreenId::HealthPurchaseWait);
             EXPECT_EQ(ToInt(map->screen()), c.after)
                 << c.screen << " " << std::string(c.name, c.name + wcslen(c.name));
             EXPECT_EQ(map->speed(), c.speed) << c.screen;
@@ -524,7 +524,7 @@ TEST(Commands, ScreenRowsWithoutAScreenToOpen)
         map->hud()->pushWindow(selection);
         h.Step(1);
         ASSERT_EQ(map->hud()->topWindow(), selection);
-        map->setScreen(ScreenId::LevelSelect);
+        LevelAccess::setScreen(*map, ScreenId::LevelSelect);
         map->requestReturnToSelect();
         h.Step(1);
         EXPECT_FALSE(map->returnToSelectRequested());
@@ -537,6 +537,13 @@ TEST(Commands, EachScreenHasItsOwnHandlerFromTheTable)
     // Screens with no row take only the release tail; ids outside the table too.
     for (const int id : {-5, -1, 0, 3, 9, 10, 12, 15, 18, 23, 24, 25, 27, 121})
         EXPECT_EQ(TDMap::screenCommands(static_cast<ScreenId>(id)), nullptr) << id;
+    // An id no row has is drawn as no screen is: the HUD over it, neither the world nor
+    // the side panels.
+    for (const int id : {-5, 17, 27, 120}) {
+        const ScreenRow& row = ScreenRowOf(static_cast<ScreenId>(id));
+        EXPECT_EQ(row.id, ScreenId::None) << id;
+        EXPECT_TRUE(row.hudOver && !row.worldBehind && !row.sidePanels) << id;
+    }
 
     RunGame("Commands.HandlerTable", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
@@ -576,11 +583,11 @@ TEST(Commands, EachScreenHasItsOwnHandlerFromTheTable)
                 std::to_string(ToInt(c.screen)) + " " + std::string(c.name, c.name + wcslen(c.name));
             // The frames between cases run on no screen: the last case's screen may act
             // on its own (a health purchase waiting loses the level).
-            map->setScreen(ScreenId::None);
+            LevelAccess::setScreen(*map, ScreenId::None);
             map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
-            map->setScreen(c.screen);
+            LevelAccess::setScreen(*map, c.screen);
             map->setSavedScreen(ScreenId::Profiles);
             map->setReturnName(L"");
             ShopReturnName = L"game";
@@ -594,16 +601,16 @@ TEST(Commands, EachScreenHasItsOwnHandlerFromTheTable)
         // A screen without a row: the release changes neither the screen nor the stack.
         for (const ScreenId screen :
              {ScreenId::Splash, ScreenId::HealthPurchaseWait, ScreenId::SecondSplash}) {
-            map->setScreen(ScreenId::None);
+            LevelAccess::setScreen(*map, ScreenId::None);
             map->hud()->clearWindows();
             h.Step(1);
             PushWindow(*map, h);
-            map->setScreen(screen);
+            LevelAccess::setScreen(*map, screen);
             map->onScreenCommand(L"ok", 0, 0);
             EXPECT_EQ(map->screen(), screen) << ToInt(screen);
             EXPECT_EQ(map->hud()->windows.size(), 1u) << ToInt(screen);
         }
-        map->setScreen(ScreenId::None);
+        LevelAccess::setScreen(*map, ScreenId::None);
         map->hud()->clearWindows();
         h.Step(1);
     });
@@ -795,7 +802,7 @@ TEST(Pointer, HudButtonsAndTheirBlockLevels)
             {L"options_btn", 0, 1.0f, 0.0f, 4},
         };
         for (const Case& c : cases) {
-            map->setScreen(ScreenId::Playing);
+            LevelAccess::setScreen(*map, ScreenId::Playing);
             map->hud()->uiBlock = c.block;
             map->setSpeed(c.before);
             EXPECT_TRUE(map->onHudButton(c.name));
@@ -902,7 +909,7 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
         // The level intro: a list starting with -1 shows nothing; the shipped list of
         // level 1 opens the message on screen 11 with the game paused.
         map->unlocks()->mTable[{0, 0}] = {-1, 10000};
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         map->showLevelIntro();
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         map->unlocks()->mTable[{0, 0}] = {10000, 20000};
@@ -934,7 +941,7 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
         for (const Intro& c : {Intro{0, 1, {30000}}, Intro{0, 2, {}}, Intro{1, 0, {3001}}}) {
             map->setEpisode(c.episode);
             map->setLevel(c.level);
-            map->setScreen(ScreenId::Playing);
+            LevelAccess::setScreen(*map, ScreenId::Playing);
             map->showLevelIntro();
             h.Step(2);
             auto* message = dynamic_cast<HUDUnlockMessage*>(map->hud()->topWindow());

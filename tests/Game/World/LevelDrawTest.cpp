@@ -139,13 +139,13 @@ TEST_F(LevelDraw, OnlyWorldScreensDrawTheWorldOverlaysDrawOnEveryScreen)
     // Screens 0, 1, 2, 4, 9, 10, 11, 19, 21, 22, 23 show the level behind them.
     for (const Case& c :
          std::vector<Case>{{0, 3}, {1, 3}, {4, 3}, {21, 3}, {23, 3}, {3, 1}, {5, 1}, {8, 1}, {-1, 1}}) {
-        map->setScreen(static_cast<ScreenId>(c.screen));
+        LevelAccess::setScreen(*map, static_cast<ScreenId>(c.screen));
         map->draw(graphics.get());
         EXPECT_EQ(QuadsDrawn(), c.quads) << "screen " << c.screen;
         EXPECT_TRUE(LevelAccess::drawList(*map).empty()) << "emptied every frame";
     }
     LevelAccess::running(*map) = false;
-    map->setScreen(ScreenId::Playing);
+    LevelAccess::setScreen(*map, ScreenId::Playing);
     map->draw(graphics.get());
     EXPECT_EQ(QuadsDrawn(), 0u) << "a level that does not run draws nothing";
 }
@@ -217,7 +217,7 @@ TEST_F(LevelDraw, CountdownReadsWholeSecondsAndIncomingInTheLastOne)
 
 TEST_F(LevelDraw, ClosedMenuIsDeletedByTheNextDrawAndAnEmptyOneDies)
 {
-    map->setScreen(ScreenId::Playing);
+    LevelAccess::setScreen(*map, ScreenId::Playing);
     map->setContextMenu(std::make_unique<TDContextMenu>(map.get()));
     map->contextMenu()->addItem(0, 0);
     map->contextMenu()->close();

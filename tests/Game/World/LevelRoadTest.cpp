@@ -18,6 +18,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDWaves.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/LevelAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -220,7 +221,7 @@ TEST(LevelRoadPlay, UnitsWalkOnTheRoad)
             h.Step(30);
             if (map->screen() != ScreenId::Playing) {
                 map->hud()->popWindow();
-                map->setScreen(ScreenId::Playing);
+                LevelAccess::setScreen(*map, ScreenId::Playing);
                 h.Step(2);
             }
             map->setSpeed(1.0f);

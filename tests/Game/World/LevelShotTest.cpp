@@ -82,7 +82,7 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
                 // The message's own button is the command handler's business; this test
                 // is about the drawing, so it closes the message directly.
                 map->hud()->popWindow();
-                map->setScreen(ScreenId::Playing);
+                LevelAccess::setScreen(*map, ScreenId::Playing);
                 h.Step(2);
             }
             // Let the first units walk in.

@@ -235,7 +235,7 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
         }
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
-        map->setScreen(ScreenId::LevelSelect); // the level selection asked
+        LevelAccess::setScreen(*map, ScreenId::LevelSelect); // the level selection asked
         const int money = map->stats()->mMoney;
         for (int level : {1, 2, 3, 7}) {
             LogCapture log;
@@ -295,12 +295,12 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
 
         // Any screen in front closes the context menu on the next update.
         map->setContextMenu(std::make_unique<TDContextMenu>(map));
-        map->setScreen(ScreenId::EpisodeSelect);
+        LevelAccess::setScreen(*map, ScreenId::EpisodeSelect);
         map->update(0.1f);
         EXPECT_EQ(map->contextMenu(), nullptr);
 
         // The pause: speed 0, screen 4, a window on the HUD that starts its fade-in.
-        map->setScreen(ScreenId::Playing);
+        LevelAccess::setScreen(*map, ScreenId::Playing);
         map->hud()->clearWindows();
         map->hud()->fadeState = 0;
         map->pause();
