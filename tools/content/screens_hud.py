@@ -142,9 +142,10 @@ def hud_layers():
 
 
 # -- "td/data/ingame": the in-game menu ---------------------------------------------------
-MENU = (262, 96, 500, 600)
+# Its emblem hangs above the panel, below the counter bar, whose counters stay in sight.
+MENU = (262, 118, 500, 600)
 MENU_BUTTONS = ["resume", "restart", "levels", "mmenu", "options"]
-MENU_BUTTON = (332, 236, 360, 70, 84)   # x, first y, width, height, step
+MENU_BUTTON = (332, 258, 360, 70, 84)   # x, first y, width, height, step
 
 
 def _emblem():
@@ -181,8 +182,8 @@ def style_screen():
 
 
 # -- "td/ui_levelresult": the level result window -----------------------------------------
-RESULT = (192, 40, 640, 690)
-STARS = [(328, 186, 96), (464, 166, 96), (600, 186, 96)]   # x, y, size
+RESULT = (192, 62, 640, 690)   # below the counter bar, whose counters stay in sight
+STARS = [(328, 146, 96), (464, 126, 96), (600, 146, 96)]   # x, y below the panel's top, size
 RESULT_TEXTS = ["levelName", "killScore", "goldBonus", "lifeBonus", "totalScore", "bestScore", "gems"]
 RESULT_BUTTONS = [("restart", "Restart", "brown", 242), ("menu", "Menu", "brown", 422), ("done", "Continue", "green", 602)]
 
@@ -196,17 +197,17 @@ def write_result(out_dir):
     ]
     sockets = Canvas(rw, 150)
     for x, y, size in STARS:
-        sockets.paste(star(size, lit=False), (x - rx, y - 150))
-    layers.append(("star_sockets", sockets, rx, 150))
+        sockets.paste(star(size, lit=False), (x - rx, y - 110))
+    layers.append(("star_sockets", sockets, rx, ry + 110))
     for k, (x, y, size) in enumerate(STARS):
-        layers.append(("star%d" % k, star(size), x, y))
-    top, step = 296, 46
+        layers.append(("star%d" % k, star(size), x, ry + y))
+    top, step = ry + 256, 46
     layers.append(("score_plate", frame(rw - 100, step * len(RESULT_TEXTS) + 8), rx + 50, top - 4))
     layers.append(("text/levelResult", blank(rw - 100, band - 10), rx + 50, ry + 30))
     for k, name in enumerate(RESULT_TEXTS):
         layers.append(("text/" + name, blank(rw - 120, 44), rx + 60, top + k * step))
     for name, label, colour, x in RESULT_BUTTONS:
-        layers.append(("button/" + name, button(180, 64, colour, label=label, size=28), x, 634))
+        layers.append(("button/" + name, button(180, 64, colour, label=label, size=28), x, ry + 594))
     layers.append(("button/close", round_button(48, "red", False, "close"), rx + rw - 66, ry + 22))
     style.write_layers(os.path.join(out_dir, "td", "ui_levelresult"), layers)
 

@@ -2,6 +2,7 @@
 // opened the way the level object opens them.
 #include "Core/Render/Image.h"
 #include "Framework/Widget/FrameManager.h"
+#include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDIngameMenu.h"
 #include "Source/TD/Hud/HUDLevelName.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -214,6 +216,75 @@ TEST(HudInGame, TheMenuLetsGoOfItsOptionsButtonWhileTheOptionsShow)
         EXPECT_EQ((*options)->hovered, 0) << "drawn under the pointer";
         EXPECT_FLOAT_EQ((*options)->scale, 1.0f);
         h.Screenshot("menu-after-options");
+    });
+}
+
+// What opens over a running level leaves its counters in sight: nothing but a dim over
+// the whole screen lies across the places of health, gold, gems and waves.
+TEST(HudInGame, WindowsOverALevelLeaveItsCountersInSight)
+{
+    RunGame("HudInGame.WindowsOverALevelLeaveItsCountersInSight", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOne(h);
+        ASSERT_NE(map, nullptr);
+        HUD* hud = map->hud();
+        const auto covers = [](const TDFrameEntry& a, const TDFrameEntry& b) {
+            return a.mX < b.mX + b.mWidth && b.mX < a.mX + a.mWidth && a.mY < b.mY + b.mHeight &&
+                   b.mY < a.mY + a.mHeight;
+        };
+        const auto check = [&](const std::string& what, const std::vector<const TDFrameEntry*>& pictures) {
+            for (const TDFrameEntry* picture : pictures) {
+                if (!picture->mImage || (picture->mWidth >= 1024.0f && picture->mHeight >= 768.0f))
+                    continue;
+                for (const wchar_t* name : {L"mana", L"coins", L"crystals", L"waves"}) {
+                    const auto counter = hud->textAnchors.find(name);
+                    ASSERT_NE(counter, hud->textAnchors.end());
+                    EXPECT_FALSE(covers(*picture, *counter->second))
+                        << what << ": " << std::string(picture->mName.begin(), picture->mName.end())
+                        << " at y " << picture->mY << " covers the place of "
+                        << std::string(name, name + wcslen(name));
+                }
+            }
+        };
+        // The pictures a window shows: its visible images and buttons, and the listed
+        // buttons' pictures.
+        const auto shown = [](const HUDWindow& window) {
+            std::vector<const TDFrameEntry*> pictures;
+            for (const TDFrameEntry* image : window.images)
+                if (image->mVisible)
+                    pictures.push_back(image);
+            for (const TDButtonFrame* button : window.buttons)
+                if (button->mVisible)
+                    pictures.push_back(button);
+            if (const auto* list = dynamic_cast<const ButtonOverWindow*>(&window))
+                for (const HUDButtonOver* button : list->overButtons)
+                    pictures.push_back(button->normalFrame.get());
+            return pictures;
+        };
+
+        map->pause();
+        h.Step(3);
+        auto* menu = dynamic_cast<HUDIngameMenu*>(hud->topWindow());
+        ASSERT_NE(menu, nullptr);
+        std::vector<const TDFrameEntry*> pictures = shown(*menu);
+        for (const TDFrameEntry* image : menu->images)
+            if (image->mName == L"main_menu_ico")
+                pictures.push_back(image); // hidden from the base drawing, drawn by the menu
+        check("the in-game menu", pictures);
+        h.Screenshot("menu");
+        hud->clearWindows();
+        for (const bool won : {true, false}) {
+            HUDLevelResultWindow* result = OpenResult(map, won);
+            h.Step(30);
+            check(won ? "the victory" : "the defeat", shown(*result));
+            h.Screenshot(won ? "victory" : "defeat");
+            hud->clearWindows();
+            h.Step(1);
+        }
+        hud->showModalMessage(ScreenId::Playing, Text(L"convertCristallToMoneyDialogTitle"),
+                              Text(L"gemShopDialogText"));
+        h.Step(3);
+        ASSERT_NE(hud->topWindow(), nullptr);
+        check("a message", shown(*hud->topWindow()));
     });
 }
 
