@@ -5,6 +5,7 @@ dialog ("td/options"), the main menu ("td/main_menu"), the profiles screen
 Documents are layered folders (layers.xml + one PNG per layer). Layer names are the
 ones the screens look up; the notes beside them say who reads them.
 """
+import math
 import os
 
 import shell
@@ -99,6 +100,13 @@ OK_RECT = (292, 460, 200, 80)      # the message shifts it 120 right, to the pan
 CANCEL_RECT = (532, 460, 200, 80)
 
 
+def _label_place(x, y, w, h):
+    """The place of a button's label: the button less a margin on either side, so that
+    a label shrunk to fit never runs from edge to edge (8 % of the width, at least 12)."""
+    margin = math.ceil(max(12, 0.08 * w)) + 2
+    return x + margin, y, w - 2 * margin, h
+
+
 def write_mm(out_dir):
     px, py, pw, ph = PANEL_MM
     field = Canvas(460, 64)
@@ -126,9 +134,10 @@ def write_mm(out_dir):
 OPT = (162, 44, 700, 690)  # panel
 ROW_SOUND, ROW_MUSIC = 262, 336  # top of the two volume rows
 TRACK = (390, 294, 24)  # x, width, height of the sliders' bars
-SWITCH_W, SWITCH_H = 270, 100
+# Wide enough that "Full screen" keeps clear of the switch's edges and its mark.
+SWITCH_W, SWITCH_H = 280, 100
 SWITCH_Y = 462
-WINDOW_X, FULL_X = 200, 554
+WINDOW_X, FULL_X = 200, 544
 # The label under the switches, clear of them and of the OK button below it.
 WINDOW_TYPE = (202, 572, 620, 46)
 OK_BUTTON = (392, 624, 240, 92)
@@ -309,8 +318,9 @@ def write_main_menu(out_dir):
         ("button/b1_over", _green_button(260, 76, True), 0, 0),
     ]
     for folder, (x, y, w, h) in MENU_BUTTONS:
+        lx, ly, lw, lh = _label_place(x, y, w, h - 6)
         layers += [("button/%s/pos" % folder, _blank(w, h), x, y),
-                   ("button/%s/label" % folder, _blank(w, h - 6), x, y)]
+                   ("button/%s/label" % folder, _blank(lw, lh), lx, ly)]
     write_layers(os.path.join(out_dir, "td", "main_menu"), layers, SCREEN)
 
 
@@ -330,37 +340,39 @@ def _slot(selected):
     return c
 
 
-PROFILE_BUTTONS = [  # folder, style, rectangle
-    ("b1_create", (209, 566, 196, 70)),
-    ("b1_rename", (414, 566, 196, 70)),
-    ("b1_delete", (619, 566, 196, 70)),
-    ("b1_back", (209, 662, 196, 70)),
-    ("b1_confirm", (619, 662, 196, 70)),
+PROFILE_BUTTONS = [  # folder, style, rectangle: wide enough for "Rename" clear of the edges
+    ("b1_create", (183, 566, 214, 70)),
+    ("b1_rename", (405, 566, 214, 70)),
+    ("b1_delete", (627, 566, 214, 70)),
+    ("b1_back", (183, 662, 214, 70)),
+    ("b1_confirm", (627, 662, 214, 70)),
 ]
 
 
 def write_profiles(out_dir):
     layers = [
         ("background", _menu_background(), 0, 0),
-        ("panel", _panel(700, 730), 162, 20),
+        ("panel", _panel(740, 730), 142, 20),
         ("slots", _slots_picture(), SLOT_X, SLOT_Y[0]),
         ("text/caption", _blank(560, 90), 232, 46),
         # The screen's press test walks the anchors in name order and takes positions
         # 2 to 6 for the five slots: "caption" and "list" come first, "select" last.
         ("text/list", _blank(10, 10), 0, 0),
         ("text/select", _blank(600, 40), 212, 138),
-        ("button/b1_normal", _gold_button(196, 70), 0, 0),
-        ("button/b1_over", _gold_button(196, 70, True), 0, 0),
+        ("button/b1_normal", _gold_button(214, 70), 0, 0),
+        ("button/b1_over", _gold_button(214, 70, True), 0, 0),
         ("button/b3_normal", _slot(True), 0, 0),
         ("button/b3_over", _slot(True), 0, 0),
     ]
     for n, y in enumerate(SLOT_Y, start=1):
+        lx, ly, lw, lh = _label_place(SLOT_X, y, SLOT_W, SLOT_H)
         layers += [("text/profile%d" % n, _blank(SLOT_W, SLOT_H), SLOT_X, y),
                    ("button/b3_p%d/pos" % n, _blank(SLOT_W, SLOT_H), SLOT_X, y),
-                   ("button/b3_p%d/label" % n, _blank(SLOT_W, SLOT_H), SLOT_X, y)]
+                   ("button/b3_p%d/label" % n, _blank(lw, lh), lx, ly)]
     for folder, (x, y, w, h) in PROFILE_BUTTONS:
+        lx, ly, lw, lh = _label_place(x, y, w, h - 6)
         layers += [("button/%s/pos" % folder, _blank(w, h), x, y),
-                   ("button/%s/label" % folder, _blank(w, h - 6), x, y)]
+                   ("button/%s/label" % folder, _blank(lw, lh), lx, ly)]
     write_layers(os.path.join(out_dir, "td", "data", "profiles"), layers, SCREEN)
 
 

@@ -428,7 +428,8 @@ def write_shop(out_dir):
         ("gems_plate", frame(230, 80), 774, 20),
         ("gems_icon", icon("gem", 44), 784, 38),
         ("text/caption", blank(500, 84), 228, 14),
-        ("text/gems", blank(160, 80), 834, 20),
+        # Inside the plate's frame with room to spare: a long balance shrinks into it.
+        ("text/gems", blank(150, 60), 838, 30),
         ("tabs/up_button_ac", _tab(True), 81, 116),
         ("tabs/up_button_in", _tab(False), 81, 116),
         ("item_plate/Layer_1", _item_plate(), px, py),

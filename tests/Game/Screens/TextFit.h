@@ -53,6 +53,10 @@ class Check {
 public:
     // Pixels a measured text may pass its box by (whole-pixel snapping).
     static constexpr float kSlack = 1.0f;
+    // A button's label keeps this share of the button's width clear on either side, and
+    // never less than the least margin: a label from edge to edge looks cut off.
+    static constexpr float kButtonMargin = 0.08f;
+    static constexpr float kLeastButtonMargin = 12.0f;
     static constexpr int kLongDigits = DecimalDigits(PlayerProgress::kMaxGems);
 
     // Texts holding one of these may shrink to fit: the player names the check put
@@ -120,14 +124,32 @@ public:
         }
     }
 
-    // A listed button's label in its label place: one line, unwrapped.
+    // A listed button's label in its label place: one line, unwrapped, and clear of
+    // the button's edges.
     void label(const std::string& where, const HUDButtonOver& button)
     {
         if (!button.hasLabel || button.label.empty())
             return;
-        text(where + " label of " + Narrow(button.name), button.label, button.font.Get(), 0.0f,
-             button.labelScale(),
+        const std::string at = where + " label of " + Narrow(button.name);
+        text(at, button.label, button.font.Get(), 0.0f, button.labelScale(),
              Box{button.labelRect[0], button.labelRect[1], button.labelRect[2], button.labelRect[3]});
+        const TDFrameEntry* frame = button.currentFrame();
+        if (!frame || !button.font)
+            return;
+        const float w = LayOutText(button.font.Get(), button.label, 0.0f).width * button.labelScale();
+        const float centre = button.labelRect[0] + button.labelRect[2] * 0.5f;
+        clearOfEdges(at + " \"" + Narrow(button.label) + "\": ", centre - w * 0.5f, centre + w * 0.5f,
+                     Box{frame->mX, frame->mY, frame->mWidth, frame->mHeight});
+    }
+
+    // A label from `left` to `right` inside `button`, clear of its left and right edges.
+    void clearOfEdges(const std::string& at, float left, float right, const Box& button)
+    {
+        const float margin = std::max(kLeastButtonMargin, kButtonMargin * button.w);
+        if (left < button.x + margin - kSlack || right > button.x + button.w - margin + kSlack)
+            problems.push_back(at + "runs from x " + Describe(left) + " to " + Describe(right) +
+                               ", closer than " + Describe(margin) + " to the edges of its button from " +
+                               Describe(button.x) + " to " + Describe(button.x + button.w));
     }
 
     // A text layer in its parent's space, against `box` in that space: where its

@@ -181,6 +181,10 @@ void Skin(textfit::Check& check, const std::string& where, SorvanDialog& dialog)
         for (layer::Layer* adopted : control->adoptedLayers)
             if (auto* text = dynamic_cast<layer::TextLayer*>(adopted)) {
                 check.layer(where + " control", *text, local);
+                const Box r = textfit::Check::rect(*text);
+                if (r.w > 0.0f)
+                    check.clearOfEdges(where + " control \"" + Narrow(text->text) + "\": ", r.x, r.x + r.w,
+                                       local);
                 texts.push_back(text);
             }
         check.apart(where + " control", texts);
@@ -432,6 +436,20 @@ void Shops(GameHarness& h, textfit::Check& check)
             ASSERT_NE(anchor, shop.textAnchors.end());
             const TDFrameEntry* a = anchor->second;
             check.layer("shop " + Narrow(place), *layerText, Box{a->mX, a->mY, a->mWidth, a->mHeight});
+        }
+        // The balance keeps clear of its plate's frame, however many digits it has.
+        constexpr float kPlateMargin = 8.0f;
+        const auto gemsPlate =
+            std::find_if(shop.images.begin(), shop.images.end(),
+                         [](const TDFrameEntry* image) { return image->mName == L"gems_plate"; });
+        ASSERT_NE(gemsPlate, shop.images.end());
+        for (const int gems : {7, 345, INT_MAX}) {
+            map->stats()->mGems = gems;
+            shop.update(0.0f);
+            check.layer("shop gems on its plate", *shop.gemsText,
+                        Box{(*gemsPlate)->mX + kPlateMargin, (*gemsPlate)->mY + kPlateMargin,
+                            (*gemsPlate)->mWidth - 2.0f * kPlateMargin,
+                            (*gemsPlate)->mHeight - 2.0f * kPlateMargin});
         }
         for (const HUDTabButton* tab : shop.tabBar->tabs)
             check.layer("shop tab", *tab->label, textfit::Check::picture(*tab->activeImage));
