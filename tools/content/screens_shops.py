@@ -269,8 +269,12 @@ def _header():
     return c
 
 
+# The footer begins below the fourth plate: a tab of four upgrades shows them whole.
+FOOTER_Y = ITEM[1] + 3 * 99 + ITEM[3] + 5
+
+
 def _footer():
-    c = Canvas(1024, 208)
+    c = Canvas(1024, 768 - FOOTER_Y)
     c.fill_gradient(PALETTE["panel_dark"], PALETTE["panel"])
     return c
 
@@ -424,7 +428,7 @@ def write_shop(out_dir):
     layers = [
         ("background", _backdrop(), 0, 0),
         ("back_header", _header(), 0, 0),
-        ("back_footer", _footer(), 0, 560),
+        ("back_footer", _footer(), 0, FOOTER_Y),
         ("gems_plate", frame(230, 80), 774, 20),
         ("gems_icon", icon("gem", 44), 784, 38),
         ("text/caption", blank(500, 84), 228, 14),

@@ -25,6 +25,7 @@
 #include "Source/TD/World/UpgradesTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +53,13 @@ layer::TextLayer* CentredText(file::ImageContainer* document, const wchar_t* pla
     if (const base::ImageInfo* info = document ? document->FindLayer(place) : nullptr)
         text->SetPosition(info->x + info->width * 0.5f, info->y + info->height * 0.5f, 0.0f);
     return text;
+}
+
+// The plates that stand whole from the first plate's place down to `footerTop`.
+int PlatesAbove(float footerTop, const base::ImageInfo& first)
+{
+    const float room = footerTop - static_cast<float>(first.y + first.height);
+    return std::max(1, static_cast<int>(std::floor(room / HUDShopWindow::kPlatePitch)) + 1);
 }
 
 int LevelGems()
@@ -110,6 +118,8 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
     if (document) {
         SetImageLayerFromDocument(header, document.get(), kZero, L"back_header");
         SetImageLayerFromDocument(footer, document.get(), kZero, L"back_footer");
+        if (const base::ImageInfo* first = document->FindLayer(L"item_plate/Layer_1"))
+            visiblePlates = PlatesAbove(footer->position.y, *first);
     }
     captionText = CentredText(document.get(), L"text/caption", 429.0f);
     captionText->SetText(Text(L"shop"));
@@ -195,7 +205,7 @@ void HUDShopWindow::buildItems(int tab)
             listLayer->AddChild(plate->plateImage);
         }
     }
-    const bool scrolls = static_cast<int>(plates.size()) > kVisiblePlates;
+    const bool scrolls = static_cast<int>(plates.size()) > visiblePlates;
     scrollBar->root->visible = scrolls;
     for (const wchar_t* arrow : {L"down_in", L"up_in"})
         if (TDButtonFrame* button = findButton(arrow))
@@ -205,7 +215,8 @@ void HUDShopWindow::buildItems(int tab)
 void HUDShopWindow::scrollListTo(float position)
 {
     const float count = static_cast<float>(plates.size());
-    listLayer->SetPosition(0.0f, -(count - kVisiblePlates) * position * kScrollPerPlate, 0.0f);
+    listLayer->SetPosition(0.0f, -(count - static_cast<float>(visiblePlates)) * position * kScrollPerPlate,
+                           0.0f);
 }
 
 bool HUDShopWindow::inListBand(int y) const
@@ -224,7 +235,7 @@ void HUDShopWindow::onMouseMove(int x, int y)
             plate->buyActive->visible = false;
     }
     HUDWindow::onMouseMove(x, y);
-    if (static_cast<int>(plates.size()) > kVisiblePlates) {
+    if (static_cast<int>(plates.size()) > visiblePlates) {
         if (dragState == 1)
             dragState = 2;
         if (scrollBar->held == 0) {
@@ -274,7 +285,7 @@ void HUDShopWindow::onMouseReleased(int x, int y)
 
 void HUDShopWindow::onWheel(int delta)
 {
-    if (static_cast<int>(plates.size()) <= kVisiblePlates)
+    if (static_cast<int>(plates.size()) <= visiblePlates)
         return;
     scrollBar->position =
         std::clamp(scrollBar->position - static_cast<float>(delta) * kWheelStep, 0.0f, 1.0f);

@@ -36,6 +36,7 @@ public:
 
 class HUDShopWindow : public HUDWindow {
 public:
+    // The plates shown at once without a document to tell (see visiblePlates).
     static constexpr int kVisiblePlates = 3;
     static constexpr float kPlatePitch = 99.0f, kScrollPerPlate = 105.0f;
 
@@ -72,4 +73,7 @@ public:
     layer::TextLayer* captionText = nullptr;
     layer::TextLayer* gemsText = nullptr;
     int dragState = 0;
+    // The plates that stand whole between the first plate's place and the footer: a
+    // longer list scrolls, a shorter one does not, and no plate shows cut in half.
+    int visiblePlates = kVisiblePlates;
 };

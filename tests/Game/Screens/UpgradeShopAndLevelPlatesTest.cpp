@@ -16,6 +16,9 @@
 #include "tests/Game/Screens/ShopHarness.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,17 +44,32 @@ HUDShopWindow* OpenShop(GameHarness& h)
     return dynamic_cast<HUDShopWindow*>(click::TopWindow(h));
 }
 
+// The shipped upgrades, every one of them in the first tab: a list longer than the
+// shop shows.
+std::string UpgradesInOneTab()
+{
+    std::ifstream in(GE_BINARY_DIR "/content/td/upgrades.xml", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* section : {"section=\"1\"", "section=\"2\""})
+        for (size_t at = text.find(section); at != std::string::npos; at = text.find(section, at))
+            text.replace(at, std::string(section).size(), "section=\"0\"");
+    return text;
+}
+
 TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
 {
-    RunGame("UpgradeShop.Scroll", NamedPlayer(), [](GameHarness& h) {
+    GameSetup setup = NamedPlayer();
+    setup.contentFiles["td/upgrades.xml"] = UpgradesInOneTab();
+    RunGame("UpgradeShop.Scroll", setup, [](GameHarness& h) {
         StartAtMainMenu(h);
-        // Every tower open: the tower tab lists four upgrades, one more than it shows.
+        // Everything open: the first tab lists more upgrades than it shows.
         PlayAll(Map(h)->progress(), 2, 3);
         HUDShopWindow* shop = OpenShop(h);
         ASSERT_NE(shop, nullptr);
-        ASSERT_EQ(shop->plates.size(), 4u);
+        const int hidden = static_cast<int>(shop->plates.size()) - shop->visiblePlates;
+        ASSERT_GT(hidden, 0);
         ASSERT_TRUE(shop->scrollBar->root->visible);
-        const float slack = (4 - HUDShopWindow::kVisiblePlates) * HUDShopWindow::kScrollPerPlate; // 105
+        const float slack = static_cast<float>(hidden) * HUDShopWindow::kScrollPerPlate;
         auto expectAt = [&](float position, const char* what) {
             EXPECT_FLOAT_EQ(shop->scrollBar->position, position) << what;
             EXPECT_FLOAT_EQ(shop->scrollBar->slider->position.y, 312.0f + 204.0f * position - 30.0f) << what;
@@ -112,15 +130,39 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
         h.Step(2);
         h.Screenshot("shop-scrolled");
 
-        // The third tab's three upgrades fit: no bar, no arrows, the wheel does nothing.
-        shop->currentTab = 2;
-        shop->buildItems(2);
-        ASSERT_EQ(shop->plates.size(), 3u);
+        // A list that fits (the second tab, emptied here): no bar, no arrows, the wheel
+        // does nothing.
+        shop->currentTab = 1;
+        shop->buildItems(1);
+        ASSERT_TRUE(shop->plates.empty());
         EXPECT_FALSE(shop->scrollBar->root->visible);
         EXPECT_FALSE(shop->findButton(L"down_in")->mVisible);
         EXPECT_FALSE(shop->findButton(L"up_in")->mVisible);
         shop->onWheel(-480);
         expectAt(0.0f, "a list that fits");
+    });
+}
+
+// Every shipped tab, everything open, shows its whole list: no plate runs under the
+// footer and no scroll bar stands beside a list that has room.
+TEST(UpgradeShopList, EveryShippedTabShowsItsPlatesWhole)
+{
+    RunGame("UpgradeShop.Whole", NamedPlayer(), [](GameHarness& h) {
+        StartAtMainMenu(h);
+        PlayAll(Map(h)->progress(), 2, 3);
+        HUDShopWindow* shop = OpenShop(h);
+        ASSERT_NE(shop, nullptr);
+        for (int tab = 0; tab < 3; ++tab) {
+            shop->currentTab = tab;
+            shop->buildItems(tab);
+            EXPECT_FALSE(shop->scrollBar->root->visible) << "tab " << tab;
+            for (const HUDItemPlate* plate : shop->plates)
+                EXPECT_LE(plate->plateImage->position.y + ImageHeight(plate->plateImage),
+                          shop->footer->position.y)
+                    << "tab " << tab << ": upgrade " << plate->upgradeId << " runs under the footer";
+            h.Step(2);
+            h.Screenshot("tab-" + std::to_string(tab));
+        }
     });
 }
 
