@@ -24,6 +24,7 @@
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
+#include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
@@ -285,6 +286,47 @@ TEST(HudInGame, WindowsOverALevelLeaveItsCountersInSight)
         h.Step(3);
         ASSERT_NE(hud->topWindow(), nullptr);
         check("a message", shown(*hud->topWindow()));
+    });
+}
+
+// The level title makes way for the first units: it does not hide the road while the
+// first wave walks in.
+TEST(HudInGame, TheLevelTitleMakesWayForTheFirstUnits)
+{
+    // The second level with one unit a second after the start, before the title would
+    // end by itself.
+    GameSetup setup;
+    setup.contentFiles["td/levels_normal/level_01_02.xml"] =
+        "<?xml version=\"1.0\" "
+        "encoding=\"utf-8\"?>\n<map><li>./td/data/maps/ep01_02/</li><budget>200</budget>"
+        "<points><point id=\"1\" x=\"20\" y=\"384\"><param name=\"spawn\" value=\"1\"/></point>"
+        "<point id=\"2\" x=\"1004\" y=\"384\"><param name=\"goal\" value=\"1\"/></point></points>"
+        "<links><link sid=\"1\" eid=\"2\" anchor_x=\"512\" anchor_y=\"384\"/></links><spots/>"
+        "<waves timeout=\"1\"><wave timeout=\"1\" spawn=\"1\" wipeAward=\"10\">"
+        "<enemy id=\"1\" upgrade=\"1\" x=\"0\" y=\"0\"/></wave></waves></map>\n";
+    setup.removedFiles = {"td/levels_normal/level_01_02.cache"};
+    RunGame("HudInGame.TheLevelTitleMakesWayForTheFirstUnits", setup, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        TDMap* map = Level(h);
+        ASSERT_NE(map, nullptr);
+        TDTutorial::Instance()->disable();
+        map->setEpisode(0);
+        map->setLevel(1);
+        ASSERT_TRUE(map->startLevel());
+        h.Step(2);
+        if (map->screen() == ScreenId::UnlockMessage) {
+            h.Step(60);
+            map->onScreenCommand(L"ok", 0, 0);
+        }
+        GameWindow* root = h.game()->mGameWindow;
+        ASSERT_NE(dynamic_cast<HUDLevelName*>(root->mModal2), nullptr)
+            << "the title shows as the level begins";
+        ASSERT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60 * 5));
+        ASSERT_NE(root->mModal2, nullptr) << "the unit came after the title: the fixture tests nothing";
+        h.Screenshot("first-unit");
+        h.StepSeconds(0.6f);
+        EXPECT_EQ(root->mModal2, nullptr) << "the title still hides the map as the units come";
+        h.Screenshot("title-gone");
     });
 }
 
