@@ -67,14 +67,14 @@ TEXTS = [(key, text) for _id, _f, _a, _c, key, text, _t, _cmds, _done in STEPS] 
 shell.add_texts(TEXTS)
 
 
-def _first_spot(out_dir):
-    """The first build spot of level 1 (its index 0 is the spot named "#0")."""
+def _level_spots(out_dir):
+    """The build spots of level 1, in file order (its index 0 is the spot named "#0")."""
     path = os.path.join(out_dir, "td", "levels_normal", "level_01_01.xml")
     try:
-        spot = ET.parse(path).getroot().find("spots/spot")
-        return float(spot.get("x")), float(spot.get("y"))
-    except (OSError, ET.ParseError, AttributeError, TypeError):
-        return 512.0, 384.0
+        spots = [(float(s.get("x")), float(s.get("y"))) for s in ET.parse(path).getroot().iterfind("spots/spot")]
+    except (OSError, ET.ParseError, TypeError, ValueError):
+        spots = []
+    return spots or [(512.0, 384.0)]
 
 
 def _panel():
@@ -102,32 +102,61 @@ def _arrow_left():
     return c
 
 
-def _step_layers(folder, target, spot):
-    """Pictures and the text place of one step's overlay, in screen coordinates."""
+# Where the crystal of the drop step lies: the game puts every crystal dropped under the
+# tutorial's override there.
+DROP_PLACE = (200, 200)
+# The panel's places, by preference: the top of the map, its bottom, and its middle
+# (over the road the units walk) only when neither edge will do.
+PANEL_YS = (90, 520, 300)
+# How far around a spot its tower's menu reaches, with the prices over its items.
+MENU_REACH = 120
+
+
+def _overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def _step_layers(folder, target, spots):
+    """Pictures and the text place of one step's overlay, in screen coordinates. The
+    panel never covers what the step points at (with the tower menu around a spot, and
+    the arrow); at an edge of the map it covers as few build spots as it can."""
+    on_spot = target in ("spot", "spot-side")
     side = target == "spot-side"
-    if target in ("spot", "spot-side"):
-        target = spot
-    panel_x, panel_y = (1024 - PANEL_W) // 2, 90
-    if target is not None and target[1] < 280:
-        panel_y = 520
-    layers = [(folder + "/panel", _panel(), panel_x, panel_y)]
+    if on_spot:
+        target = spots[0]
+    arrows, keep = [], []
     if side:
         # Right of the tower, its tip 40 units from the spot's centre.
-        layers.append((folder + "/arrow", _arrow_left(), int(target[0]) + 40, int(target[1]) - 28))
+        arrows.append((folder + "/arrow", _arrow_left(), int(target[0]) + 40, int(target[1]) - 28))
     elif target is not None:
         tx, ty = int(target[0]), int(target[1])
-        if ty > panel_y:  # the arrow hangs above the target, pointing down
-            layers.append((folder + "/arrow", _arrow(True), tx - 28, max(0, ty - 40 - 72)))
+        if ty - 40 - 72 >= 64:  # the arrow hangs above the target, pointing down
+            arrows.append((folder + "/arrow", _arrow(True), tx - 28, ty - 40 - 72))
         else:
-            layers.append((folder + "/arrow", _arrow(False), tx - 28, ty + 40))
+            arrows.append((folder + "/arrow", _arrow(False), tx - 28, ty + 40))
+    if target is not None:
+        reach = MENU_REACH if on_spot else 40
+        keep.append((target[0] - reach, target[1] - reach, 2 * reach, 2 * reach))
+    if folder == "drop":
+        keep.append((DROP_PLACE[0] - 40, DROP_PLACE[1] - 40, 80, 80))
+    keep += [(x, y, picture.width, picture.height) for _name, picture, x, y in arrows]
+    panel_x = (1024 - PANEL_W) // 2
+    spot_boxes = [(x - 36, y - 26, 72, 52) for x, y in spots]
+    choices = [(order == 2, sum(_overlap((panel_x, y, PANEL_W, PANEL_H), b) for b in spot_boxes), order, y)
+               for order, y in enumerate(PANEL_YS)
+               if not any(_overlap((panel_x, y, PANEL_W, PANEL_H), k) for k in keep)]
+    if not choices:
+        raise ValueError("the %s step's panel has no place clear of what it points at" % folder)
+    panel_y = min(choices)[3]
+    layers = [(folder + "/panel", _panel(), panel_x, panel_y)] + arrows
     places = [(folder + "/text", panel_x + 24, panel_y + 12, PANEL_W - 48, PANEL_H - 24)]
     return layers, places
 
 
-def _write_overlays(folder, spot):
+def _write_overlays(folder, spots):
     layers, places = [], []
     for _id, name, _a, _c, _k, _t, target, _cmds, _done in STEPS:
-        pictures, texts = _step_layers(name, target, spot)
+        pictures, texts = _step_layers(name, target, spots)
         layers += pictures
         places += texts
     _write_with_places(folder, layers, places)
@@ -256,6 +285,6 @@ def generate(out_dir, tools_dir):
     td = os.path.join(out_dir, "td")
     os.makedirs(td, exist_ok=True)
     _write_script(os.path.join(td, "tutorial.xml"))
-    _write_overlays(os.path.join(td, "data", "tutorial"), _first_spot(out_dir))
+    _write_overlays(os.path.join(td, "data", "tutorial"), _level_spots(out_dir))
     _write_skip(os.path.join(td, "data", "tutorial", "skip"))
     _write_message(os.path.join(td, "data", "message"))

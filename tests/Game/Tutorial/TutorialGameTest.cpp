@@ -470,6 +470,33 @@ TEST(TutorialGame, TheLevelsResultTakesDownTheHintOfAStepLeftUndone)
     });
 }
 
+namespace {
+
+// A hint covers nothing the player is to click: the overlay's pictures lie over none of
+// the level's build spots and none of the items of an open tower menu (with their
+// prices over them).
+void ExpectHintClear(TDMap* map, const std::string& step)
+{
+    std::vector<std::pair<std::string, layer::Rect>> places;
+    for (const TDFrameEntry* spot : map->levelArt()->mSpotSprites)
+        if (spot->mVisible)
+            places.push_back({"spot " + std::string(spot->mName.begin(), spot->mName.end()),
+                              layer::Rect{spot->mX, spot->mY, spot->mWidth, spot->mHeight}});
+    if (const TDContextMenu* menu = map->contextMenu())
+        for (const TDContextMenuItem* item : menu->items) {
+            float x = 0.0f, y = 0.0f;
+            menu->itemCenter(*item, 1.0f, &x, &y);
+            places.push_back({"a menu item", layer::Rect{x - 32.0f, y - 64.0f, 64.0f, 96.0f}});
+        }
+    for (const layer::Rect& hint : TDTutorial::Instance()->overlayPlaces)
+        for (const auto& [name, place] : places)
+            EXPECT_FALSE(hint.x < place.x + place.w && place.x < hint.x + hint.w &&
+                         hint.y < place.y + place.h && place.y < hint.y + hint.h)
+                << step << ": the hint at (" << hint.x << ", " << hint.y << ") covers " << name;
+}
+
+} // namespace
+
 TEST(TutorialGame, LevelOneWithTheShippedTutorial)
 {
     std::string saved;
@@ -504,6 +531,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             EXPECT_EQ(map->hud()->uiBlock, 2);
             h.Step(30);
             h.Screenshot("1-build-step");
+            ExpectHintClear(map, "the build step");
 
             // Another spot opens nothing; the marked one opens its build menu.
             TDFrameEntry* other = map->levelArt()->mSpotSprites[1];
@@ -537,6 +565,15 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             EXPECT_EQ(map->hud()->uiBlock, 0);
             EXPECT_EQ(tutorial->visible, 1);
             h.Screenshot("2-upgrade-step");
+            // The tower's menu open, as the step asks: its upgrade stays in sight.
+            const TDTower* tower = map->towers().front();
+            h.Click(tower->x, tower->y - 20.0f);
+            h.Step(20);
+            ASSERT_NE(map->contextMenu(), nullptr);
+            h.Screenshot("2-upgrade-step-menu");
+            ExpectHintClear(map, "the upgrade step");
+            h.Click(tower->x, tower->y - 20.0f);
+            h.Step(20);
 
             // The skip button asks first; confirming ends the tutorial.
             ASSERT_NE(tutorial->skipButton, nullptr);
