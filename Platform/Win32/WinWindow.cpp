@@ -177,6 +177,17 @@ std::uint64_t Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, long c
     return q.serial;
 }
 
+// A request to close (the frame's close button, a quit request such as SIGTERM) goes
+// ahead of the input that still waits: Windows sends it to the window at once, and a
+// long queue of keys (a paste, a macro, a loaded machine) must not hold the end back.
+// The keys stay queued for a window that refuses to close.
+void PostClose(HWND hwnd)
+{
+    Post(hwnd, WM_CLOSE, 0, 0);
+    LayerState& s = State();
+    std::rotate(s.queue.begin(), s.queue.end() - 1, s.queue.end());
+}
+
 void ReleaseClaimsAtExit();
 
 void (*gDisplayLostHandler)() = nullptr;
@@ -476,7 +487,7 @@ void TranslateWindowEvent(HWND hwnd, const SDL_WindowEvent& e)
         SetActive(hwnd, false);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        Post(hwnd, WM_CLOSE, 0, 0);
+        PostClose(hwnd);
         break;
     default:
         break;
@@ -541,7 +552,7 @@ void Translate(const SDL_Event& e)
     case SDL_QUIT:
         for (const auto& w : s.windows)
             if (w->live)
-                Post(w.get(), WM_CLOSE, 0, 0);
+                PostClose(w.get());
         break;
     case SDL_WINDOWEVENT:
         if (HWND hwnd = FromSdlId(e.window.windowID))

@@ -2,6 +2,8 @@
 // Windows, messages, timers, the cursor and monitors of the Win32 subset, over SDL2.
 // Every window is an SDL window with an OpenGL surface; its messages wait in one
 // queue of the process, filled from SDL's events each time the queue is looked at.
+// WM_CLOSE for the frame's close button or a quit request (SIGTERM, SIGINT) goes ahead
+// of the input waiting there.
 #include "Platform/Win32/WinKeyboard.h"
 #include "Platform/Win32/WinTypes.h"
 

@@ -4,6 +4,7 @@
 #include "Platform/Win32/WinTest.h"
 #include "Platform/Win32/Windows.h"
 #include <SDL.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -397,6 +398,50 @@ TEST_F(WinWindowTest, CloseByDefaultDestroysAndAltF4AsksToClose)
     EXPECT_EQ(msg.message, WM_CLOSE);
     DispatchMessageW(&msg);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A quit request (SIGTERM through SDL's handler, the frame's close button) is the next
+// message even behind a long queue of keys, and the keys are all still there after it
+// for a window that stays open.
+TEST_F(WinWindowTest, AQuitRequestGoesAheadOfTheKeysThatWait)
+{
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_TRUE(current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+        << "SDL's video start installs the handler that turns SIGTERM into a quit request";
+    const struct {
+        const char* what;
+        void (*request)(HWND);
+    } cases[] = {
+        {"SIGTERM", [](HWND) { raise(SIGTERM); }},
+        {"the close button",
+         [](HWND window) {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_CLOSE;
+             e.window.windowID = SDL_GetWindowID(Win32_SdlWindow(window));
+             SDL_PushEvent(&e);
+         }},
+    };
+    constexpr int kKeys = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < kKeys; ++i) {
+            Win32_TestPostMessage(hwnd, WM_KEYDOWN, 'A', 0x001E0001, 'a');
+            Win32_TestPostMessage(hwnd, WM_KEYUP, 'A', static_cast<LPARAM>(0xC01E0001u));
+        }
+        c.request(hwnd);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, WM_CLOSE);
+        int keys = 0;
+        while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) {
+            keys += msg.message == WM_KEYDOWN ? 1 : 0;
+            if (msg.message == WM_PAINT)
+                DispatchMessageW(&msg); // validates; it would come again otherwise
+        }
+        EXPECT_EQ(keys, kKeys) << "a key was lost";
+    }
 }
 
 TEST_F(WinWindowTest, ShowStatesPlacementAndMoves)
