@@ -7,14 +7,18 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -329,6 +333,124 @@ bool HeadlessVideo()
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
+
+// SDL draws a message box in a process it forks and waits for, deaf to signals. The box's
+// process must end with the program, whichever way it ends: it takes default signal
+// dispositions (not the program's handlers, which only ask the program to quit), dies
+// with its parent, and a SIGTERM or SIGINT that the program handles ends it too, so that
+// the wait returns and the program goes on to its end.
+thread_local bool tShowingBox = false; // the fork is the box's
+pid_t gBoxParent = 0;
+int gBoxPipe[2] = {-1, -1}; // the child's process id, from the child
+std::atomic<pid_t> gBoxChild{0};
+std::atomic<bool> gBoxQuit{false}; // a signal came before the child was known
+constexpr int kBoxSignals[] = {SIGTERM, SIGINT};
+struct sigaction gBoxChained[std::size(kBoxSignals)];
+
+void EndBox()
+{
+    const pid_t child = gBoxChild.load();
+    if (child > 0)
+        kill(child, SIGTERM);
+}
+
+void BoxSignal(int signal, siginfo_t* info, void* context)
+{
+    gBoxQuit.store(true);
+    EndBox();
+    for (std::size_t i = 0; i < std::size(kBoxSignals); ++i) {
+        if (kBoxSignals[i] != signal)
+            continue;
+        const struct sigaction& chained = gBoxChained[i];
+        if (chained.sa_flags & SA_SIGINFO)
+            chained.sa_sigaction(signal, info, context);
+        else
+            chained.sa_handler(signal);
+    }
+}
+
+void BoxChildAtFork()
+{
+    if (!tShowingBox)
+        return;
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        sigaction(signal, &defaults, nullptr); // SIGKILL and SIGSTOP refuse, as they may
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != gBoxParent)
+        _exit(1); // the parent is already gone
+    const pid_t self = getpid();
+    if (write(gBoxPipe[1], &self, sizeof self) != sizeof self)
+        _exit(1); // the parent could not end this box
+    close(gBoxPipe[0]);
+    close(gBoxPipe[1]);
+}
+
+void BoxParentAtFork()
+{
+    if (!tShowingBox || gBoxPipe[0] < 0)
+        return;
+    // Without a child (the fork failed) the read ends at once.
+    close(gBoxPipe[1]);
+    gBoxPipe[1] = -1;
+    pid_t child = 0;
+    ssize_t got;
+    do {
+        got = read(gBoxPipe[0], &child, sizeof child);
+    } while (got < 0 && errno == EINTR);
+    if (got == sizeof child) {
+        gBoxChild.store(child);
+        if (gBoxQuit.load())
+            EndBox();
+    }
+}
+
+// Shows the box through SDL with the box's process watched as above.
+bool ShowBox(Uint32 flags, const char* title, const char* body)
+{
+    static const bool registered = pthread_atfork(nullptr, &BoxParentAtFork, &BoxChildAtFork) == 0;
+    if (!registered || pipe2(gBoxPipe, O_CLOEXEC) != 0)
+        return SDL_ShowSimpleMessageBox(flags, title, body, nullptr) == 0;
+    gBoxParent = getpid();
+    gBoxChild.store(0);
+    gBoxQuit.store(false);
+    bool forwarded[std::size(kBoxSignals)] = {};
+    for (std::size_t i = 0; i < std::size(kBoxSignals); ++i) {
+        // Only a handler needs help: a default disposition ends the program, and with it
+        // the box; an ignored signal stays ignored.
+        if (sigaction(kBoxSignals[i], nullptr, &gBoxChained[i]) != 0 ||
+            (!(gBoxChained[i].sa_flags & SA_SIGINFO) &&
+             (gBoxChained[i].sa_handler == SIG_DFL || gBoxChained[i].sa_handler == SIG_IGN)))
+            continue;
+        struct sigaction forward {};
+        forward.sa_sigaction = &BoxSignal;
+        forward.sa_flags = SA_SIGINFO;
+        sigemptyset(&forward.sa_mask);
+        forwarded[i] = sigaction(kBoxSignals[i], &forward, nullptr) == 0;
+    }
+    tShowingBox = true;
+    const bool shown = SDL_ShowSimpleMessageBox(flags, title, body, nullptr) == 0;
+    tShowingBox = false;
+    for (std::size_t i = 0; i < std::size(kBoxSignals); ++i) {
+        struct sigaction current {};
+        // The chained handler may have put itself back in the meantime (SDL's does).
+        if (forwarded[i] && sigaction(kBoxSignals[i], nullptr, &current) == 0 &&
+            (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &BoxSignal)
+            sigaction(kBoxSignals[i], &gBoxChained[i], nullptr);
+    }
+    gBoxChild.store(0);
+    for (int& end : gBoxPipe) {
+        if (end >= 0)
+            close(end);
+        end = -1;
+    }
+    return shown;
+}
 } // namespace
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
@@ -349,7 +471,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
             flags = SDL_MESSAGEBOX_ERROR;
         else if ((type & 0xF0) == MB_ICONWARNING)
             flags = SDL_MESSAGEBOX_WARNING;
-        shown = SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), nullptr) == 0;
+        shown = ShowBox(flags, title.c_str(), body.c_str());
     }
     if (!shown) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());

@@ -175,6 +175,40 @@ TEST_F(ProgramRun, ASecondCopyStepsAsideForTheFirst)
     EXPECT_EQ(WaitExit(60s), 0);
 }
 
+// Content that cannot make a screen shows a box as the start ends, drawn by a process of
+// its own, and the game waits for it: SIGTERM ends the game and its box, and a game
+// killed outright takes its box along.
+TEST_F(ProgramRun, TheStartUpBoxNeverOutlivesTheGame)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* font : {"main_32_1", "main_32_2", "main_42_2", "main_80", "main_42_3"})
+        files.emplace_back(std::string("td/data/fonts/") + font + ".fnt", "no font");
+    MakeContent(root / "content", files);
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        XServer server;
+        ASSERT_TRUE(server.Start()) << "Xvfb (scripts/setup.sh installs it) did not start";
+        Start({"--data_path", (root / "content").string()}, "x11", {"DISPLAY=" + server.display});
+        const auto shows = [&] { return server.ShowsWindow("Error"); };
+        auto end = std::chrono::steady_clock::now() + 60s;
+        while (!shows() && WaitExit(20ms) == -1 && std::chrono::steady_clock::now() < end) {
+        }
+        ASSERT_TRUE(shows()) << "no box came at " << server.display << ": " << Stderr();
+        ASSERT_TRUE(game.Signal(signal));
+        const int status = WaitExit(10s);
+        EXPECT_NE(status, -1) << "the game still waits for its box";
+        if (signal == SIGTERM) {
+            EXPECT_EQ(status, 1) << Stderr(); // the start failed
+        }
+        end = std::chrono::steady_clock::now() + 10s;
+        while (shows() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(shows()) << "the box outlived the game";
+        game.Kill();
+        fs::remove_all(UserFolder());
+    }
+}
+
 // Start-up that cannot go on ends with status 1 and says why on stderr; what is wrong
 // with the command line or the content is found before the per-user folder is touched.
 TEST_F(ProgramRun, StartUpThatCannotGoOnSaysWhy)

@@ -1,9 +1,13 @@
 #include "tests/Support/XServer.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +20,10 @@ bool XServer::Start(const std::string& screen)
     if (pipe(fds) != 0)
         return false;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> argv{"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen};
+    // -noreset: a test's own short connections (ShowsWindow) would otherwise reset the
+    // server each time the last client leaves, and a program connecting then is refused.
+    std::vector<std::string> argv{"Xvfb",     "-displayfd", fd,  "-nolisten", "tcp",
+                                  "-noreset", "-screen",    "0", screen};
     std::vector<char*> argvPtrs;
     for (std::string& a : argv)
         argvPtrs.push_back(a.data());
@@ -51,4 +58,32 @@ void XServer::End()
         waitpid(pid, nullptr, 0);
     }
     pid = -1;
+}
+
+bool XServer::ShowsWindow(const std::string& title) const
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x)
+        return false;
+    Window root = DefaultRootWindow(x);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes{};
+            // The name as its bytes, of whatever type it was set with (SDL's boxes use UTF-8).
+            XTextProperty name{};
+            if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+                XGetWMName(x, children[i], &name) && name.value)
+                found = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+            if (name.value)
+                XFree(name.value);
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(x);
+    return found;
 }

@@ -14,6 +14,8 @@ public:
     // False when Xvfb cannot start (scripts/setup.sh installs it with the tests).
     bool Start(const std::string& screen = "640x480x24");
     void End();
+    // Whether a mapped top-level window with this title is on the display now.
+    bool ShowsWindow(const std::string& title) const;
 
     std::string display; // ":N" once started
 
