@@ -1,4 +1,5 @@
 #include "Framework/GameApplication.h"
+#include "Core/App/Win32/UserFolderLock.h"
 #include "Core/Base/ImageInfo.h"
 #include "Core/Base/Log.h"
 #include "Core/File/FileManager.h"
@@ -238,6 +239,9 @@ GEResultEnum GameApplication::StartGame()
     (void)OnStartup(); // a hook for the game that has nothing to stop yet
     if (GEResultEnum result = PreInit())
         return result;
+    // Another copy has the per-user folder: it was brought forward instead.
+    if (stopping)
+        return GE_OK;
 
     UpdateVirtualRect();
     // Made before the display is looked at: its shader compiler readies itself meanwhile.
@@ -304,6 +308,40 @@ GEResultEnum GameApplication::StartGame()
     // loaded beside them would hold the dynamic loader's lock that they wait for.
     StartWorkAhead();
     return InitContent();
+}
+
+GEResultEnum GameApplication::ClaimUserFolder(const std::wstring& folder)
+{
+    std::wstring why;
+    switch (app::UserFolderLock::Take(folder, why)) {
+    case app::UserFolderLock::Result::Taken:
+        return GE_OK;
+    case app::UserFolderLock::Result::ReadOnly:
+        GE_LOG(L"The per-user folder %s is not locked against a second copy: it cannot be written (%s)\n")
+            << folder << why;
+        return GE_OK;
+    case app::UserFolderLock::Result::Held:
+        // Said, or the copy would end as if it had not started.
+        if (app::WindowWin32::BringForward(caption))
+            GE_LOG(L"%s is already running: its window was brought forward, and this copy ends (its per-user "
+                   L"folder %s is in use).\n")
+                << caption << folder;
+        else
+            GE_LOG(L"%s is already running: this copy ends (its per-user folder %s is in use).\n")
+                << caption << folder;
+        secondInstance = 1;
+        Stop();
+        return GE_OK;
+    case app::UserFolderLock::Result::Failed:
+        break;
+    }
+    GE_LOG(L"Start-up failed: the per-user folder %s cannot be used: %s\n") << folder << why;
+    Stop();
+    exitCode = 1;
+    const std::wstring text =
+        L"The game cannot start: its per-user folder cannot be used (" + why + L").\n\n" + folder;
+    MessageBoxW(nullptr, text.c_str(), L"Error", MB_ICONERROR);
+    return GE_FAIL;
 }
 
 bool GameApplication::FindDataFolder(std::wstring& folder)

@@ -99,6 +99,14 @@ public:
     // The content folder that start-up reads from (see `installedDataFolders`); false,
     // logged, when "--data_path" is malformed or no folder holds the content.
     bool FindDataFolder(std::wstring& folder);
+    // Claims the per-user folder (ending in '/') for this copy of the program before
+    // any file there is read or written (app::UserFolderLock); the game's PreInit
+    // calls it once `caption` is known. GE_OK to go on, also for a folder that cannot
+    // be written, which no copy can change. Another copy holding it: that copy's window
+    // is brought forward, this copy says so, is the second instance and stops (GE_OK;
+    // start-up then ends). A folder that cannot be used at all (a path longer than the
+    // system takes) is reported on stderr and in a message box: GE_FAIL, exit status 1.
+    GEResultEnum ClaimUserFolder(const std::wstring& folder);
 
     // Waits for the display between two passes of the main loop (FramePacer).
     void WaitForNextPass() override;

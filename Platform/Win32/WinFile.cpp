@@ -10,6 +10,7 @@
 #include <fnmatch.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -90,6 +91,8 @@ DWORD ErrorFromErrno(int error)
         return ERROR_FILENAME_EXCED_RANGE;
     case ENOTEMPTY:
         return ERROR_DIR_NOT_EMPTY;
+    case ENOLCK:
+        return ERROR_NOT_SUPPORTED;
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     default:
@@ -374,6 +377,31 @@ BOOL FlushFileBuffers(HANDLE file)
         result = ::fsync(record->fd);
     } while (result != 0 && errno == EINTR);
     return result == 0 ? TRUE : FailFromErrno();
+}
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD, DWORD, LPOVERLAPPED)
+{
+    FileRecord* record = Lookup<FileRecord>(gFiles, file);
+    if (!record)
+        return FailWith(ERROR_INVALID_HANDLE);
+    int operation = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
+    if (flags & LOCKFILE_FAIL_IMMEDIATELY)
+        operation |= LOCK_NB;
+    int result;
+    do {
+        result = ::flock(record->fd, operation);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return TRUE;
+    return errno == EWOULDBLOCK ? FailWith(ERROR_LOCK_VIOLATION) : FailFromErrno();
+}
+
+BOOL UnlockFileEx(HANDLE file, DWORD, DWORD, DWORD, LPOVERLAPPED)
+{
+    FileRecord* record = Lookup<FileRecord>(gFiles, file);
+    if (!record)
+        return FailWith(ERROR_INVALID_HANDLE);
+    return ::flock(record->fd, LOCK_UN) == 0 ? TRUE : FailFromErrno();
 }
 
 BOOL DeleteFileW(LPCWSTR path)

@@ -37,6 +37,8 @@ constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_LOCK_VIOLATION = 33;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INVALID_NAME = 123;
@@ -47,7 +49,13 @@ constexpr DWORD ERROR_DIRECTORY = 267;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-struct OVERLAPPED;
+struct OVERLAPPED {
+    std::uintptr_t Internal;
+    std::uintptr_t InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+};
 using LPOVERLAPPED = OVERLAPPED*;
 
 struct FILETIME {
@@ -91,6 +99,18 @@ DWORD GetFileType(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
 // Waits until what was written is on the disk (fsync).
 BOOL FlushFileBuffers(HANDLE file);
+
+constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+// Locks the whole file for this handle, whatever range is given (the stand-in has no
+// byte ranges): a lock through any other handle, of this process or another, is
+// refused with ERROR_LOCK_VIOLATION under LOCKFILE_FAIL_IMMEDIATELY and waited for
+// otherwise. A file system without locks gives ERROR_NOT_SUPPORTED. Closing the handle
+// (or the end of the process) unlocks.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                LPOVERLAPPED overlapped);
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED overlapped);
 
 BOOL DeleteFileW(LPCWSTR path);
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);

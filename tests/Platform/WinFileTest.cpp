@@ -277,4 +277,46 @@ TEST_F(WinFileTest, OpeningNeverWaitsAndTheFileTypeTellsWhatWasOpened)
     EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
 }
 
+// A whole-file lock holds against every other handle, in this process and in another,
+// and goes with its handle.
+TEST_F(WinFileTest, AFileLockExcludesEveryOtherHandleUntilItsHandleCloses)
+{
+    const auto open = [&] {
+        return CreateFileW(At("lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
+    const DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    OVERLAPPED whole{};
+    HANDLE first = open();
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFileEx(first, exclusive, 0, MAXDWORD, MAXDWORD, &whole));
+    EXPECT_TRUE(LockFileEx(first, exclusive, 0, MAXDWORD, MAXDWORD, &whole)) << "its own handle again";
+
+    HANDLE second = open();
+    EXPECT_FALSE(LockFileEx(second, exclusive, 0, MAXDWORD, MAXDWORD, &whole));
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child's own handle: its inherited descriptor of `first` shares the lock.
+        HANDLE mine = open();
+        const bool refused = !LockFileEx(mine, exclusive, 0, MAXDWORD, MAXDWORD, &whole) &&
+                             GetLastError() == ERROR_LOCK_VIOLATION;
+        _exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the lock";
+
+    EXPECT_TRUE(CloseHandle(first));
+    EXPECT_TRUE(LockFileEx(second, exclusive, 0, MAXDWORD, MAXDWORD, &whole))
+        << "the lock went with its handle";
+    EXPECT_TRUE(UnlockFileEx(second, 0, MAXDWORD, MAXDWORD, &whole));
+    CloseHandle(second);
+    EXPECT_FALSE(LockFileEx(second, exclusive, 0, MAXDWORD, MAXDWORD, &whole));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 } // namespace

@@ -55,9 +55,16 @@ void XServer::End()
 {
     if (pid > 0) {
         kill(pid, SIGTERM);
+        kill(pid, SIGCONT); // a frozen server ends too
         waitpid(pid, nullptr, 0);
     }
     pid = -1;
+}
+
+void XServer::Freeze(bool frozen)
+{
+    if (pid > 0)
+        kill(pid, frozen ? SIGSTOP : SIGCONT);
 }
 
 bool XServer::ShowsWindow(const std::string& title) const

@@ -14,6 +14,9 @@ public:
     // False when Xvfb cannot start (scripts/setup.sh installs it with the tests).
     bool Start(const std::string& screen = "640x480x24");
     void End();
+    // Stops the server (SIGSTOP) or lets it go on: a program that talks to a stopped
+    // server waits at its first request.
+    void Freeze(bool frozen);
     // Whether a mapped top-level window with this title is on the display now.
     bool ShowsWindow(const std::string& title) const;
 

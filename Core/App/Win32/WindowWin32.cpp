@@ -20,7 +20,7 @@ input::point MessagePoint(LPARAM lParam)
 
 WindowWin32::WindowWin32(input::InputWin32* input) : base::Task(false, false, true, true), input(input)
 {
-    className = L"ApplicationWindow";
+    className = ClassName;
 }
 
 WindowWin32::~WindowWin32()
@@ -47,14 +47,22 @@ void WindowWin32::OnDeactivate() {}
 
 void WindowWin32::OnCreated() {}
 
+bool WindowWin32::BringForward(const std::wstring& caption)
+{
+    const HWND found = FindWindowW(ClassName, caption.c_str());
+    if (!found)
+        return false;
+    ShowWindow(found, SW_RESTORE);
+    return true;
+}
+
 GEResultEnum WindowWin32::Create(const point& windowPosition, const size& outerSize, const size& innerSize,
                                  bool isWindowed, const std::wstring& windowCaption)
 {
     caption = windowCaption;
-    className = L"ApplicationWindow";
+    className = ClassName;
 
-    if (HWND found = FindWindowW(className.c_str(), caption.c_str())) {
-        ShowWindow(found, SW_RESTORE);
+    if (BringForward(caption)) {
         // Otherwise the copy would end without a word, as if it had not started.
         GE_LOG(L"%s is already running: its window was brought forward, and this copy ends.\n") << caption;
         Application* application = GetApplication();

@@ -21,6 +21,7 @@ public:
     static constexpr UINT_PTR TimerId = 100;
     static constexpr UINT TimerPeriodMs = 10;
     static constexpr WPARAM CloseCommand = 105;
+    static constexpr const wchar_t* ClassName = L"ApplicationWindow";
 
     explicit WindowWin32(input::InputWin32* input);
     ~WindowWin32() override;
@@ -35,6 +36,9 @@ public:
     // The window's picture was lost or laid out anew (WM_PAINT).
     virtual void OnPaint() {}
 
+    // The window of the program's copy with this caption, restored and brought to
+    // the front; false when no such window can be found.
+    static bool BringForward(const std::wstring& caption);
     // Refuses a second instance (restores the first one's window, sets the
     // application's secondInstance and stops it; result 0), else opens the window.
     GEResultEnum Create(const point& position, const size& windowSize, const size& clientSize, bool windowed,

@@ -107,7 +107,9 @@ Profiles::Profiles() = default;
 
 Profiles::~Profiles()
 {
-    if (document && (saveDue || !(app::Application::Exists() && GetApplication()->noSave))) {
+    // A second copy of the program saves nothing: the first one owns the file.
+    const bool second = app::Application::Exists() && GetApplication()->secondInstance;
+    if (document && !second && (saveDue || !(app::Application::Exists() && GetApplication()->noSave))) {
         savesHeld = false;
         write();
     }

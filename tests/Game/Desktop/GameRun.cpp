@@ -42,11 +42,16 @@ GameRun::~GameRun()
 
 bool GameRun::Start(const std::string& display)
 {
-    return game.Start(kProgram, {"--data_path", (root / "data").string()},
+    return StartCopy(display, game, "stderr.txt");
+}
+
+bool GameRun::StartCopy(const std::string& display, ChildProcess& copy, const std::string& stderrName) const
+{
+    return copy.Start(kProgram, {"--data_path", (root / "data").string()},
                       {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                        "XDG_DATA_HOME=" + (root / "data-home").string(),
                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "HOME=" + (root / "home").string()},
-                      root / "stderr.txt");
+                      root / stderrName);
 }
 
 int GameRun::WaitExit(std::chrono::milliseconds limit)
@@ -76,9 +81,9 @@ std::string GameRun::Log() const
     return ReadTextFile(UserFolder() / "log.html");
 }
 
-std::string GameRun::Stderr() const
+std::string GameRun::Stderr(const std::string& name) const
 {
-    return ReadTextFile(root / "stderr.txt");
+    return ReadTextFile(root / name);
 }
 
 } // namespace desktop

@@ -22,6 +22,9 @@ public:
 
     // Starts the program on `display` ("--data_path" to its data folder).
     bool Start(const std::string& display);
+    // Starts another copy of the program in `copy`, on the same display and folders,
+    // its stderr in the file `stderrName` of the run's folder (read with Stderr).
+    bool StartCopy(const std::string& display, ChildProcess& copy, const std::string& stderrName) const;
     pid_t Pid() const { return game.Pid(); }
     // The exit status, or -1 while it still runs after `limit`.
     int WaitExit(std::chrono::milliseconds limit);
@@ -31,7 +34,7 @@ public:
     std::filesystem::path UserFolder() const;
     std::string ProfilesXml() const;
     std::string Log() const;
-    std::string Stderr() const;
+    std::string Stderr(const std::string& name = "stderr.txt") const;
 
 private:
     std::filesystem::path root;

@@ -1,5 +1,7 @@
-// The game's process at a real window: SIGTERM ends the game at once even behind a long
-// queue of typed keys.
+// The game's process at a real window: two copies started together on one per-user
+// folder, many times over (with and without a window manager, over a good profile and
+// a damaged one with a good backup), never both run and never lose the progress; and
+// SIGTERM ends the game at once even behind a long queue of typed keys.
 #include "tests/Game/Desktop/GameRun.h"
 #include "tests/Game/Desktop/Player.h"
 #include "tests/Game/Desktop/XDisplay.h"
@@ -7,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -14,11 +19,82 @@ namespace {
 
 using namespace desktop;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const char* const kProgress = "<Profiles currentProfile=\"Keeper\">\n"
+                              "    <Profile name=\"Keeper\" lastEpisode=\"2\">\n"
+                              "        <gems amount=\"77\"/>\n"
+                              "    </Profile>\n"
+                              "</Profiles>\n";
 
 bool Has(const std::string& text, const std::string& needle)
 {
     return text.find(needle) != std::string::npos;
 }
+
+class RealWindowCopies : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealWindowCopies, TwoStartedTogetherNeverBothRunNorLoseTheProgress)
+{
+    const bool windowManager = GetParam();
+    XDisplay display;
+    ASSERT_TRUE(display.Start(1024, 768, windowManager)) << display.Error();
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool damaged = round % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "round " << round << (damaged ? ", damaged profile" : ""));
+        GameRun game(std::string("copies-") + (windowManager ? "wm-" : "") + std::to_string(round));
+        const fs::path user = game.UserFolder();
+        fs::create_directories(user);
+        std::ofstream(user / "profiles.xml", std::ios::binary) << (damaged ? "not xml" : kProgress);
+        if (damaged)
+            std::ofstream(user / "profiles.xml.bak", std::ios::binary) << kProgress;
+
+        ChildProcess second;
+        ASSERT_TRUE(game.Start(display.Name()));
+        ASSERT_TRUE(game.StartCopy(display.Name(), second, "stderr-second.txt"));
+        // One of them steps aside at once; the other one's window comes.
+        int firstStatus = -1, secondStatus = -1;
+        ASSERT_TRUE(Player::WaitUntil(
+            [&] {
+                if (firstStatus == -1)
+                    firstStatus = game.WaitExit(0ms);
+                if (secondStatus == -1)
+                    secondStatus = second.WaitExit(0ms);
+                return firstStatus != -1 || secondStatus != -1 ||
+                       (display.FindWindow(game.Pid()) && display.FindWindow(second.Pid()));
+            },
+            60s))
+            << "neither copy came to anything";
+        ASSERT_TRUE(firstStatus != -1 || secondStatus != -1) << "both copies run, each with its window";
+        const bool firstStays = firstStatus == -1;
+        const std::string asideErrors = firstStays ? game.Stderr("stderr-second.txt") : game.Stderr();
+        EXPECT_EQ(firstStays ? secondStatus : firstStatus, 0) << asideErrors;
+        EXPECT_TRUE(Has(asideErrors, "is already running")) << asideErrors;
+        const pid_t stays = firstStays ? game.Pid() : second.Pid();
+        EXPECT_TRUE(Player::WaitUntil([&] { return display.FindWindow(stays) != 0; }, 60s))
+            << "the copy that runs shows no window";
+        if (firstStays) {
+            EXPECT_EQ(game.Terminate(60s), 0) << game.Stderr();
+        } else {
+            EXPECT_TRUE(second.Signal(SIGTERM) && second.WaitExit(60s) == 0)
+                << game.Stderr("stderr-second.txt");
+        }
+
+        EXPECT_TRUE(Has(game.ProfilesXml(), "name=\"Keeper\"")) << "the progress is lost:\n"
+                                                                << game.ProfilesXml();
+        if (damaged) {
+            EXPECT_FALSE(fs::exists(user / "profiles.xml.damaged-2")) << "a good file was taken for damaged";
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, RealWindowCopies, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& item) {
+                             return std::string(item.param ? "Openbox" : "NoWindowManager");
+                         });
 
 // Keys come faster than the frames take them (a paste, a macro, a loaded machine): the
 // game works them off one by one, and SIGTERM, as the end of a session sends it, is

@@ -255,24 +255,39 @@ TEST_F(ProfilesTest, KilledMidSaveTheFileIsAlwaysCompleteAndParseable)
     EXPECT_EQ(checked, 20);
 }
 
-// The exit save runs when the singletons go, unless the application says not to.
+// The exit save runs when the singletons go, unless the application says not to, or is
+// a second copy of the program (the first one owns the file).
 TEST_F(ProfilesTest, ExitSaveAndTheNoSaveFlag)
 {
-    for (bool noSave : {false, true}) {
+    const struct {
+        bool noSave, second;
+        bool pending; // a held save waits for the exit
+        bool saved;
+    } cases[] = {{false, false, false, true},
+                 {true, false, false, false},
+                 {true, false, true, true},
+                 {false, true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "no save " << c.noSave << ", second copy " << c.second);
         fs::remove(folder / "profiles.xml");
         std::fflush(stdout);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            GetApplication()->noSave = noSave ? 1 : 0;
-            Load()->selectProfile(L"AtExit");
+            GetApplication()->noSave = c.noSave ? 1 : 0;
+            GetApplication()->secondInstance = c.second ? 1 : 0;
+            Profiles* profiles = Load();
+            profiles->holdSaves(true);
+            profiles->selectProfile(L"AtExit");
+            if (c.pending)
+                profiles->save();
             std::exit(0);
         }
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(fs::exists(folder / "profiles.xml"), !noSave);
-        if (!noSave) {
+        EXPECT_EQ(fs::exists(folder / "profiles.xml"), c.saved);
+        if (c.saved) {
             EXPECT_NE(ReadAll(folder / "profiles.xml").find("AtExit"), std::string::npos);
         }
     }
