@@ -498,6 +498,32 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID inf
     return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info)
+{
+    FileRecord* record = Lookup<FileRecord>(gFiles, file);
+    if (!record)
+        return FailWith(ERROR_INVALID_HANDLE);
+    if (!info)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    struct stat found {};
+    if (::fstat(record->fd, &found) != 0)
+        return FailFromErrno();
+    const auto device = static_cast<std::uint64_t>(found.st_dev);
+    const auto inode = static_cast<std::uint64_t>(found.st_ino);
+    const auto size = static_cast<std::uint64_t>(found.st_size);
+    info->dwFileAttributes = AttributesOf(found);
+    info->ftCreationTime = ToFileTime(found.st_ctim);
+    info->ftLastAccessTime = ToFileTime(found.st_atim);
+    info->ftLastWriteTime = ToFileTime(found.st_mtim);
+    info->dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info->nFileSizeLow = static_cast<DWORD>(size);
+    info->nNumberOfLinks = static_cast<DWORD>(found.st_nlink);
+    info->nFileIndexHigh = static_cast<DWORD>(inode >> 32);
+    info->nFileIndexLow = static_cast<DWORD>(inode);
+    return TRUE;
+}
+
 void GetSystemTimeAsFileTime(FILETIME* time)
 {
     timespec now{};

@@ -100,6 +100,20 @@ BOOL CloseHandle(HANDLE handle);
 // Waits until what was written is on the disk (fsync).
 BOOL FlushFileBuffers(HANDLE file);
 
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime; // the status change time: POSIX keeps no creation time
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber; // the device, folded to 32 bits
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh; // the inode: with the volume, which file this is
+    DWORD nFileIndexLow;
+};
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
+
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
 constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -275,6 +276,36 @@ TEST_F(WinFileTest, OpeningNeverWaitsAndTheFileTypeTellsWhatWasOpened)
         EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.type));
     }
     EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
+}
+
+// Which file stands at a path: the same file keeps its identity through a rename, and a
+// file put in its place, or the same file written again, does not.
+TEST_F(WinFileTest, FileInformationTellsFilesAndWritesApart)
+{
+    const auto identity = [&](const std::string& name) {
+        HANDLE file = CreateFileW(At(name).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        BY_HANDLE_FILE_INFORMATION info{};
+        EXPECT_TRUE(GetFileInformationByHandle(file, &info));
+        CloseHandle(file);
+        return std::tuple(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                          info.nFileSizeLow, info.ftLastWriteTime.dwLowDateTime,
+                          info.ftLastWriteTime.dwHighDateTime, info.nNumberOfLinks);
+    };
+    Put("a", "first");
+    const auto first = identity("a");
+    EXPECT_EQ(std::get<3>(first), 5u);
+    EXPECT_EQ(std::get<6>(first), 1u);
+    ASSERT_TRUE(MoveFileExW(At("a").c_str(), At("b").c_str(), 0));
+    EXPECT_EQ(identity("b"), first);
+    Put("a", "first");
+    EXPECT_NE(identity("a"), first) << "another file of the same size and text";
+    timespec later[2] = {{UTIME_OMIT, 0}, {2000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "b").c_str(), later, 0), 0);
+    EXPECT_NE(identity("b"), first) << "the same file written again";
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &info));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 // A whole-file lock holds against every other handle, in this process and in another,

@@ -40,6 +40,26 @@ struct FileHandle {
     }
 };
 
+Profiles::FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    Profiles::FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = join(info.nFileIndexHigh, info.nFileIndexLow);
+    identity.size = join(info.nFileSizeHigh, info.nFileSizeLow);
+    identity.writeTime = join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return identity;
+}
+
+bool IdentityOf(HANDLE file, Profiles::FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    identity = IdentityOf(info);
+    return true;
+}
+
 // A profile file beyond this is no profile file; reading it would only cost memory.
 constexpr DWORD kMaxFileSize = 64u << 20;
 
@@ -47,7 +67,8 @@ enum class Found { Missing, Refused, Read };
 
 // Reads a per-user file whole without ever waiting on it: a FIFO, a device or a
 // socket in its place is refused, as is what cannot be read whole (`why` says why).
-Found ReadUserFile(const std::wstring& path, std::string& text, std::wstring& why)
+Found ReadUserFile(const std::wstring& path, std::string& text, std::wstring& why,
+                   Profiles::FileIdentity* identity = nullptr)
 {
     text.clear();
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -91,7 +112,29 @@ Found ReadUserFile(const std::wstring& path, std::string& text, std::wstring& wh
         }
         done += read;
     }
+    if (identity && !IdentityOf(file.handle, *identity)) {
+        why = L"it cannot be told from another file (error " + std::to_wstring(GetLastError()) + L")";
+        return Found::Refused;
+    }
     return Found::Read;
+}
+
+enum class Standing { Missing, Known, Other };
+
+// What stands at `path` now, beside the file this run last read or wrote (`known`).
+Standing WhatStands(const std::wstring& path, const Profiles::FileIdentity* known)
+{
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Standing::Missing;
+    if (!known)
+        return Standing::Other;
+    FileHandle file;
+    file.handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    Profiles::FileIdentity now;
+    if (file.handle == INVALID_HANDLE_VALUE || !IdentityOf(file.handle, now))
+        return Standing::Other;
+    return now == *known ? Standing::Known : Standing::Other;
 }
 
 bool XmlCanKeep(wchar_t c)
@@ -206,12 +249,14 @@ void Profiles::load()
     const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
     std::string text;
     std::wstring why;
-    const Found found = ReadUserFile(path, text, why);
+    FileIdentity identity;
+    const Found found = ReadUserFile(path, text, why, &identity);
     if (found == Found::Read) {
         // The text up to a NUL is all a reader sees.
         if (parse(text.c_str(), std::strlen(text.c_str()))) {
             fileText = text;
             fileKnown = true;
+            fileIdentity = identity;
             return;
         }
         why.clear();
@@ -219,7 +264,9 @@ void Profiles::load()
     if (found != Found::Missing) {
         damagedInPlace = true;
         if (!moveDamagedAside(why)) {
-            GE_LOG(L"%s could not be read as profiles and cannot be moved aside; it is not saved over\n")
+            GE_LOG(
+                L"%s could not be read as profiles and cannot be moved aside; nothing is saved there while "
+                L"the game runs\n")
                 << path;
             standIn = true;
             startEmpty();
@@ -237,22 +284,36 @@ void Profiles::load()
     }
 }
 
-bool Profiles::moveAside(const std::wstring& path, std::wstring& aside)
+bool Profiles::moveAside(const std::wstring& path, const wchar_t* suffix, std::wstring& aside, bool link)
 {
     for (int n = 1; n <= 1000; ++n) {
-        aside = path + L".damaged" + (n == 1 ? std::wstring() : L"-" + std::to_wstring(n));
+        aside = path + suffix + (n == 1 ? std::wstring() : L"-" + std::to_wstring(n));
         if (GetFileAttributesW(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
-            continue; // an earlier damaged file is kept as it is
+            continue; // an earlier one is kept as it is
+        // A second name leaves the file where it is too, until the save replaces it.
+        if (link && CreateHardLinkW(aside.c_str(), path.c_str(), nullptr))
+            return true;
         return MoveFileExW(path.c_str(), aside.c_str(), 0) != FALSE;
     }
     return false;
+}
+
+bool Profiles::keepOutsideFile(const std::wstring& path)
+{
+    std::wstring aside;
+    if (!moveAside(path, L".outside", aside, true))
+        return false;
+    GE_LOG(L"%s was replaced by another program while the game ran; that file was kept as %s, and the "
+           L"game's own profiles are saved in its place\n")
+        << path << aside;
+    return true;
 }
 
 bool Profiles::moveDamagedAside(const std::wstring& reason)
 {
     const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
     std::wstring aside;
-    if (!moveAside(path, aside))
+    if (!moveAside(path, L".damaged", aside))
         return false;
     damagedInPlace = false;
     damagedCopy = aside;
@@ -280,7 +341,7 @@ bool Profiles::recoverFromBackup(const std::wstring& lost)
     }
     // Moved aside too, so that no later backup takes its place.
     std::wstring aside;
-    const bool moved = moveAside(backup, aside);
+    const bool moved = moveAside(backup, L".damaged", aside);
     GE_LOG(L"The backup %s could not be read as profiles either; %s, and the default profile is used%s\n")
         << backup << (moved ? L"it was kept as " + aside : std::wstring(L"it stays where it is"))
         << (why.empty() ? std::wstring() : L" (" + why + L")");
@@ -324,7 +385,9 @@ bool Profiles::write()
     if (fileKnown && text == fileText)
         return true; // nothing changed
     const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
-    if (damagedInPlace && !moveDamagedAside(std::wstring())) {
+    // Whatever stands there now may no longer be the damaged file: it is neither moved
+    // nor written over.
+    if (damagedInPlace) {
         if (!failureTold)
             GE_LOG(L"Cannot save %s: the damaged file there could not be moved aside; progress will not be "
                    L"kept\n")
@@ -361,13 +424,30 @@ bool Profiles::write()
     }
     if (!FlushFileBuffers(file.handle))
         return fail(L"flushing");
+    // Taken before the rename, which changes neither; nothing else writes this file.
+    FileIdentity identity;
+    if (!IdentityOf(file.handle, identity))
+        return fail(L"reading the file's identity");
     if (!file.Close())
         return fail(L"closing");
 
     // The file about to be replaced stays as the backup (a second name, so that
     // "profiles.xml" itself is never missing), but only a file this run read or wrote
-    // whole, and never the default profile standing in for lost progress.
-    if (fileKnown && !standIn && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // whole, and never the default profile standing in for lost progress. A file that
+    // another program put there is kept under a name of its own instead.
+    const Standing standing = WhatStands(path, fileKnown ? &fileIdentity : nullptr);
+    if (standing == Standing::Other && !keepOutsideFile(path)) {
+        const unsigned error = static_cast<unsigned>(GetLastError());
+        DeleteFileW(temporary.c_str());
+        if (!failureTold)
+            GE_LOG(
+                L"Cannot save %s: the file another program put there could not be kept (error %u); progress "
+                L"will not be kept while saves fail\n")
+                << path << error;
+        failureTold = true;
+        return false;
+    }
+    if (standing == Standing::Known && !standIn) {
         DeleteFileW(backup.c_str());
         if (!CreateHardLinkW(backup.c_str(), path.c_str(), nullptr)) {
             static bool told = false;
@@ -381,6 +461,7 @@ bool Profiles::write()
         return fail(L"replacing the file");
     fileText = text;
     fileKnown = true;
+    fileIdentity = identity;
     if (failureTold)
         GE_LOG(L"%s is saved again\n") << path;
     failureTold = false;

@@ -9,8 +9,15 @@
 // that cannot be read as profiles is moved aside (as "profiles.xml.damaged",
 // "profiles.xml.damaged-2", ...) before anything is written over it, and the progress
 // is then read from the backup; only when that fails too does the default profile
-// stand in, and it never takes the backup's place.
+// stand in, and it never takes the backup's place. When the damaged file cannot be
+// moved aside, nothing is written there for the rest of the run.
+//
+// Another program may replace "profiles.xml" while the game runs (a restored backup, a
+// sync client): before each save the file there is compared with the one this run last
+// read or wrote (which file it is, its size and its time), and one that differs is
+// kept as "profiles.xml.outside" ("-2", ...) before the game's own document is saved.
 #include "Core/Base/Singletone.h"
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,12 +76,26 @@ public:
     // Where the damaged file was moved (empty when none was, or moving it failed).
     std::wstring damagedCopy;
 
+    // Which file stands at a path, as far as a save needs to know: the same file, the
+    // same size and the same time of its last write.
+    struct FileIdentity {
+        std::uint64_t volume = 0;
+        std::uint64_t index = 0;
+        std::uint64_t size = 0;
+        std::uint64_t writeTime = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
 private:
     void startEmpty();
     // False when the text holds no usable profiles.
     [[nodiscard]] bool parse(const char* text, size_t length);
-    // Moves an unreadable file aside; false when it stays where it is.
-    bool moveAside(const std::wstring& path, std::wstring& aside);
+    // Moves a file aside as `path` + `suffix` (then "-2", "-3", ...), or with `link` gives
+    // it that second name where it can; false when it stays where it is.
+    static bool moveAside(const std::wstring& path, const wchar_t* suffix, std::wstring& aside,
+                          bool link = false);
+    // Keeps a file that another program put at `path` aside; false when it stays.
+    bool keepOutsideFile(const std::wstring& path);
     bool moveDamagedAside(const std::wstring& reason);
     // Reads the backup in place of a lost "profiles.xml"; false when it cannot be.
     bool recoverFromBackup(const std::wstring& lost);
@@ -86,6 +107,7 @@ private:
     // The text of "profiles.xml" as this run last read or wrote it whole.
     std::string fileText;
     bool fileKnown = false;
+    FileIdentity fileIdentity; // of that file, when fileKnown
     // The default profile stands in for progress that was lost: the backup stays.
     bool standIn = false;
     bool savesHeld = false;

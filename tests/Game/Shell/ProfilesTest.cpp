@@ -6,6 +6,7 @@
 #include "Core/Base/StringEncoding.h"
 #include "Core/File/UserDataFileContainer.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,95 @@ TEST_F(ProfilesTest, AFailedSaveLeavesTheOldFileAndLogsOneLine)
     fs::remove(folder / "profiles.xml.tmp");
     EXPECT_TRUE(profiles->save());
     EXPECT_NE(ReadAll(folder / "profiles.xml").find("Changed"), std::string::npos);
+}
+
+// Another program replaces the file between two saves (a restored backup, a sync
+// client): the next save keeps that file beside it with one line, and it never becomes
+// the backup that a later save would replace.
+TEST_F(ProfilesTest, AFileReplacedFromOutsideIsKeptBesideTheNextSave)
+{
+    const std::string outside = "<Profiles currentProfile=\"Restored\">\n"
+                                "    <Profile name=\"Restored\" lastEpisode=\"3\"/>\n"
+                                "</Profiles>\n";
+    const struct {
+        const char* what;
+        bool savedBefore; // else the file appears where the game found none
+        void (*replace)(const fs::path& file, const std::string& text);
+    } cases[] = {
+        {"renamed over it", true,
+         [](const fs::path& file, const std::string& text) {
+             std::ofstream(file.string() + ".new", std::ios::binary) << text;
+             fs::rename(file.string() + ".new", file);
+         }},
+        {"written in place", true,
+         [](const fs::path& file, const std::string& text) {
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+         }},
+        {"put where there was none", false,
+         [](const fs::path& file, const std::string& text) {
+             std::ofstream(file, std::ios::binary) << text;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"profiles.xml", "profiles.xml.bak", "profiles.xml.outside"})
+            fs::remove(folder / name);
+        Profiles* profiles = Load();
+        if (c.savedBefore) {
+            ASSERT_TRUE(profiles->save());
+            profiles->selectProfile(L"Mine");
+            ASSERT_TRUE(profiles->save());
+        }
+        const std::string backup = ReadAll(folder / "profiles.xml.bak");
+        c.replace(folder / "profiles.xml", outside);
+
+        profiles->selectProfile(L"Later");
+        LogCapture log;
+        ASSERT_TRUE(profiles->save());
+        EXPECT_EQ(ReadAll(folder / "profiles.xml.outside"), outside);
+        EXPECT_EQ(log.Count(L"was replaced by another program"), 1)
+            << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(log.Lines(), 1);
+        EXPECT_NE(ReadAll(folder / "profiles.xml").find("currentProfile=\"Later\""), std::string::npos);
+        EXPECT_EQ(ReadAll(folder / "profiles.xml.bak"), backup) << "the backup stays the game's own";
+        // From then on the file is the game's again: saves keep their backups as ever.
+        const std::string saved = ReadAll(folder / "profiles.xml");
+        profiles->selectProfile(L"Again");
+        ASSERT_TRUE(profiles->save());
+        EXPECT_EQ(ReadAll(folder / "profiles.xml.bak"), saved);
+        EXPECT_EQ(ReadAll(folder / "profiles.xml.outside"), outside);
+        EXPECT_EQ(log.Lines(), 1);
+    }
+}
+
+// A damaged file that could not be moved aside at the start is never moved or written
+// over later, whatever stands there by then (another program's good file, say).
+TEST_F(ProfilesTest, ADamagedFileThatCouldNotBeMovedAsideIsLeftAlone)
+{
+    // The folder becomes the unprivileged user's, who can then take its write access away.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(base, fs::perms::all);
+    RunUnprivileged([&] {
+        const std::string good =
+            "<Profiles currentProfile=\"Good\">\n    <Profile name=\"Good\"/>\n</Profiles>\n";
+        Put("not xml");
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        LogCapture log;
+        Profiles* profiles = Load();
+        EXPECT_TRUE(Profiles::loadError);
+        EXPECT_EQ(log.Count(L"cannot be moved aside"), 1);
+        fs::permissions(folder, fs::perms::owner_all);
+        Put(good);
+        profiles->selectProfile(L"Played");
+        for (int save = 0; save < 2; ++save)
+            EXPECT_FALSE(profiles->save());
+        EXPECT_EQ(ReadAll(folder / "profiles.xml"), good);
+        EXPECT_FALSE(fs::exists(folder / "profiles.xml.damaged"));
+        EXPECT_EQ(log.Count(L"could not be moved aside; progress will not be kept"), 1);
+    });
 }
 
 TEST_F(ProfilesTest, APerUserFolderWithAnyNameWorks)
