@@ -129,18 +129,33 @@ void LogDebugOutput::Write(const std::wstring& text)
 
 LogUtf8File::LogUtf8File(const std::wstring& path)
 {
-    // Other readers and writers may share the file; an open failure leaves the stream
-    // failed and every write does nothing.
-    stream.open(ToUtf8(path, false), std::ios::out | std::ios::trunc | std::ios::binary);
+    // Through the system's own path calls, which take the per-user folder's bytes as
+    // they are. Other readers and writers may share the file; an open failure leaves
+    // every write doing nothing.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        file = handle;
+}
+
+LogUtf8File::~LogUtf8File()
+{
+    if (file)
+        CloseHandle(file);
 }
 
 void LogUtf8File::Write(const std::wstring& text)
 {
-    if (!stream.is_open() || !stream.good())
+    if (!file)
         return;
     const std::string bytes = ToUtf8(text, true);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    stream.flush();
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size()) {
+        // A file that failed once (a full disk) is left alone, as a failed stream was.
+        CloseHandle(file);
+        file = nullptr;
+    }
 }
 
 bool MainLog::TakeRepeat(const std::wstring& message)

@@ -9,7 +9,6 @@
 // text is escaped ('<', '&', '>'); only the style around it is markup.
 #include "Core/Base/Singletone.h"
 #include "Core/Base/Types.h"
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,15 +27,18 @@ public:
     void Write(const std::wstring& text) override;
 };
 
-// A UTF-8 file, truncated when opened and flushed after every write.
+// A UTF-8 file, truncated when opened; every write goes to the file at once.
 class LogUtf8File : public LogOutput {
 public:
     explicit LogUtf8File(const std::wstring& path);
+    ~LogUtf8File() override;
+    LogUtf8File(const LogUtf8File&) = delete;
+    LogUtf8File& operator=(const LogUtf8File&) = delete;
     void Write(const std::wstring& text) override;
-    bool IsOpen() const { return stream.is_open(); }
+    bool IsOpen() const { return file != nullptr; }
 
 private:
-    std::ofstream stream;
+    void* file = nullptr; // the file's handle; null when it did not open or a write failed
 };
 
 // Keeps what is written, for lines that wait for their file.

@@ -118,8 +118,9 @@ bool ToSystemPath(LPCWSTR path, std::string& out)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    out = Win32_WideToUtf8(path);
-    std::replace(out.begin(), out.end(), '\\', '/');
+    std::wstring separated(path);
+    std::replace(separated.begin(), separated.end(), L'\\', L'/');
+    out = Win32_WideToPath(separated.data(), separated.size());
     return true;
 }
 
@@ -141,7 +142,7 @@ void FillFindData(const FindEntry& entry, LPWIN32_FIND_DATAW data)
     data->dwFileAttributes = entry.attributes;
     data->nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(entry.size);
-    const std::wstring name = Win32_Utf8ToWide(entry.name);
+    const std::wstring name = Win32_PathToWide(entry.name);
     const std::size_t n = std::min<std::size_t>(name.size(), MAX_PATH - 1);
     std::copy(name.begin(), name.begin() + n, data->cFileName);
 }
@@ -550,7 +551,7 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer)
         }
         bytes.resize(bytes.size() * 2);
     }
-    const std::wstring path = Win32_Utf8ToWide(bytes.data());
+    const std::wstring path = Win32_PathToWide(bytes.data());
     if (!buffer || size <= path.size())
         return static_cast<DWORD>(path.size() + 1);
     std::copy(path.begin(), path.end(), buffer);

@@ -1,7 +1,9 @@
 #pragma once
 // File calls of the Win32 subset, over POSIX file descriptors and directory streams.
 // Paths are wide, taken literally and case-sensitively; '\' is a separator as on
-// Windows. Failures set the thread's last error (GetLastError, WinProcess.h).
+// Windows. A byte of a path that is no UTF-8 travels as the lone surrogate U+DC00 +
+// byte (see Win32_PathToWide), both into these calls and out of listings. Failures
+// set the thread's last error (GetLastError, WinProcess.h).
 #include "Platform/Win32/WinProcess.h"
 #include "Platform/Win32/WinTypes.h"
 

@@ -266,7 +266,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
         }
         raw.resize(raw.size() * 2);
     }
-    const std::wstring path = Win32_Utf8ToWide(std::string(raw.begin(), raw.end()));
+    const std::wstring path = Win32_PathToWide(std::string(raw.begin(), raw.end()));
     if (!buffer || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -559,12 +559,9 @@ void MakeFolders(const std::string& path)
     }
 }
 
-} // namespace
-
-HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+// The folder's path, or E_FAIL / E_INVALIDARG as SHGetFolderPathW says.
+HRESULT UserFolder(int folder, std::wstring& path)
 {
-    if (!path)
-        return E_INVALIDARG;
     const char* xdgName = nullptr;
     const char* homeSuffix = nullptr;
     switch (folder) {
@@ -589,13 +586,58 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
     }
     while (result.size() > 1 && result.back() == '/')
         result.pop_back();
-    const std::wstring wide = Win32_Utf8ToWide(result);
-    if (wide.size() >= static_cast<std::size_t>(MAX_PATH))
-        return E_FAIL;
     if (folder == CSIDL_APPDATA)
         MakeFolders(result);
+    path = Win32_PathToWide(result);
+    return S_OK;
+}
+
+bool SameId(const GUID& a, const GUID& b)
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+
+} // namespace
+
+HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
+{
+    if (!path)
+        return E_INVALIDARG;
+    std::wstring wide;
+    const HRESULT result = UserFolder(folder, wide);
+    if (result != S_OK)
+        return result;
+    if (wide.size() >= static_cast<std::size_t>(MAX_PATH))
+        return E_FAIL;
     std::wmemcpy(path, wide.c_str(), wide.size() + 1);
     return S_OK;
+}
+
+HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD, HANDLE, LPWSTR* path)
+{
+    if (!path)
+        return E_INVALIDARG;
+    *path = nullptr;
+    int csidl = -1;
+    if (SameId(folder, FOLDERID_RoamingAppData))
+        csidl = CSIDL_APPDATA;
+    else if (SameId(folder, FOLDERID_Documents))
+        csidl = CSIDL_PERSONAL;
+    std::wstring wide;
+    const HRESULT result = UserFolder(csidl, wide);
+    if (result != S_OK)
+        return result;
+    auto* copy = static_cast<LPWSTR>(std::malloc((wide.size() + 1) * sizeof(wchar_t)));
+    if (!copy)
+        return E_OUTOFMEMORY;
+    std::wmemcpy(copy, wide.c_str(), wide.size() + 1);
+    *path = copy;
+    return S_OK;
+}
+
+void CoTaskMemFree(LPVOID memory)
+{
+    std::free(memory);
 }
 
 // ---------------------------------------------------------------------------

@@ -73,7 +73,27 @@ constexpr int MAX_PATH = 260;
 // CSIDL_APPDATA: $XDG_DATA_HOME, else $HOME/.local/share; CSIDL_PERSONAL:
 // $XDG_DOCUMENTS_DIR, else $HOME/Documents. `path` holds MAX_PATH characters.
 // E_FAIL without $HOME (or a path that does not fit), E_INVALIDARG for other folders.
+// A byte of the folder that is no UTF-8 comes as the lone surrogate U+DC00 + byte, which
+// the file calls turn back into that byte (Win32_PathToWide).
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using KNOWNFOLDERID = GUID;
+using REFKNOWNFOLDERID = const KNOWNFOLDERID&;
+inline constexpr KNOWNFOLDERID FOLDERID_RoamingAppData = {
+    0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
+inline constexpr KNOWNFOLDERID FOLDERID_Documents = {
+    0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+// The same folders as SHGetFolderPathW (FOLDERID_RoamingAppData as CSIDL_APPDATA,
+// FOLDERID_Documents as CSIDL_PERSONAL) at any length, in memory the caller frees with
+// CoTaskMemFree; `*path` is null on failure.
+HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token, LPWSTR* path);
+void CoTaskMemFree(LPVOID memory);
 
 // --- Critical sections: recursive mutexes ---
 struct Win32CriticalSectionImpl;

@@ -88,6 +88,52 @@ std::wstring Win32_Utf8ToWide(const std::string& text)
     return out;
 }
 
+namespace {
+
+// The lone surrogates that stand for bytes: those that are no UTF-8 (0x80 to 0xFF), and
+// '\', which is a separator to the engine and only a byte in a name to the system.
+constexpr char32_t kByteEscape = 0xDC00;
+
+bool IsEscape(char32_t cp)
+{
+    return (cp >= kByteEscape + 0x80 && cp <= kByteEscape + 0xFF) || cp == kByteEscape + '\\';
+}
+
+} // namespace
+
+std::wstring Win32_PathToWide(const std::string& bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t length = Win32_DecodeUtf8(data + i, bytes.size() - i, cp);
+        if (length == 0 || cp == '\\') {
+            out.push_back(static_cast<wchar_t>(kByteEscape + data[i]));
+            ++i;
+        } else {
+            out.push_back(static_cast<wchar_t>(cp));
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string Win32_WideToPath(const wchar_t* path, std::size_t size)
+{
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto cp = static_cast<char32_t>(path[i]);
+        if (IsEscape(cp))
+            out.push_back(static_cast<char>(cp - kByteEscape));
+        else
+            Win32_AppendWideAsUtf8(path + i, 1, out);
+    }
+    return out;
+}
+
 std::size_t Win32_AppendWideAsUtf8(const wchar_t* text, std::size_t size, std::string& out)
 {
     std::size_t replaced = 0;

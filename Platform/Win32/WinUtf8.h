@@ -17,6 +17,14 @@ std::size_t Win32_AppendWideAsUtf8(const wchar_t* text, std::size_t size, std::s
 std::string Win32_WideToUtf8(const std::wstring& text);
 std::string Win32_WideToUtf8(const wchar_t* text);
 
+// Paths are bytes: one that the system hands over (an environment folder, a listing,
+// the executable's path) decodes as UTF-8 where it is, and each byte that is not, and
+// each '\' (a separator to the engine, a plain byte in a name here), keeps its value as
+// the lone surrogate U+DC00 + byte, which no valid text holds. Encoding gives those
+// bytes back, so such a path reaches the system exactly as it came.
+std::wstring Win32_PathToWide(const std::string& bytes);
+std::string Win32_WideToPath(const wchar_t* path, std::size_t size);
+
 // Decodes the UTF-8 sequence that starts `bytes` (of which `size` > 0 are there) into
 // `codePoint` and returns its length; 0 when the sequence is invalid (a stray or unknown
 // lead byte, a bad or missing continuation, an overlong form, a surrogate or a value

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -206,6 +208,65 @@ TEST_F(ProgramRun, TheStartUpBoxNeverOutlivesTheGame)
         EXPECT_FALSE(shows()) << "the box outlived the game";
         game.Kill();
         fs::remove_all(UserFolder());
+    }
+}
+
+// The per-user folder is the one the environment names, byte for byte and at any length
+// the system takes: the profile there is read and nothing is made beside it. A folder
+// the system cannot take is said on stderr and in a box, and the game ends with status 1.
+TEST_F(ProgramRun, ThePerUserFolderIsTakenAsItsBytes)
+{
+    const auto deepFolder = [&](size_t length) {
+        std::string path = (root / "deep").string();
+        while (path.size() < length)
+            path += "/" + std::string(200, 'd');
+        path.resize(length);
+        return fs::path(path);
+    };
+    const struct {
+        const char* what;
+        fs::path dataHome;
+        bool usable;
+    } cases[] = {
+        {"not UTF-8", root / "data" / "caf\xE9 \xFF \xC3(", true},
+        {"4,000 bytes", deepFolder(4000), true},
+        {"beyond what the system takes", deepFolder(4080), false},
+    };
+    const std::string kept = "<Profiles currentProfile=\"Keeper\">\n"
+                             "    <Profile name=\"Keeper\" lastEpisode=\"2\"/>\n"
+                             "</Profiles>\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = c.dataHome / "Brenwick" / "ZavavEdovari";
+        fs::create_directories(c.dataHome);
+        if (c.usable) {
+            fs::create_directories(user);
+            std::ofstream(user / "profiles.xml", std::ios::binary) << kept;
+        }
+        Start(WithContent(), "offscreen", {"XDG_DATA_HOME=" + c.dataHome.string()});
+        if (c.usable) {
+            const auto end = std::chrono::steady_clock::now() + 60s;
+            while (Stderr().find("Main menu opened") == std::string::npos && WaitExit(20ms) == -1 &&
+                   std::chrono::steady_clock::now() < end) {
+            }
+            ASSERT_TRUE(game.Signal(SIGTERM)) << Stderr();
+            EXPECT_EQ(WaitExit(60s), 0) << Stderr();
+            EXPECT_TRUE(fs::exists(user / "log.html"));
+            EXPECT_NE(ReadTextFile(user / "profiles.xml").find("currentProfile=\"Keeper\""),
+                      std::string::npos)
+                << ReadTextFile(user / "profiles.xml");
+            // Nothing beside the folder: no sibling under another spelling.
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(c.dataHome.parent_path()), fs::directory_iterator()), 1);
+        } else {
+            EXPECT_EQ(WaitExit(60s), 1) << Stderr();
+            EXPECT_NE(Stderr().find("per-user folder"), std::string::npos) << Stderr();
+            // The box, on stderr here (no display to show it on).
+            EXPECT_NE(Stderr().find("Error: The game cannot start"), std::string::npos) << Stderr();
+        }
+        EXPECT_FALSE(fs::exists(root / "home" / "Documents")) << "another folder stood in";
+        game.Kill();
+        fs::remove_all(root / "deep");
     }
 }
 

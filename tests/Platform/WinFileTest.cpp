@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -276,6 +277,36 @@ TEST_F(WinFileTest, OpeningNeverWaitsAndTheFileTypeTellsWhatWasOpened)
         EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.type));
     }
     EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
+}
+
+// A path is bytes: a name that is no UTF-8, or that holds a '\\', comes out of a listing
+// as a wide name that reaches the same file when it goes back in.
+TEST_F(WinFileTest, NamesThatAreNoTextRoundTripAsTheirBytes)
+{
+    const std::string names[] = {"caf\xE9", "a\\b", "\xFF\xFE", "ok-\xC3\xA9"};
+    for (const std::string& name : names)
+        Put(name, name);
+    const Names listed = Find((root.wstring() + L"/*"));
+    ASSERT_EQ(listed.size(), std::size(names) + 2) << "the dots and each name once";
+    size_t opened = 0;
+    for (const std::wstring& name : listed) {
+        if (name == L"./" || name == L"../")
+            continue;
+        const std::wstring path = root.wstring() + L"/" + name;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char bytes[16] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &read, nullptr));
+        CloseHandle(file);
+        // The file holds its own name: the wide name led to the very file.
+        EXPECT_TRUE(std::filesystem::exists(root / std::string(bytes, read)));
+        ++opened;
+    }
+    EXPECT_EQ(opened, std::size(names));
+    // Valid text is plain text, not escaped.
+    EXPECT_NE(std::find(listed.begin(), listed.end(), L"ok-\u00E9"), listed.end());
 }
 
 // Which file stands at a path: the same file keeps its identity through a rename, and a

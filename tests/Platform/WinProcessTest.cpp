@@ -1,4 +1,5 @@
 #include "Platform/Win32/WinProcess.h"
+#include "Platform/Win32/WinFile.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,60 @@ TEST_F(EnvironmentTest, PerUserFoldersFollowXdgAndHome)
             }
         }
     }
+}
+
+// The per-user folder as the environment names it: at any length, and with bytes that are
+// no UTF-8, which the file calls take back as the same bytes (no sibling folder).
+TEST_F(EnvironmentTest, KnownFoldersComeWholeAndAsTheirBytes)
+{
+    const std::string r = root.string();
+    std::string deep = r;
+    while (deep.size() < 4000)
+        deep += "/" + std::string(200, 'd');
+    deep.resize(4000);
+    const struct {
+        const char* what;
+        const KNOWNFOLDERID& folder;
+        std::optional<std::string> dataHome, documents, home;
+        HRESULT result;
+        std::string path;
+    } cases[] = {
+        {"not UTF-8", FOLDERID_RoamingAppData, r + "/caf\xE9 \xFF", std::nullopt, r, S_OK,
+         r + "/caf\xE9 \xFF"},
+        {"a backslash in a name", FOLDERID_RoamingAppData, r + "/a\\b", std::nullopt, r, S_OK, r + "/a\\b"},
+        {"4,000 bytes", FOLDERID_RoamingAppData, deep, std::nullopt, r, S_OK, deep},
+        {"home fallback", FOLDERID_RoamingAppData, std::nullopt, std::nullopt, r + "/home", S_OK,
+         r + "/home/.local/share"},
+        {"documents", FOLDERID_Documents, std::nullopt, r + "/docs", std::nullopt, S_OK, r + "/docs"},
+        {"no home", FOLDERID_RoamingAppData, std::nullopt, r + "/docs", std::nullopt, E_FAIL, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set("XDG_DATA_HOME", c.dataHome);
+        Set("XDG_DOCUMENTS_DIR", c.documents);
+        Set("HOME", c.home);
+        LPWSTR path = reinterpret_cast<LPWSTR>(1);
+        ASSERT_EQ(SHGetKnownFolderPath(c.folder, 0, nullptr, &path), c.result);
+        if (c.result != S_OK) {
+            EXPECT_EQ(path, nullptr);
+            continue;
+        }
+        ASSERT_NE(path, nullptr);
+        const std::wstring folder = path;
+        CoTaskMemFree(path);
+        // A file made through the wide path lands in the folder the bytes name.
+        fs::create_directories(c.path);
+        const std::wstring file = folder + L"/made";
+        HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(made);
+        EXPECT_TRUE(fs::exists(c.path + "/made"));
+    }
+    // The older call keeps its buffer of MAX_PATH characters.
+    Set("XDG_DATA_HOME", deep);
+    wchar_t buffer[MAX_PATH];
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, buffer), E_FAIL);
 }
 
 TEST_F(EnvironmentTest, ShellExecuteOpensDetachedWithTheFileAsOneArgument)

@@ -83,17 +83,26 @@ GEResultEnum ApplicationWin32::Init()
 
     AttachDebugLog();
 
-    wchar_t folder[MAX_PATH + 1] = {};
-    HRESULT result = SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
+    // The folder as the system names it, at any length: a shorter buffer would make a
+    // long one look missing, and the fall-back folder would then hold other profiles.
+    LPWSTR folder = nullptr;
+    HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
     if (result == E_FAIL) {
-        folder[0] = L'\0';
-        result = SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, folder);
+        CoTaskMemFree(folder);
+        folder = nullptr;
+        result = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder);
     }
-    if (SUCCEEDED(result)) {
+    if (SUCCEEDED(result) && folder) {
         userDataFolder = file::NormalizePath(folder);
+        CoTaskMemFree(folder);
         return GE_OK;
     }
+    CoTaskMemFree(folder);
     GE_LOG(L"Start-up failed: no per-user data folder (set $HOME or $XDG_DATA_HOME)\n");
+    // Started from a desktop, no one reads stderr.
+    MessageBoxW(nullptr,
+                L"The game cannot start: there is no per-user data folder (set $HOME or $XDG_DATA_HOME).",
+                L"Error", MB_ICONERROR);
     return GE_FAIL;
 }
 

@@ -19,7 +19,7 @@ public:
     // The game stage of start-up, then the loop on this thread.
     virtual void Main();
     // The platform stage of start-up; non-zero when the executable's folder or the
-    // per-user folder cannot be found (logged).
+    // per-user folder cannot be found (logged; a missing per-user folder in a box too).
     virtual GEResultEnum Init();
     virtual GEResultEnum OnStartup();
 
