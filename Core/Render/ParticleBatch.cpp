@@ -78,17 +78,18 @@ SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32
 ParticleBatch::Cells ParticleBatch::CellsOf(const SVertex2D* v, u32 count) const
 {
     float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-    for (u32 k = 1; k < count; ++k) {
+    // A vertex whose place is not its x and y (not finite, or divided by a w of its
+    // own) may land anywhere.
+    bool placed = true;
+    for (u32 k = 0; k < count; ++k) {
         x0 = std::min(x0, v[k].x);
         x1 = std::max(x1, v[k].x);
         y0 = std::min(y0, v[k].y);
         y1 = std::max(y1, v[k].y);
+        placed &= std::isfinite(v[k].x) & std::isfinite(v[k].y) & (v[k].w == 1.0f);
     }
-    // A vertex whose place is not its x and y (not finite, or divided by a w of its
-    // own) may land anywhere.
-    for (u32 k = 0; k < count; ++k)
-        if (!std::isfinite(v[k].x) || !std::isfinite(v[k].y) || v[k].w != 1.0f)
-            return Cells{0, 0, kColumns - 1, kRows - 1};
+    if (!placed)
+        return Cells{0, 0, kColumns - 1, kRows - 1};
     return Cells{CellIndex(x0 - kMargin, kColumns), CellIndex(y0 - kMargin, kRows),
                  CellIndex(x1 + kMargin, kColumns), CellIndex(y1 + kMargin, kRows)};
 }

@@ -12,6 +12,7 @@
 #include "Core/Render/ShaderTextured.h"
 #include "Core/Render/Vertex.h"
 #include <algorithm>
+#include <array>
 
 namespace render {
 
@@ -123,6 +124,18 @@ GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform
     ShaderTextured* shader = context->texturedShader;
     const VertexFormat& format = SVertex2D::Format();
     const math::Point4 tint = context->color;
+    // Under a white tint each channel goes through unpacking and packing alone: a table
+    // of that round trip gives the very same bytes.
+    const bool white = tint.x == 1.0f && tint.y == 1.0f && tint.z == 1.0f && tint.w == 1.0f;
+    static const std::array<u8, 256> kSameChannel = [] {
+        std::array<u8, 256> table{};
+        for (u32 c = 0; c < 256; ++c) {
+            float rgba[4];
+            ColorFromArgb(c, rgba);
+            table[c] = static_cast<u8>(Graphics::PackColor(0.0f, 0.0f, rgba[2], 0.0f) & 255);
+        }
+        return table;
+    }();
     const bool buffers = GetVertexCache<SVertex2D>(*render) && render->GetIndexCache16();
     u32 total = 0;
     GEResultEnum outcome = GE_OK;
@@ -143,10 +156,17 @@ GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform
             u32 got = 0;
             MagicParticleQuad quad{};
             while (got < want && Magic_GetNextParticleVertexes(&quad) == MAGIC_OK) {
-                float rgba[4];
-                ColorFromArgb(quad.color, rgba);
-                const u32 diffuse = Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z,
-                                                        rgba[3] * tint.w);
+                u32 diffuse = 0;
+                if (white) {
+                    const u32 c = quad.color;
+                    diffuse = u32(kSameChannel[c >> 24]) << 24 | u32(kSameChannel[(c >> 16) & 255]) << 16 |
+                              u32(kSameChannel[(c >> 8) & 255]) << 8 | kSameChannel[c & 255];
+                } else {
+                    float rgba[4];
+                    ColorFromArgb(quad.color, rgba);
+                    diffuse = Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z,
+                                                  rgba[3] * tint.w);
+                }
                 SVertex2D* corner = v + got * 4;
                 for (int k = 0; k < 4; ++k) {
                     const MagicVertex& m = quad.vertex[k];

@@ -290,7 +290,9 @@ bool EmitterSim::Quad(int type, int index, MagicParticleQuad& quad) const
     const float lifeFraction = std::clamp(p.age / p.life, 0.0f, 1.0f);
     const float half = 0.5f * (params.sizeStart + (params.sizeEnd - params.sizeStart) * lifeFraction);
 
-    const float c = std::cos(rotation), s = std::sin(rotation);
+    // Most particles never turn: cos 0 and sin 0 are exactly 1 and 0.
+    const bool turned = rotation != 0.0f;
+    const float c = turned ? std::cos(rotation) : 1.0f, s = turned ? std::sin(rotation) : 0.0f;
     const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
     const float uv[4][2] = {{resolved.u0, resolved.v0},
                             {resolved.u1, resolved.v0},

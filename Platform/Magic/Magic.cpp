@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -80,7 +81,8 @@ struct RenderCursor {
 
 struct Library {
     std::map<MagicFile, std::unique_ptr<OpenFile>> files;
-    std::map<MagicEmitter, std::unique_ptr<EmitterSim>> emitters;
+    // Hashed: every call names its emitter, and a busy level has thousands of them.
+    std::unordered_map<MagicEmitter, std::unique_ptr<EmitterSim>> emitters;
     MagicFile nextFile = 1;
     MagicEmitter nextEmitter = 1;
     RenderCursor cursor;
