@@ -219,6 +219,72 @@ u64 VerticesOf(u32 type, u32 count)
     }
 }
 
+u32 IndexAt(const u8* indices, u32 indexSize, u64 i)
+{
+    if (indexSize == 2) {
+        u16 value;
+        std::memcpy(&value, indices + i * 2, 2);
+        return value;
+    }
+    u32 value;
+    std::memcpy(&value, indices + i * 4, 4);
+    return value;
+}
+
+template <class Index> bool QuadIndices(const u8* indices, u64 indexCount, u64 first)
+{
+    static constexpr u32 kQuad[6] = {0, 1, 2, 0, 2, 3};
+    u64 corner = first;
+    bool same = true;
+    for (u64 i = 0; i < indexCount; i += 6, corner += 4) {
+        Index quad[6];
+        std::memcpy(quad, indices + i * sizeof(Index), sizeof quad);
+        for (u32 k = 0; k < 6; ++k)
+            same &= quad[k] == corner + kQuad[k];
+    }
+    return same;
+}
+
+// Whether the indices draw `count` vertices from `first` as quads one after the other,
+// each the triangles (0, 1, 2) and (0, 2, 3) of its four vertices.
+bool IndicesAreQuads(const u8* indices, u32 indexSize, u64 indexCount, u64 first, u64 count)
+{
+    if (indexCount == 0 || indexCount % 6 != 0 || indexCount / 6 * 4 != count)
+        return false;
+    return indexSize == 2 ? QuadIndices<u16>(indices, indexCount, first)
+                          : QuadIndices<u32>(indices, indexCount, first);
+}
+
+// Mixes the indices into `h`, counted from the draw's first vertex so that the same
+// draw at another place in the buffer hashes the same; false when one reaches past the
+// draw's vertices. `group` (vertices per box) becomes all of them when a triangle takes
+// vertices from two groups.
+bool HashIndices(const u8* indices, u32 indexSize, u64 indexCount, u64 first, u64 count, bool triangles,
+                 u32& group, u64& h)
+{
+    u64 word = 0;
+    u64 headGroup = 0;
+    for (u64 i = 0; i < indexCount; ++i) {
+        const u64 relative = u64(IndexAt(indices, indexSize, i)) - first;
+        word = word << 16 ^ relative;
+        if ((i & 3) == 3) {
+            h = FrameDamage::Mix(h, word);
+            word = 0;
+        }
+        if (relative >= count)
+            return false;
+        if (triangles && group > 1 && group < count) {
+            const u64 of = relative / group;
+            if (i % 3 == 0)
+                headGroup = of;
+            else if (of != headGroup)
+                group = static_cast<u32>(count); // one box round all
+        }
+    }
+    h = FrameDamage::Mix(h, word);
+    return true;
+}
+
 double IdleClockSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -353,43 +419,13 @@ void Render::RecordDraw()
         break;
     }
     if (batch.indexed) {
-        // The indices count from the batch's first vertex, so that the same draw at
-        // another place in the buffer hashes the same.
         const u8* at = indexData + u64(batch.start) * indexSize;
-        const u32 perPrimitive = std::max(1u, VerticesPerPrimitive(batch.type));
-        u64 word = 0;
-        for (u64 i = 0; i < indexCount; ++i) {
-            u32 index = 0;
-            if (indexSize == 2) {
-                u16 value;
-                std::memcpy(&value, at + i * 2, 2);
-                index = value;
-            } else {
-                std::memcpy(&index, at + i * 4, 4);
-            }
-            const u64 relative = u64(index) - first;
-            word = word << 16 ^ relative;
-            if ((i & 3) == 3) {
-                h = FrameDamage::Mix(h, word);
-                word = 0;
-            }
-            if (relative >= count)
-                known = false;
-            else if (group > 1 && perPrimitive == 3 && i % 3 != 0) {
-                u32 head = 0;
-                if (indexSize == 2) {
-                    u16 value;
-                    std::memcpy(&value, at + (i - i % 3) * 2, 2);
-                    head = value;
-                } else {
-                    std::memcpy(&head, at + (i - i % 3) * 4, 4);
-                }
-                if ((u64(head) - first) / group != relative / group)
-                    group = static_cast<u32>(count); // one box round all
-            }
-        }
-        h = FrameDamage::Mix(h, word);
-        if (!known) {
+        if (batch.type == TriangleList && IndicesAreQuads(at, indexSize, indexCount, first, count)) {
+            // Quads one after the other, as sprite and particle batches draw them: the
+            // pattern itself is all their indices say.
+            h = FrameDamage::Mix(h, 0x51ADull);
+        } else if (!HashIndices(at, indexSize, indexCount, first, count, batch.type == TriangleList, group,
+                                h)) {
             damage.AddWholeTarget();
             damage.EndDraw(FrameDamage::Mix(h, ++unknownDraws), applied.target == nullptr);
             return;
