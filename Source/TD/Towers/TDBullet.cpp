@@ -18,6 +18,13 @@
 namespace {
 
 constexpr float kDegrees = 180.0f / 3.14159265358979f;
+// Bursts of one hit effect begun this near together and this close in time draw the
+// same particles over each other. A splash into a crowd, or a crowd hit by many towers
+// at once, piled tens of them on one spot, where past three more add little a player
+// can see: a hit past that shows no burst of its own.
+constexpr float kHitPileRadius = 4.0f;
+constexpr float kHitPileAge = 0.05f;
+constexpr int kHitPileBursts = 3;
 
 float Distance(float ax, float ay, float bx, float by)
 {
@@ -241,6 +248,9 @@ void TDBullet::onHit(float x, float y)
     sound % ammoRecord->id;
     sound.Finish();
     k2::SoundTags::Instance()->play(sound.Output());
+    if (world.hudEffects && SameEffectsNear(*world.hudEffects, ammoRecord->onHit, x, y, kHitPileRadius,
+                                            kHitPileAge, kHitPileBursts))
+        return;
     ParticleEffect* effect = MakeParticleEffect(ammoRecord->onHit);
     if (!effect->emitter || !world.hudEffects) {
         DeleteEffectRecord(effect);

@@ -29,3 +29,21 @@ void DeleteEffectRecord(ParticleEffect* effect)
     delete effect->emitter;
     delete effect;
 }
+
+bool SameEffectsNear(const std::vector<ParticleEffect*>& effects, const std::string& name, float x, float y,
+                     float radius, float age, int count)
+{
+    int found = 0;
+    for (auto it = effects.rbegin(); it != effects.rend() && (*it)->elapsed <= age && found < count; ++it) {
+        const render::ParticleEmitter* emitter = (*it)->emitter;
+        MagicPoint at{};
+        if (!emitter || Magic_GetEmitterPosition(emitter->emitter, &at) != MAGIC_OK)
+            continue;
+        const float dx = at.x - x, dy = at.y - y;
+        if (dx * dx + dy * dy > radius * radius)
+            continue;
+        const char* playing = Magic_GetEmitterName(emitter->emitter);
+        found += playing && name == playing;
+    }
+    return found >= count;
+}

@@ -2,7 +2,10 @@
 // outlives its target or its tower.
 #include "tests/Game/Towers/BulletField.h"
 
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
 #include "Source/TD/Units/BlastModifier.h"
+#include "tests/Platform/MagicFixture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -361,4 +364,66 @@ TEST(BulletList, DeletesSpellsThroughTheBase)
     EXPECT_FALSE(cleared);
     f.list->clear();
     EXPECT_TRUE(cleared);
+}
+
+// Every copy of an emitter plays the same particles: bursts of one hit begun on one spot
+// at once draw them over each other, and past three the pile looks the same however
+// many more come. A hit past three shows no burst of its own (its sound still plays); a
+// hit a little further, a little later or of another effect bursts anew.
+TEST(Bullet, HitsPastThreeBurstsOnOneSpotShowNoMore)
+{
+    const std::vector<unsigned char> bytes = magic_test::WriteText(R"(
+emitter boom
+  duration 250
+  particles
+    rate 100
+    life 200 200
+  end
+end
+emitter bang
+  duration 250
+  particles
+    rate 100
+    life 200 200
+  end
+end
+)");
+    const MagicFile file = Magic_OpenFileInMemory(bytes.data(), bytes.size());
+    ASSERT_GT(file, 0);
+    render::ParticleSystem* system = render::ParticleSystem::Instance();
+    for (const char* name : {"boom", "bang"})
+        system->templates[name] = std::make_unique<render::ParticleEmitter>(Magic_LoadEmitter(file, name));
+    // Tower 10's ammunition bursts as "boom", tower 11's as "bang".
+    struct Case {
+        const char* what;
+        float dx, dy;
+        float before; // seconds the first bursts have played when the next hit comes
+        int nextTower;
+        size_t bursts;
+    };
+    const Case cases[] = {
+        {"the same spot at once", 0, 0, 0.0f, 10, 3},
+        {"4 apart at once", 0, 4, 0.0f, 10, 3},
+        {"5 apart at once", 3, 4, 0.0f, 10, 4},
+        {"the same spot 0.05 s later", 0, 0, 0.05f, 10, 3},
+        {"the same spot 0.06 s later", 0, 0, 0.06f, 10, 4},
+        {"another effect at the same spot", 0, 0, 0.0f, 11, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        TDMob* target = f.unit(100, 0);
+        f.sheet.store->find(2002)->onHit = "boom";
+        f.sheet.store->find(2001)->onHit = "bang";
+        TDBullet* first = f.fire(f.tower(10, 0, 0), target);
+        for (int burst = 0; burst < 3; ++burst)
+            first->onHit(50, 50);
+        ASSERT_EQ(f.hudEffects.size(), 3u) << "three bursts on one spot are drawn";
+        for (ParticleEffect* effect : f.hudEffects)
+            effect->elapsed = c.before;
+        f.fire(f.tower(c.nextTower, 0, 0), target)->onHit(50 + c.dx, 50 + c.dy);
+        EXPECT_EQ(f.hudEffects.size(), c.bursts);
+    }
+    system->templates.clear();
+    Magic_CloseFile(file);
 }
