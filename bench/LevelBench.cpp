@@ -12,7 +12,9 @@
 // the goal; the level cannot be lost. After the timed frames, one more frame of each
 // side counts the fragments it shades (a samples query): the level's overdraw beside
 // the baseline's for as many quads; and one frame of the bare replay is compared with
-// the level's own, pixel by pixel (GE_BENCH_SHOTS=<folder> keeps the level's as a PNG).
+// the level's own, pixel by pixel. GE_BENCH_SHOTS=<folder> keeps the first level frame
+// after the units are placed as level-<units>.png: the same frame in every run of one
+// unit count alone (--benchmark_filter=BM_Level/1000), for pictures before and after.
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/DX9/ShaderImplDX9.h"
 #include "Core/Render/Graphics.h"
@@ -50,6 +52,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,6 @@ public:
         context = SDL_GL_GetCurrentContext();
         if (!gl.Load())
             return Fail("no OpenGL entry points");
-        ResetRandomCounter();
         map->setEpisode(0);
         map->setLevel(0);
         if (!map->startLevel())
@@ -99,6 +101,9 @@ public:
         map->hud()->clearWindows();
         LevelAccess::setScreen(*map, ScreenId::Playing);
         map->setSpeed(1.0f);
+        // The screens stepped so far drew on the random numbers as the start's loading
+        // paced them: from here on the level plays the same in every run.
+        ResetRandomCounter();
         return SilenceLevelWaves() && BuildTowers() && MakeCalibrationImage();
     }
 
@@ -406,9 +411,8 @@ bool InitSameDraws(Programs& p)
 }
 
 // Pixels of the level's frame that the bare replay of its draws gives otherwise (colour
-// only: the windows' alpha is not shown), or -1 when either frame cannot be read. With
-// GE_BENCH_SHOTS naming a folder, the level's frame goes there as level-<units>.png.
-double DifferingPixels(Programs& p, size_t units)
+// only: the windows' alpha is not shown), or -1 when either frame cannot be read.
+double DifferingPixels(Programs& p)
 {
     std::vector<u32> level, bare;
     int width = 0, height = 0;
@@ -416,8 +420,6 @@ double DifferingPixels(Programs& p, size_t units)
     if (!p.level.Capture(p.capture) || !p.level.ReadWindow(level, width, height) ||
         !p.sameDraws.Prepare(p.capture) || !p.sameDraws.Frame(&bare) || level.size() != bare.size())
         return -1.0;
-    if (const char* shots = std::getenv("GE_BENCH_SHOTS"))
-        WritePng(std::string(shots) + "/level-" + std::to_string(units) + ".png", level, width, height);
     double differing = 0.0;
     for (size_t i = 0; i < level.size(); ++i)
         differing += ((level[i] ^ bare[i]) & 0xFFFFFFu) != 0;
@@ -463,6 +465,15 @@ void BM_Level(benchmark::State& state)
     if (!level.Record(true) || !level.Replay()) {
         state.SkipWithError("the level frame fails");
         return;
+    }
+    // Google Benchmark may run a benchmark more than once, as many times as its timing
+    // asks: the picture is the first run's.
+    static std::set<size_t> shot;
+    if (const char* shots = std::getenv("GE_BENCH_SHOTS"); shots && shot.insert(units).second) {
+        std::vector<u32> pixels;
+        int width = 0, height = 0;
+        if (level.ReadWindow(pixels, width, height))
+            WritePng(std::string(shots) + "/level-" + std::to_string(units) + ".png", pixels, width, height);
     }
     auto quadsSince = [&](const D3D9TestCounters& before) {
         return std::max(1, static_cast<int>(double(level.Counters().bufferBytes - before.bufferBytes) /
@@ -533,7 +544,7 @@ void BM_Level(benchmark::State& state)
     // quads, one more frame of each after the timed ones.
     const double levelFragments = double(level.Fragments());
     const double baselineFragments = double(p->baseline.Fragments(drawn));
-    const double differing = DifferingPixels(*p, units);
+    const double differing = DifferingPixels(*p);
     timer.Report(state);
     const double n = static_cast<double>(state.iterations());
     state.counters["update_ms"] = update * 1e3 / n;
