@@ -11,6 +11,7 @@
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/SpellTable.h"
 #include "Source/TD/World/InterfaceAtlas.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
@@ -37,12 +38,6 @@ bool LevelHasTower()
 {
     const TDMap* map = CurrentLevel();
     return map && !map->towers().empty();
-}
-
-// The purchase dialog for gems.
-bool LowGemsDialogActive()
-{
-    return FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
 }
 
 const UnitPrototype* PrototypeOf(const SpellDefinition* definition)
@@ -150,10 +145,11 @@ bool HUDSpellButton::onClick(int px, int py)
     if (!gSpellReload || !spell || !map || !map->stats())
         return false;
     const int price = rechargePrice();
-    if (map->stats()->mGems >= price) {
+    const Payment payment = Payment::Choose({0.0f, price}, map->stats()->mMoney, map->stats()->mGems);
+    if (payment.way == Payment::Pay) {
         map->stats()->spendGems(price);
         setReady();
-    } else if (gInAppPurchases && LowGemsDialogActive() && map->hud()) {
+    } else if (payment.way == Payment::OfferGemShop) {
         map->offerGemShop(LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"));
     }
     return false;

@@ -14,6 +14,7 @@
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/InterfaceAtlas.h"
 #include "Source/TD/World/ParamSet.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
@@ -470,14 +471,13 @@ bool TDContextMenu::payable(const TDContextMenuItem& item) const
     if (isTierStep(item))
         return static_cast<float>(map->budget()) >= shownPrice(item);
     if (item.prototype) {
-        const float price = shownPrice(item);
-        if (static_cast<float>(wallet->mMoney) >= price)
-            return true;
         const bool gemsPay = type == BuildMenu ? gPremiumPointsTowerBuy : gPremiumPointsTowerUpgrade;
-        return gemsPay && wallet->mGems >= static_cast<int>(std::ceil(price / 50.0f));
+        return Payment::Choose({shownPrice(item), 0}, wallet->mMoney, wallet->mGems, gemsPay).paid();
     }
     if (type == SpotMenu && spot)
-        return wallet->mMoney >= spot->mCostGold && wallet->mGems >= spot->mCostReal;
+        return Payment::Choose({static_cast<float>(spot->mCostGold), spot->mCostReal}, wallet->mMoney,
+                               wallet->mGems)
+            .paid();
     return true;
 }
 

@@ -7,17 +7,13 @@
 #include "Source/TD/Screens/HUDBuyGemScreen.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/GameConfig.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 
 std::wstring BoostShopReturnName;
 
 namespace {
-
-bool Feature(const char* name)
-{
-    return FeatureConfig::instance()->getBool(name, "is_active");
-}
 
 // The premium mode, read by each boost shop before its plates are made;
 // once on, it stays on.
@@ -64,8 +60,8 @@ void HUDBoostShop::buy(HUDOfferPlate* plate)
     TDMap* map = CurrentLevel();
     if (!config->hasProduct(counter) || !map || !map->stats() || !map->hud())
         return;
-    const bool lowGemsDialog = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
-    if (map->stats()->mGems < config->cost(counter) && Feature("in_app_purchases") && lowGemsDialog) {
+    const Price price{0.0f, config->cost(counter)};
+    if (Payment::Choose(price, map->stats()->mMoney, map->stats()->mGems).way == Payment::OfferGemShop) {
         map->hud()->popWindow();
         map->hud()->showGemShop(L"episodes");
     }

@@ -11,10 +11,10 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Screens/StarTrackLayer.h"
-#include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Shell/Profiles.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/UpgradesTable.h"
@@ -249,14 +249,11 @@ void HUDItemPlate::buy()
         const int next = level < 0 ? 0 : level + 1; // -2: an id the profile does not list
         if (next < static_cast<int>(upgrade->steps.size())) {
             const int cost = upgrade->steps[static_cast<size_t>(next)].costGems;
-            if (map->stats()->mGems < cost) {
-                const FeatureSet& features = FeatureConfig::instance()->activeFeatures();
-                const bool offerGemShop = features.inAppPurchases && features.lowPremiumPointsDialog;
-                if (offerGemShop && map->hud()) {
-                    map->offerGemShop(Text(L"gemShopDialogTitle"), returnMode == 0 ? L"shop0" : L"shop1");
-                }
+            const Payment payment = Payment::Choose({0.0f, cost}, map->stats()->mMoney, map->stats()->mGems);
+            if (payment.way == Payment::OfferGemShop)
+                map->offerGemShop(Text(L"gemShopDialogTitle"), returnMode == 0 ? L"shop0" : L"shop1");
+            if (payment.way != Payment::Pay)
                 return;
-            }
             progress->setUpgradeLevel(upgradeId, next);
             map->stats()->spendGems(cost);
             refresh();

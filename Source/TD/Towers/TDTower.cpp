@@ -17,6 +17,7 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/World/ParamSet.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDAnimationSet.h"
 #include "Source/TD/World/TDBeamParticle.h"
@@ -697,25 +698,16 @@ void TDTower::upgrade(int levelId, float price)
     if (!next || !map || !map->stats())
         return;
     TDPlayerStats& wallet = *map->stats();
-    if (price > static_cast<float>(wallet.mMoney)) {
-        if (!gPremiumPointsTowerUpgrade)
-            return;
-        const int gems = static_cast<int>(std::ceil(price / 50.0f));
-        if (wallet.mGems < gems) {
-            const bool offerShop = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
-            if (gInAppPurchases && offerShop)
-                map->offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
-            return;
-        }
+    const Payment payment =
+        Payment::Choose({price, 0}, wallet.mMoney, wallet.mGems, gPremiumPointsTowerUpgrade);
+    if (payment.way == Payment::PayWithGems) {
         map->setPendingUpgrade(this, levelId, price);
-        WideFormat text(LocalStrings::Instance()->get(L"convertCristallToMoneyDialogText"));
-        text % gems;
-        text.Finish();
-        map->openPaymentDialog(ScreenId::PayWithGems,
-                               LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"),
-                               text.Output());
-        return;
+        map->offerGemsForGold(payment.gems);
+    } else if (payment.way == Payment::OfferGemShop) {
+        map->offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
     }
+    if (payment.way != Payment::Pay)
+        return;
 
     wallet.spendMoney(static_cast<int>(std::floor(price)));
     // The store's records outlive the switch.

@@ -240,6 +240,9 @@ public:
     void refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& item);
     // Pauses the level behind a payment dialog of screen id `screen`.
     void openPaymentDialog(ScreenId screen, const std::wstring& caption, const std::wstring& text);
+    // Gold short, gems enough: asks whether `gems` gems should become the gold (screen
+    // 21); the pending build or upgrade waits for the answer.
+    void offerGemsForGold(int gems);
     // Short of gems: the dialog that offers the gem shop, under `caption`. Without
     // `shopReturn` it was asked during a level, which pauses behind it (screen 19); with
     // it ("shop0", "shop1") it was asked in the upgrade shop, which its answers go back

@@ -21,13 +21,13 @@
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "Source/TD/World/UpgradesTable.h"
 
 #include <algorithm>
-#include <cmath>
 
 std::wstring ShopReturnName;
 
@@ -399,7 +399,7 @@ bool TDMap::onResetUpgradesCommand(const std::wstring& name, int, int)
 void TDMap::payWithGems()
 {
     const float gold = mPendingUpgradeTower ? mPendingUpgradeGold : mPendingBuildGold;
-    const int gems = static_cast<int>(std::ceil(gold / 50.0f));
+    const int gems = Payment::GemsForGold(gold);
     // The gold comes only with the gems really spent.
     if (gems > mStats->mGems) {
         GE_LOG(L"Paying %d gems for %d gold refused: the player holds %d gems.\n")
@@ -407,7 +407,7 @@ void TDMap::payWithGems()
         return;
     }
     mStats->spendGems(gems);
-    mStats->addMoney(gems * 50);
+    mStats->addMoney(gems * Payment::kGoldPerGem);
     if (mPendingUpgradeTower)
         mPendingUpgradeTower->upgrade(mPendingUpgradeItem, mPendingUpgradeGold);
     else if (mPendingBuildPrototype)

@@ -11,7 +11,6 @@
 #include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Purchase/PurchaseSystem.h"
-#include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/SpellTable.h"
@@ -24,6 +23,7 @@
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/LevelArt.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDFrameEntry.h"
@@ -169,15 +169,12 @@ void TDMap::refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& i
 
 void TDMap::buySpot(TDSpot* spot)
 {
-    if (mStats->mMoney < spot->mCostGold)
+    const Payment payment = Payment::Choose({static_cast<float>(spot->mCostGold), spot->mCostReal},
+                                            mStats->mMoney, mStats->mGems);
+    if (payment.way == Payment::OfferGemShop)
+        offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
+    if (payment.way != Payment::Pay)
         return;
-    if (mStats->mGems < spot->mCostReal) {
-        const bool lowGemsDialog = FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
-        if (FeatureConfig::instance()->getBool("in_app_purchases", "is_active") && lowGemsDialog) {
-            offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
-        }
-        return;
-    }
     Event(L"buildspot_bought");
     mStats->spendMoney(spot->mCostGold);
     mStats->spendGems(spot->mCostReal);

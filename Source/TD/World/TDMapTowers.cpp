@@ -13,6 +13,7 @@
 #include "Source/TD/Units/GoldIncomerModifier.h"
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Units/TDModifier.h"
+#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDBeamParticle.h"
 #include "Source/TD/World/TDFrameEntry.h"
@@ -31,12 +32,6 @@ namespace {
 std::wstring Text(const wchar_t* key)
 {
     return LocalStrings::Instance()->get(key);
-}
-
-// The purchase dialog for gems.
-bool LowGemsDialogActive()
-{
-    return FeatureConfig::instance()->activeFeatures().lowPremiumPointsDialog;
 }
 
 // Whether `unit`, of kind `kind`, is of the `flag` kind, not held, and reaches the
@@ -94,6 +89,14 @@ void TDMap::openPaymentDialog(ScreenId screen, const std::wstring& caption, cons
     updateSpeedButtons();
 }
 
+void TDMap::offerGemsForGold(int gems)
+{
+    WideFormat text(Text(L"convertCristallToMoneyDialogText"));
+    text % gems;
+    text.Finish();
+    openPaymentDialog(ScreenId::PayWithGems, Text(L"convertCristallToMoneyDialogTitle"), text.Output());
+}
+
 void TDMap::offerGemShop(const std::wstring& caption, const std::wstring& shopReturn)
 {
     if (shopReturn.empty()) {
@@ -136,23 +139,15 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
         return nullptr;
     }
     const float cost = towerPrice(*prototype);
-
-    if (cost > static_cast<float>(mStats->mMoney)) {
-        if (!gPremiumPointsTowerBuy)
-            return nullptr;
-        const int gems = static_cast<int>(std::ceil(cost / 50.0f));
-        if (mStats->mGems >= gems) {
-            setPendingBuild(prototype, entry, cost);
-            WideFormat text(Text(L"convertCristallToMoneyDialogText"));
-            text % gems;
-            text.Finish();
-            openPaymentDialog(ScreenId::PayWithGems, Text(L"convertCristallToMoneyDialogTitle"),
-                              text.Output());
-        } else if (gInAppPurchases && LowGemsDialogActive()) {
-            offerGemShop(Text(L"convertCristallToMoneyDialogTitle"));
-        }
-        return nullptr;
+    const Payment payment = Payment::Choose({cost, 0}, mStats->mMoney, mStats->mGems, gPremiumPointsTowerBuy);
+    if (payment.way == Payment::PayWithGems) {
+        setPendingBuild(prototype, entry, cost);
+        offerGemsForGold(payment.gems);
+    } else if (payment.way == Payment::OfferGemShop) {
+        offerGemShop(Text(L"convertCristallToMoneyDialogTitle"));
     }
+    if (payment.way != Payment::Pay)
+        return nullptr;
 
     mStats->spendMoney(static_cast<int>(cost));
     entry->mVisible = false;
