@@ -1,7 +1,7 @@
 // How a price is paid: gold, gems standing in for short gold, the gem shop offered for
 // short gems, or nothing; with the switches as the configuration sets them.
-#include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/World/Payment.h"
+#include "Source/TD/Shell/FeatureConfig.h"
 
 #include <gtest/gtest.h>
 
