@@ -2,24 +2,25 @@
 
 Gem packs, the health refill and the upgrade reset are consumables; the three boosts
 of the boost shop are bought once and stay owned. Each product names the price the
-simulated store quotes for it: the bigger the pack, the higher the price, and the
-more gems a dollar buys.
+simulated store quotes for it: the store is a simulation that takes no money, so
+every price says "free" and every text says it is the demo's, and nobody fears being
+charged.
 """
 import os
 from xml.sax.saxutils import quoteattr
 
 # (product id, display text, consumable, price)
 PRODUCTS = [
-    ("buy_100_cr", "100 gems", True, "$0.99"),
-    ("buy_300_cr", "300 gems", True, "$2.49"),
-    ("buy_500_cr", "600 gems", True, "$4.49"),
-    ("buy_1000_cr", "2000 gems", True, "$12.99"),
-    ("buy_2500_cr", "4500 gems", True, "$24.99"),
-    ("buy_health", "Full health", True, "$0.99"),
-    ("reset_upgrades", "Reset upgrades", True, "$0.99"),
-    ("extra_energy", "Extra energy", False, "$1.99"),
-    ("energy_speed", "Faster energy", False, "$1.99"),
-    ("energy_refill", "Energy refill", False, "$2.99"),
+    ("buy_100_cr", "100 gems, free in the demo", True, "free"),
+    ("buy_300_cr", "300 gems, free in the demo", True, "free"),
+    ("buy_500_cr", "600 gems, free in the demo", True, "free"),
+    ("buy_1000_cr", "2000 gems, free in the demo", True, "free"),
+    ("buy_2500_cr", "4500 gems, free in the demo", True, "free"),
+    ("buy_health", "Full health, free in the demo", True, "free"),
+    ("reset_upgrades", "Reset upgrades, free in the demo", True, "free"),
+    ("extra_energy", "Extra energy, free in the demo", False, "free"),
+    ("energy_speed", "Faster energy, free in the demo", False, "free"),
+    ("energy_refill", "Energy refill, free in the demo", False, "free"),
 ]
 
 

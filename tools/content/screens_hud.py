@@ -31,7 +31,8 @@ shell.add_texts([
     ("b3_mmenu", "Main menu"), ("b3_options", "Options"),
     ("progress_confirm_text", "Leave this level? Its progress will be lost."),
     # spell buttons and the tutorial's skip question
-    ("convertCristallToMoneyDialogTitle", "Need gems"),
+    # Titles the offers made when the gold is short (pay the rest in gems, or get gems).
+    ("convertCristallToMoneyDialogTitle", "Need gold"),
     ("gemShopDialogText", "Get more gems in the gem shop?"),
     # the buy-health offer when the last life is lost; %s is the store's price
     ("buyHealthDialogTitle", "Out of lives"),

@@ -34,7 +34,8 @@ shell.add_texts([
     ("reset_upgrades_message_inapp", "Undo all bought upgrades for %s?"),
     ("gemShopTitle", "Gem shop"),
     ("gemShopTitle2", "Gems: %d"),
-    ("gemShopBuyFor", "Buy %s"),
+    # %s is the store's price, "free" in the demo.
+    ("gemShopBuyFor", "Get it %s"),
     ("gemShopBuy_progress", "Buying\u2026"),
     ("boostShopTitle", "Boosts"),
     ("boostShopBuy_already_purchased", "Owned"),
@@ -480,7 +481,7 @@ def _arrow_v(d, up):
 # and, on some plates, a badge ribbon over the top right corner. The shop buys on a
 # click inside the plate less 50 pixels on every side, which holds the bar's middle.
 OFFER = (280, 240)
-BUY_BAR = (12, 148, 268, 204)  # wide enough for "Buy $24.99" in the shop font
+BUY_BAR = (12, 148, 268, 204)  # wide enough for "Get it free" in the shop font
 GEM_PACKS = [100, 300, 600, 2000, 4500]  # the gems each pack credits
 GEM_BADGES = {1: ("most_popular", "Most popular"), 3: ("best_buy", "Best buy"), 4: ("all_inclusive", "All inclusive")}
 BOOSTS = [("Extra energy", "heart"), ("Faster energy", "fast"), ("Energy refill", "refill")]

@@ -150,7 +150,8 @@ bool HUDSpellButton::onClick(int px, int py)
         map->stats()->spendGems(price);
         setReady();
     } else if (payment.way == Payment::OfferGemShop) {
-        map->offerGemShop(LocalStrings::Instance()->get(L"convertCristallToMoneyDialogTitle"));
+        // Titled as the other offers of gems that fall short: the gold title would be untrue here.
+        map->offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
     }
     return false;
 }

@@ -4,9 +4,11 @@
 // on game time, and casts again once ready. A tower upgraded with gold, then with gems
 // bought in the gem shop the level offers. A crystal that arcs out of a dying unit and
 // is picked up by a click.
+#include "Core/Base/StringEncoding.h"
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
+#include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Screens/HUDBuyGemScreen.h"
 #include "Source/TD/Shell/AttributedString.h"
@@ -43,6 +45,14 @@
 #include <vector>
 
 namespace {
+
+// The caption of the dialog on top of the HUD's stack; empty when none is open.
+std::wstring Caption(GameHarness& h)
+{
+    const HUDWindow* top = click::TopWindow(h);
+    const std::wstring* caption = top ? top->findText(L"caption") : nullptr;
+    return caption ? *caption : std::wstring();
+}
 
 // The first level as shipped with its waves played three times over, so units still
 // walk while the longest recharge runs.
@@ -238,6 +248,8 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                 click::At(h, button->x, button->y);
                 EXPECT_EQ(map->selectedSpell(), nullptr);
                 EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
+                EXPECT_EQ(Caption(h), LocalStrings::Instance()->get(L"gemShopDialogTitle"))
+                    << "the gems are short here, not the gold";
                 EXPECT_TRUE(click::Button(h, L"cancel"));
                 h.Step(2);
                 EXPECT_EQ(map->screen(), ScreenId::Playing);
@@ -439,6 +451,8 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(map->screen(), ScreenId::PayWithGems);
         EXPECT_EQ(tower->tierLevel, 1);
+        EXPECT_NE(Caption(h).find(L"gold"), std::wstring::npos)
+            << "the gold is short: " << ConvertToNarrow(Caption(h));
         h.StepSeconds(0.3f);
         h.Screenshot("convert-gems");
         ASSERT_TRUE(click::Button(h, L"ok"));
