@@ -211,11 +211,13 @@ def _spell_body(name, family, once):
                 + _particles("bolt", 0xFFF8FCFF, 0x60A0C8FF, 12, (100, 200), (0, 0), (46, 38), spread=0,
                              spin=(-20, 20), maximum=8))
     if family == "acid":
+        # A dark violet fume under bright yellow-green bubbles: green alone vanishes on
+        # the grass of the first episode, and white on the snow of the second.
         return (head
-                + _particles("smoke", 0xA070C040, 0x00306010, 10, (1200, 1800), (10, 25), (30, 60), angle=90,
-                             spread=60, intense=0, maximum=24)
-                + _particles("bubble", 0xFFB0FF70, 0x0050B000, 30, (700, 1200), (10, 30), (10, 22), angle=90,
-                             spread=40, intense=0, maximum=50))
+                + _particles("smoke", 0xC0502868, 0x00301040, 12, (1200, 1800), (10, 25), (34, 66), angle=90,
+                             spread=60, intense=0, maximum=28)
+                + _particles("bubble", 0xFFE8FF50, 0x0090E000, 34, (700, 1200), (10, 30), (12, 24), angle=90,
+                             spread=40, intense=0, maximum=56))
     if family == "freeze":
         return (head
                 + _particles("flake", 0xFFF0FAFF, 0x00A0D8FF, 24, (900, 1400), (5, 15), (20, 8), spin=(-90, 90),

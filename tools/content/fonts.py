@@ -3,7 +3,9 @@
 Each glyph box is the ink bounds of the character, so boxes are tight and the
 offsets place them against the top of the line; advances are whole pixels and
 kerning pairs come from the font's own kerning, rounded to whole pixels. Pages are
-white glyphs whose alpha holds the coverage.
+white glyphs whose alpha holds the coverage; a font drawn over the level's own ground
+(the level title, the wave countdown) has a dark rim around its glyphs, so that its
+white reads on snow as on grass.
 
 Run as a script it writes one font, for tests that need fixtures of their own:
   fonts.py OUTPUT_FOLDER NAME [--size N] [--face FILE] [--page W H] [--chars TEXT]
@@ -13,7 +15,7 @@ import os
 import sys
 from xml.sax.saxutils import quoteattr
 
-from PIL import Image, ImageDraw, ImageFont, features
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, features
 
 DEJAVU_FOLDER = "/usr/share/fonts/truetype/dejavu"
 
@@ -21,14 +23,17 @@ DEJAVU_FOLDER = "/usr/share/fonts/truetype/dejavu"
 # (texts keep it where the strings file would trim a plain space).
 DEFAULT_CHARS = "".join(chr(c) for c in range(32, 127)) + "\u00a9\u00ab\u00bb\u2013\u2014\u2019\u2026\u00a0"
 
-# The fonts the game window loads (name, face file, pixel size).
+# The fonts the game window loads (name, face file, pixel size, rim in pixels, rim
+# opacity 0..1). The countdown's font also writes dark texts (the name entry), which a
+# full rim would smear: its rim is a soft shadow.
 GAME_FONTS = [
-    ("main_32_1", "DejaVuSans-Bold.ttf", 32),
-    ("main_32_2", "DejaVuSans.ttf", 32),
-    ("main_42_2", "DejaVuSans-Bold.ttf", 42),
-    ("main_80", "DejaVuSans-Bold.ttf", 80),
-    ("main_42_3", "DejaVuSansCondensed-Bold.ttf", 42),
+    ("main_32_1", "DejaVuSans-Bold.ttf", 32, 0, 0.0),
+    ("main_32_2", "DejaVuSans.ttf", 32, 0, 0.0),
+    ("main_42_2", "DejaVuSans-Bold.ttf", 42, 0, 0.0),
+    ("main_80", "DejaVuSans-Bold.ttf", 80, 3, 1.0),
+    ("main_42_3", "DejaVuSansCondensed-Bold.ttf", 42, 2, 0.55),
 ]
+RIM_SHADE = 40  # the rim's grey: dark, not black, so that it reads as a soft edge
 GAME_FONT_FOLDER = os.path.join("td", "data", "fonts")
 
 PADDING = 1  # empty pixels around every glyph box on its page
@@ -68,8 +73,10 @@ def _pack(boxes, page_w, page_h):
     return places
 
 
-def make_font(out_dir, name, face="DejaVuSans.ttf", size=32, chars=DEFAULT_CHARS, page=(256, 256)):
-    """Writes out_dir/name.fnt and its pages out_dir/name_N.png; returns the .fnt path."""
+def make_font(out_dir, name, face="DejaVuSans.ttf", size=32, chars=DEFAULT_CHARS, page=(256, 256), rim=0,
+              rim_opacity=1.0):
+    """Writes out_dir/name.fnt and its pages out_dir/name_N.png; returns the .fnt path.
+    A `rim` of N pixels grows every glyph box by N on each side (the advances stay)."""
     face_path = face if os.path.isabs(face) else os.path.join(DEJAVU_FOLDER, face)
     font = ImageFont.truetype(face_path, size, layout_engine=ImageFont.Layout.BASIC)
     ascent, descent = font.getmetrics()
@@ -81,25 +88,34 @@ def make_font(out_dir, name, face="DejaVuSans.ttf", size=32, chars=DEFAULT_CHARS
         w, h = max(0, right - left), max(0, bottom - top)
         if w == 0 or h == 0:
             left = top = w = h = 0
+        if w and h and rim:
+            left, top, w, h = left - rim, top - rim, w + 2 * rim, h + 2 * rim
         glyphs.append({"ch": ch, "x0": left, "y0": top, "w": w, "h": h, "advance": int(round(font.getlength(ch)))})
 
     page_w, page_h = page
     places = _pack([(g["w"], g["h"]) for g in glyphs], page_w, page_h)
     page_count = max(p[0] for p in places) + 1 if places else 1
     images = [Image.new("L", (page_w, page_h), 0) for _ in range(page_count)]
+    # The grey of each pixel: white glyphs, darkening into the rim.
+    shades = [Image.new("L", (page_w, page_h), 255) for _ in range(page_count)]
     for g, (index, x, y) in zip(glyphs, places):
         g["page"], g["x"], g["y"] = index, x, y
         if g["w"] and g["h"]:
             ink = Image.new("L", (g["w"], g["h"]), 0)
             # The anchor "la" puts the ascender line at y = 0, as getbbox measured.
             ImageDraw.Draw(ink).text((-g["x0"], -g["y0"]), g["ch"], font=font, fill=255, anchor="la")
+            if rim:
+                halo = ink.filter(ImageFilter.MaxFilter(2 * rim + 1)).point(lambda v: int(v * rim_opacity))
+                shade = ink.point(lambda v: RIM_SHADE + (255 - RIM_SHADE) * v // 255)
+                shades[index].paste(shade, (x, y))
+                ink = ImageChops.lighter(ink, halo)
             images[index].paste(ink, (x, y))
 
     os.makedirs(out_dir, exist_ok=True)
     page_files = []
     for index, alpha in enumerate(images):
         file_name = "%s_%d.png" % (name, index)
-        rgba = Image.merge("RGBA", (Image.new("L", alpha.size, 255),) * 3 + (alpha,))
+        rgba = Image.merge("RGBA", (shades[index],) * 3 + (alpha,))
         rgba.save(os.path.join(out_dir, file_name), optimize=False)
         page_files.append(file_name)
 
@@ -140,8 +156,8 @@ def make_font(out_dir, name, face="DejaVuSans.ttf", size=32, chars=DEFAULT_CHARS
 
 def generate(out_dir, tools_dir):
     folder = os.path.join(out_dir, GAME_FONT_FOLDER)
-    for name, face, size in GAME_FONTS:
-        make_font(folder, name, face, size, page=(512, 512))
+    for name, face, size, rim, opacity in GAME_FONTS:
+        make_font(folder, name, face, size, page=(512, 512), rim=rim, rim_opacity=opacity)
 
 
 def main():
