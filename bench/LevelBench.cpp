@@ -112,7 +112,7 @@ public:
     void KeepUnits(size_t count, size_t perFrame)
     {
         LevelAccess::health(*map) = kUnitHealth;
-        std::vector<TDMob*>& mobs = map->waves()->mobs;
+        const OwnedPointers<TDMob>& mobs = map->waves()->mobs;
         for (TDMob* mob : mobs)
             mob->mHealth = kUnitHealth;
         for (size_t added = 0; mobs.size() < count && added < perFrame; ++added) {

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const tinyxml2::XMLElement* map = document.FirstChildElement("map");
     if (!map)
         return 0;
-    std::vector<TDPoint*> points;
-    std::vector<TDLink*> links;
-    std::vector<TDSpot*> spots;
+    OwnedPointers<TDPoint> points;
+    OwnedPointers<TDLink> links;
+    OwnedPointers<TDSpot> spots;
     TDWaves waves;
     LoadGraphList(map->FirstChildElement("points"), 1.0f, points);
     LoadGraphList(map->FirstChildElement("links"), 1.0f, links);
@@ -40,8 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             }
     }
     waves.reset();
-    DeleteOwnedVector(points);
-    DeleteOwnedVector(links);
-    DeleteOwnedVector(spots);
     return 0;
 }

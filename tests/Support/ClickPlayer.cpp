@@ -307,7 +307,7 @@ bool ModalButton(GameHarness& h, const std::wstring& name)
 bool SkipTutorial(GameHarness& h)
 {
     TDTutorial* tutorial = TDTutorial::Instance();
-    const TutorialButton* skip = tutorial->skipButton;
+    const TutorialButton* skip = tutorial->skipButton.get();
     if (!tutorial->active || !skip || !skip->visible)
         return false;
     // The button's pictures are centred on its origin.

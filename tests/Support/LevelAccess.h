@@ -16,9 +16,8 @@ struct LevelAccess {
     static bool& running(TDMap& map) { return map.mRunning; }
     static int& activeShown(TDMap& map) { return map.mActiveShown; }
     static bool& showUnitInfo(TDMap& map) { return map.mShowUnitInfo; }
-    // The level's point list; a fixture that puts points of its own there takes them out
-    // again before the level dies.
-    static std::vector<TDPoint*>& points(TDMap& map) { return map.mPoints; }
+    // The level's point list; it owns what a fixture puts there.
+    static OwnedPointers<TDPoint>& points(TDMap& map) { return map.mPoints; }
     // Tables and art a fixture puts in place of the shipped ones.
     static std::unique_ptr<PrototypeStore>& prototypes(TDMap& map) { return map.mPrototypes; }
     static UpgradesTable& upgrades(TDMap& map) { return *map.mUpgrades; }
@@ -28,11 +27,14 @@ struct LevelAccess {
         return map.mActiveButtonEmitter;
     }
     // The hit effects drawn above the units.
-    static std::vector<ParticleEffect*>& hudEffects(TDMap& map) { return map.mHudEffects; }
-    static std::vector<TDLink*>& links(TDMap& map) { return map.mLinks; }
-    static std::vector<TDTowerSpecial*>& specials(TDMap& map) { return map.mSpecials; }
+    static OwnedPointers<ParticleEffect, EffectRecordDeleter>& hudEffects(TDMap& map)
+    {
+        return map.mHudEffects;
+    }
+    static OwnedPointers<TDLink>& links(TDMap& map) { return map.mLinks; }
+    static OwnedPointers<TDTowerSpecial>& specials(TDMap& map) { return map.mSpecials; }
     // The painter's lists of the frame being collected.
-    static std::vector<TDFrameEntry*>& drawList(TDMap& map) { return map.mDrawList; }
+    static OwnedPointers<TDFrameEntry>& drawList(TDMap& map) { return map.mDrawList; }
     static std::vector<TDFrameEntry*>& hashLayers(TDMap& map) { return map.mHashLayers; }
     static std::vector<TDFrameEntry*>& groundShadows(TDMap& map) { return map.mGroundShadows; }
     static std::vector<TDFrameEntry*>& groundUnits(TDMap& map) { return map.mGroundUnits; }

@@ -24,8 +24,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const tinyxml2::XMLElement* map = document.FirstChildElement("map");
-    std::vector<TDPoint*> points;
-    std::vector<TDLink*> links;
+    OwnedPointers<TDPoint> points;
+    OwnedPointers<TDLink> links;
     LoadGraphList(map->FirstChildElement("points"), 1.0f, points);
     LoadGraphList(map->FirstChildElement("links"), 1.0f, links);
 
@@ -52,7 +52,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pathcache: cannot write %s\n", argv[2]);
         result = 1;
     }
-    DeleteOwnedVector(points);
-    DeleteOwnedVector(links);
     return result;
 }

@@ -65,9 +65,7 @@ SoundSystem::SoundSystem()
 SoundSystem::~SoundSystem()
 {
     stopMusic();
-    for (Sound* sound : mSounds)
-        delete sound;
-    mSounds.clear();
+    mSounds.clear(); // while the library still runs
     BASS_Free();
 }
 
@@ -215,9 +213,5 @@ void SoundSystem::update()
 
 void SoundSystem::removeSound(Sound* sound)
 {
-    auto found = std::find(mSounds.begin(), mSounds.end(), sound);
-    if (found == mSounds.end())
-        return;
-    delete sound;
-    mSounds.erase(found);
+    (void)mSounds.erase(sound); // one not listed is not the system's
 }

@@ -2,6 +2,7 @@
 // The audio device, Sound channels made from cached samples, and music streamed
 // through the file layer with a playlist that advances (and so loops) at the end of
 // each track and a one-second fade when the track changes.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Singletone.h"
 #include "Core/Base/Stream.h"
 #include "Platform/Bass/Bass.h"
@@ -49,7 +50,7 @@ public:
     std::unique_ptr<base::Stream> mMusicStream;
     float mMusicVolume = 1.0f;
     float mSoundVolume = 1.0f;
-    std::vector<Sound*> mSounds;
+    OwnedPointers<Sound> mSounds;
 
     // Not owned; told of every effect played by name and every track started.
     SoundObserver* observer = nullptr;

@@ -9,11 +9,9 @@
 
 ButtonOverWindow::~ButtonOverWindow()
 {
-    while (!overButtons.empty()) {
-        HUDButtonOver* button = overButtons.front();
-        overButtons.erase(overButtons.begin());
-        delete button;
-    }
+    // Front first, each off the list before it goes.
+    while (!overButtons.empty())
+        overButtons.erase(overButtons.front());
 }
 
 void ButtonOverWindow::draw(render::Graphics* graphics)

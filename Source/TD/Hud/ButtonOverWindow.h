@@ -2,6 +2,7 @@
 // A screen window with a list of style buttons (HUDButtonOver) beside or instead of
 // its plain button frames: the in-game menu, modal messages and dialogs, and the menu
 // screens. Clicks are decided by the list; the plain frames take no part.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/Hud/HUDButtonOver.h"
 #include "Source/TD/Hud/HUDWindow.h"
 
@@ -36,5 +37,5 @@ public:
         return index < overButtons.size() ? overButtons[index] : nullptr;
     }
 
-    std::vector<HUDButtonOver*> overButtons; // owned, in document order
+    OwnedPointers<HUDButtonOver> overButtons; // in document order
 };

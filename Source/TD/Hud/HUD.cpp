@@ -12,7 +12,6 @@
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Towers/SpellTable.h"
-#include "Source/TD/World/PathGraph.h"
 #include "Source/TD/World/TDAnimationSet.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
@@ -55,12 +54,12 @@ HUD::HUD()
 
 HUD::~HUD()
 {
-    DeleteOwnedVector(spellButtons);
-    DeleteOwnedVector(spellSlots);
-    DeleteOwnedVector(windows);
-    // Windows still waiting to join, or to be deleted, are the HUD's too.
-    DeleteOwnedVector(queued);
-    DeleteOwnedVector(retired);
+    // In the order the HUD has always been taken down in, not the members' order.
+    spellButtons.clear();
+    spellSlots.clear();
+    windows.clear();
+    queued.clear();
+    retired.clear();
 }
 
 void HUD::draw(render::Graphics* graphics)
@@ -88,10 +87,9 @@ void HUD::draw(render::Graphics* graphics)
 
 void HUD::deleteRetired()
 {
-    // Swapped out first: a destructor may retire or open windows of its own.
-    std::vector<HUDWindow*> going;
-    going.swap(retired);
-    DeleteOwnedVector(going);
+    // Taken out first: a destructor may retire or open windows of its own.
+    OwnedPointers<HUDWindow> going = std::move(retired);
+    going.clear();
 }
 
 void HUD::update(float dt)
@@ -122,16 +120,10 @@ void HUD::update(float dt)
             closed.push_back(window);
     for (HUDWindow* window : closed)
         window->onClosed();
-    for (HUDWindow* window : closed) {
-        auto at = std::find(windows.begin(), windows.end(), window);
-        if (at != windows.end()) {
-            windows.erase(at);
-            window->onRemoved();
-            delete window;
-        }
-    }
-    windows.insert(windows.end(), queued.begin(), queued.end());
-    queued.clear();
+    for (HUDWindow* window : closed)
+        if (const auto removed = windows.release(window))
+            removed->onRemoved();
+    windows.append(std::move(queued));
 }
 
 void HUD::drawLayer(render::Graphics* graphics, int layer)
@@ -206,7 +198,7 @@ std::wstring HUD::click(int x, int y)
 
 void HUD::pushWindow(HUDWindow* window)
 {
-    if (window && std::find(queued.begin(), queued.end(), window) == queued.end())
+    if (window && !queued.contains(window))
         queued.push_back(window);
 }
 
@@ -228,20 +220,17 @@ void HUD::popWindow()
 {
     if (windows.empty())
         return;
-    HUDWindow* top = windows.back();
-    windows.pop_back();
+    auto top = windows.release(windows.back());
     top->onRemoved();
-    retired.push_back(top);
+    retired.push_back(std::move(top));
 }
 
 bool HUD::retireWindow(HUDWindow* window)
 {
-    for (std::vector<HUDWindow*>* list : {&windows, &queued}) {
-        auto at = std::find(list->begin(), list->end(), window);
-        if (at != list->end()) {
-            list->erase(at);
-            window->onRemoved();
-            retired.push_back(window);
+    for (OwnedPointers<HUDWindow>* list : {&windows, &queued}) {
+        if (auto taken = list->release(window)) {
+            taken->onRemoved();
+            retired.push_back(std::move(taken));
             return true;
         }
     }
@@ -252,11 +241,9 @@ void HUD::clearWindows()
 {
     while (!windows.empty())
         popWindow();
-    for (HUDWindow* window : queued) {
+    for (HUDWindow* window : queued)
         window->onRemoved();
-        retired.push_back(window);
-    }
-    queued.clear();
+    retired.append(std::move(queued));
 }
 
 void HUD::addSpellButton(int spellId)
@@ -274,7 +261,7 @@ bool HUD::placeSpellButton(HUDSpellButton* button)
     if (n >= spellSlots.size()) {
         GE_LOG(L"HUD: no 'spell/' place is left for spell %d ('td/ui' has %d).\n")
             << button->spellId << static_cast<int>(spellSlots.size());
-        delete button;
+        delete button; // never listed
         return false;
     }
     const TDFrameEntry* slot = spellSlots[n];
@@ -288,7 +275,7 @@ bool HUD::placeSpellButton(HUDSpellButton* button)
 
 void HUD::clearSpellButtons()
 {
-    DeleteOwnedVector(spellButtons);
+    spellButtons.clear();
 }
 
 void HUD::resetSpellButtons()

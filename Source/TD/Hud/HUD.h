@@ -9,6 +9,7 @@
 // stack by popWindow, retireWindow or clearWindows leaves the stack at once (it gets
 // no more input and is no longer the top) and is deleted at the start of the next
 // update.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/World/ScreenId.h"
 
@@ -103,14 +104,14 @@ public:
     static constexpr std::nullopt_t kKeepScreen = std::nullopt;
     void open(HUDWindow* window, std::optional<ScreenId> screen);
 
-    std::vector<TDFrameEntry*> spellSlots; // owned: places of the spell buttons
+    OwnedPointers<TDFrameEntry> spellSlots; // places of the spell buttons
     std::unique_ptr<TDAnimationSet> spellCastEffect;
     int shopBlock = 0;
     int uiBlock = 0;
-    std::vector<HUDWindow*> windows;           // owned, bottom to top
-    std::vector<HUDWindow*> queued;            // owned until they join
-    std::vector<HUDWindow*> retired;           // owned, deleted at the next update
-    std::vector<HUDSpellButton*> spellButtons; // owned
+    OwnedPointers<HUDWindow> windows; // bottom to top
+    OwnedPointers<HUDWindow> queued;  // until they join
+    OwnedPointers<HUDWindow> retired; // deleted at the next update
+    OwnedPointers<HUDSpellButton> spellButtons;
     // Opening fade: 0 none, 1 opening (time runs twice as fast, capped at 1), 2 open.
     int fadeState = 0;
     float fadeTime = 0.0f;

@@ -145,15 +145,6 @@ float ImageHeight(const layer::ImageLayer* image)
     return image && image->GetImage() ? static_cast<float>(image->GetImage()->GetHeight()) : 0.0f;
 }
 
-void DeleteButtons(std::vector<HUDButton*>& list)
-{
-    while (!list.empty()) {
-        HUDButton* button = list.front();
-        list.erase(list.begin());
-        delete button;
-    }
-}
-
 math::Point4 ColorFromArgb(unsigned argb)
 {
     auto channel = [argb](int shift) { return static_cast<float>((argb >> shift) & 0xFFu) / 255.0f; };

@@ -60,8 +60,6 @@ std::vector<ImageHandle> LoadDocumentPictures(const std::wstring& path, const wc
 // A visible frame at the layer's rectangle with its picture, full name and index;
 // null (with one log line) when the document has no such layer.
 TDFrameEntry* MakeFrameFromLayer(file::ImageContainer* document, const std::wstring& layerName);
-// Deletes every button of the list, from the front, and empties it.
-void DeleteButtons(std::vector<HUDButton*>& list);
 // Takes a layer out of its parent (when it has one) and deletes it; null does nothing.
 void DeleteLayer(layer::Layer* node);
 // The pixel size of the picture an image layer shows; 0 without layer or picture.

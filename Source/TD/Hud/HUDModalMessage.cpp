@@ -29,7 +29,7 @@ HUDModalMessage::HUDModalMessage(const std::wstring& caption, const std::wstring
     std::unique_ptr<file::ImageContainer> document = OpenScreenDocument(L"td/data/mm", L"Modal message");
     if (document) {
         build(document.get());
-        DeleteFrameEntryVector(buttons);
+        buttons.clear();
         addButtonsFromDocument(document.get(), GameFont(L"td/data/fonts/main_42_3"));
         for (HUDButtonOver* button : overButtons)
             if (button->name == L"play")

@@ -12,13 +12,6 @@
 
 #include <algorithm>
 
-void DeleteFrameEntryVector(std::vector<TDButtonFrame*>& list)
-{
-    for (TDButtonFrame* frame : list)
-        delete frame;
-    list.clear();
-}
-
 HUDWindow::HUDWindow() : font(GameFont(L"td/data/fonts/main_42_3")) {}
 
 HUDWindow::HUDWindow(const std::wstring& path)
@@ -33,12 +26,9 @@ HUDWindow::HUDWindow(const std::wstring& path)
 
 HUDWindow::~HUDWindow()
 {
-    for (auto& [name, anchor] : textAnchors)
-        delete anchor;
+    // Anchors, buttons, then pictures, as the window has always let them go.
     textAnchors.clear();
-    DeleteFrameEntryVector(buttons);
-    for (TDFrameEntry* image : images)
-        delete image;
+    buttons.clear();
     images.clear();
 }
 
@@ -74,9 +64,7 @@ void HUDWindow::addTextAnchor(file::ImageContainer* document, const std::wstring
         return;
     const std::wstring key = file::GetFileNameWithoutExtension(layer);
     anchor->mName = key;
-    TDFrameEntry*& slot = textAnchors[key];
-    delete slot; // a later layer of the same key takes the place
-    slot = anchor;
+    textAnchors[key].reset(anchor); // a later layer of the same key takes the place
 }
 
 bool HUDWindow::load(const std::wstring& path)
@@ -116,8 +104,7 @@ void HUDWindow::build(file::ImageContainer* document)
 
 void HUDWindow::sortImages()
 {
-    std::stable_sort(images.begin(), images.end(),
-                     [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
+    images.stableSort([](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
 }
 
 math::Transform2D HUDWindow::placement(float x, float y) const
@@ -175,7 +162,7 @@ void HUDWindow::draw(render::Graphics* graphics)
             (void)graphics->SetFont(chosen); // the handle holds a font: it cannot fail
         if (anchorAt == textAnchors.end())
             continue;
-        const TDFrameEntry* anchor = anchorAt->second;
+        const TDFrameEntry* anchor = anchorAt->second.get();
         const TextPlacement placed = placeText(name, text, *anchor);
         graphics->SetColor(anchor->mColor.x, anchor->mColor.y, anchor->mColor.z, anchor->mColor.w);
         // A wrapped text's lines are centred too, as the block is: a short last line

@@ -4,9 +4,11 @@
 // "button/" (any depth) are buttons named after their file name, direct children of
 // "text/" are places for texts set by name. Every screen derives from it; the HUD's
 // stack owns the screens.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/Hud/HUDDocument.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,10 +87,10 @@ public:
     TextPlacement placeText(const std::wstring& name, const std::wstring& text,
                             const TDFrameEntry& anchor) const;
 
-    int drawLayer = 0;                   // 0 screens, 1 modal messages and dialogs (drawn above)
-    std::vector<TDButtonFrame*> buttons; // owned
-    std::map<std::wstring, TDFrameEntry*> textAnchors; // owned
-    std::vector<TDFrameEntry*> images;                 // owned
+    int drawLayer = 0; // 0 screens, 1 modal messages and dialogs (drawn above)
+    OwnedPointers<TDButtonFrame> buttons;
+    std::map<std::wstring, std::unique_ptr<TDFrameEntry>> textAnchors;
+    OwnedPointers<TDFrameEntry> images;
     std::vector<std::pair<std::wstring, std::wstring>> texts;
     FontHandle font;
     float time = 0.0f;
@@ -111,6 +113,3 @@ protected:
     void addTextAnchor(file::ImageContainer* document, const std::wstring& layer);
     void drawImageFrame(render::Graphics* graphics, TDFrameEntry* frame) const;
 };
-
-// Every text-anchor, button and image list entry is deleted through these.
-void DeleteFrameEntryVector(std::vector<TDButtonFrame*>& list);

@@ -174,11 +174,7 @@ TDContextMenu::TDContextMenu(TDMap* map) : map(map)
     TDTutorial::Instance()->fireEvent(L"tower_select");
 }
 
-TDContextMenu::~TDContextMenu()
-{
-    for (TDContextMenuItem* item : items)
-        delete item;
-}
+TDContextMenu::~TDContextMenu() = default;
 
 TDContextMenuItem* TDContextMenu::addItem(int kind, int command)
 {

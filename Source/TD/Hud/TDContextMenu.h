@@ -4,6 +4,7 @@
 // spot. The level owns at most one (TDMap::mContextMenu): the pointer commands create
 // and fill it and act on the command hitTest reports; the level tick advances it with
 // real time and the level draw draws it and deletes it once it has closed.
+#include "Core/Base/OwnedPointers.h"
 #include <string>
 #include <vector>
 
@@ -95,8 +96,8 @@ public:
     // The localised text saying why the item cannot be paid (empty when it can).
     std::wstring refusal(const TDContextMenuItem& item) const;
 
-    TDMap* map;                            // not owned
-    std::vector<TDContextMenuItem*> items; // owned
+    TDMap* map; // not owned
+    OwnedPointers<TDContextMenuItem> items;
     int state = Opening;
     float elapsed = 0.0f;
     bool edgeAdjusted = false;

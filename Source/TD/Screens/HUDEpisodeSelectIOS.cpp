@@ -247,11 +247,9 @@ void HUDEpisodeSelectIOS::draw(render::Graphics* graphics)
             button->draw(graphics, scale);
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     // The texts only: pictures and buttons are drawn above.
-    std::vector<TDFrameEntry*> keptImages;
-    keptImages.swap(images);
-    std::vector<TDButtonFrame*> keptButtons;
-    keptButtons.swap(buttons);
+    OwnedPointers<TDFrameEntry> keptImages = std::move(images);
+    OwnedPointers<TDButtonFrame> keptButtons = std::move(buttons);
     HUDWindow::draw(graphics);
-    images.swap(keptImages);
-    buttons.swap(keptButtons);
+    images = std::move(keptImages);
+    buttons = std::move(keptButtons);
 }

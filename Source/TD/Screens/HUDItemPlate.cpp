@@ -167,9 +167,7 @@ HUDItemPlate::HUDItemPlate(file::ImageContainer* document, const UpgradeDef& upg
 
 HUDItemPlate::~HUDItemPlate()
 {
-    for (layer::ImageLayer* star : stars)
-        DeleteLayer(star);
-    stars.clear();
+    stars.clear(); // before the plate they hang on
     layer::Layer* nodes[] = {buyActive,       buyInactive, buyButton,   gemIcon,    costText,
                              descriptionText, nameText,    upgradeIcon, emptyStars, plateImage};
     for (layer::Layer* node : nodes)

@@ -2,6 +2,7 @@
 // One row of the upgrade shop: an upgrade's icon, name, one star per bought step (ten
 // at most), the next step's description and price in gems, and the buy button that
 // buys it (or offers the gem shop when the gems do not cover it).
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/World/TDFrameEntry.h"
 
 #include <vector>
@@ -38,7 +39,7 @@ public:
     int upgradeId = 0;
     layer::ImageLayer* plateImage = nullptr;
     layer::ImageLayer* emptyStars = nullptr;
-    std::vector<layer::ImageLayer*> stars;
+    OwnedPointers<layer::ImageLayer> stars;
     layer::ImageLayer* buyActive = nullptr;
     layer::ImageLayer* buyInactive = nullptr;
     layer::Layer* buyButton = nullptr;

@@ -40,7 +40,8 @@ HUDLevelSelect::HUDLevelSelect()
     episodeTitle = new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_80")),
                                         LocalStrings::Instance()->get(L"episode" + std::to_wstring(episode)));
     episodeTitle->SetAlign(2, 2);
-    if (const TDFrameEntry* place = textAnchors.count(L"episode") ? textAnchors.at(L"episode") : nullptr)
+    if (const TDFrameEntry* place =
+            textAnchors.count(L"episode") ? textAnchors.at(L"episode").get() : nullptr)
         episodeTitle->SetPosition(place->centerX(), place->centerY(), 0.0f);
     else
         GE_LOG(
@@ -67,8 +68,6 @@ HUDLevelSelect::HUDLevelSelect()
 HUDLevelSelect::~HUDLevelSelect()
 {
     dropEpisodeTitle();
-    for (LevelPlate* plate : plates)
-        delete plate;
     plates.clear();
 }
 

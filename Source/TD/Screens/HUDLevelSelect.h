@@ -2,6 +2,7 @@
 // The level select: the levels of the current episode as a grid of plates under the
 // episode's title. The level object asks hitTest for the plate under a click and
 // decides whether the level may start; "back" and "upgrade" are plain buttons.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/Hud/HUDWindow.h"
 
 #include <vector>
@@ -27,7 +28,7 @@ public:
     // second time.
     void dropEpisodeTitle();
 
-    std::vector<LevelPlate*> plates; // owned, in level order
+    OwnedPointers<LevelPlate> plates; // in level order
     layer::TextLayer* episodeTitle = nullptr;
     int episode = 0;
 };

@@ -7,6 +7,7 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Source/TD/Audio/PlayMusicTrack.h"
 #include "Source/TD/Audio/SoundTags.h"
+#include "Source/TD/Hud/TDButtonFrame.h"
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
@@ -30,7 +31,7 @@ bool HUDMainMenu::loadDocument(ButtonOverWindow* window, const std::wstring& pat
         return false;
     window->build(document.get());
     // The style buttons replace the plain frames the build made of the "button" layers.
-    DeleteFrameEntryVector(window->buttons);
+    window->buttons.clear();
     window->addButtonsFromDocument(document.get(), GameFont(L"td/data/fonts/main_42_3"));
     for (HUDButtonOver* button : window->overButtons)
         if (button->name == L"play")
@@ -82,12 +83,7 @@ HUDMainMenu::HUDMainMenu()
     }
 }
 
-HUDMainMenu::~HUDMainMenu()
-{
-    for (render::ParticleEmitter* emitter : emitters)
-        delete emitter;
-    emitters.clear();
-}
+HUDMainMenu::~HUDMainMenu() = default;
 
 void HUDMainMenu::refresh()
 {

@@ -2,6 +2,7 @@
 // The menu between levels: plays the menu music, greets the current player, animates
 // four particle effects and offers play, the upgrade shop, the profiles (the band at
 // the bottom), the options and quitting.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/Hud/ButtonOverWindow.h"
 
 #include <vector>
@@ -31,5 +32,5 @@ public:
     // for above the bottom edge.
     FontHandle textFont(const std::wstring& name) const override;
 
-    std::vector<render::ParticleEmitter*> emitters; // owned
+    OwnedPointers<render::ParticleEmitter> emitters;
 };

@@ -53,12 +53,7 @@ bool HUDOfferWindow::leaves(const std::wstring& clicked) const
     return clicked == L"back_in" || !findButton(L"back_in");
 }
 
-HUDOfferWindow::~HUDOfferWindow()
-{
-    for (HUDOfferPlate* plate : plates)
-        delete plate;
-    plates.clear();
-}
+HUDOfferWindow::~HUDOfferWindow() = default;
 
 HUD* HUDOfferWindow::LeaveStack()
 {

@@ -3,6 +3,7 @@
 // document, the player's gem balance in "caption_gems", the plates' hover easing and
 // pointer tracking, the plates drawn over the window, and the offers-wall button
 // hidden unless it is switched on. The shops differ in their plates and their clicks.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Screens/HUDOfferPlate.h"
 
@@ -30,7 +31,7 @@ public:
     // stack; the HUD deletes it at its next update. The HUD, null outside a game.
     static HUD* LeaveStack();
 
-    std::vector<HUDOfferPlate*> plates;             // owned, in index order
+    OwnedPointers<HUDOfferPlate> plates;            // in index order
     std::unique_ptr<file::ImageContainer> document; // the plates' layers live in it
 
 protected:

@@ -72,23 +72,19 @@ int LevelGems()
 
 HUDShopScrollBar::HUDShopScrollBar(file::ImageContainer* document)
 {
-    root = new layer::Layer;
-    bar = new layer::ImageLayer;
-    slider = new layer::ImageLayer;
+    root = std::make_unique<layer::Layer>();
+    bar = std::make_unique<layer::ImageLayer>();
+    slider = std::make_unique<layer::ImageLayer>();
     if (document) {
-        SetImageLayerFromDocument(bar, document, kZero, L"scroll/bar");
-        SetImageLayerFromDocument(slider, document, kZero, L"scroll/slider_in");
+        SetImageLayerFromDocument(bar.get(), document, kZero, L"scroll/bar");
+        SetImageLayerFromDocument(slider.get(), document, kZero, L"scroll/slider_in");
     }
     slider->SetPosition(slider->position.x, kTrackTop - kSliderOffset, 0.0f);
-    root->AddChild(bar);
-    root->AddChild(slider);
+    root->AddChild(bar.get());
+    root->AddChild(slider.get());
 }
 
-HUDShopScrollBar::~HUDShopScrollBar()
-{
-    for (layer::Layer* node : {static_cast<layer::Layer*>(slider), static_cast<layer::Layer*>(bar), root})
-        DeleteLayer(node);
-}
+HUDShopScrollBar::~HUDShopScrollBar() = default;
 
 void HUDShopScrollBar::placeSlider()
 {
@@ -108,23 +104,24 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
     font = GameFont(L"td/data/fonts/main_80");
     setText(L"caption", Text(L"shop"));
     currentTab = 0;
-    listLayer = new layer::Layer;
+    listLayer = std::make_unique<layer::Layer>();
     std::vector<bool> available;
     for (int i = 0; i < 3; ++i)
         available.push_back(countUnlockedInSection(i) != 0);
-    scrollBar = new HUDShopScrollBar(document.get());
-    header = new layer::ImageLayer;
-    footer = new layer::ImageLayer;
+    scrollBar = std::make_unique<HUDShopScrollBar>(document.get());
+    header = std::make_unique<layer::ImageLayer>();
+    footer = std::make_unique<layer::ImageLayer>();
     if (document) {
-        SetImageLayerFromDocument(header, document.get(), kZero, L"back_header");
-        SetImageLayerFromDocument(footer, document.get(), kZero, L"back_footer");
+        SetImageLayerFromDocument(header.get(), document.get(), kZero, L"back_header");
+        SetImageLayerFromDocument(footer.get(), document.get(), kZero, L"back_footer");
         if (const base::ImageInfo* first = document->FindLayer(L"item_plate/Layer_1"))
             visiblePlates = PlatesAbove(footer->position.y, *first);
     }
-    captionText = CentredText(document.get(), L"text/caption", 429.0f);
+    captionText.reset(CentredText(document.get(), L"text/caption", 429.0f));
     captionText->SetText(Text(L"shop"));
-    gemsText = CentredText(document.get(), L"text/gems", 200.0f);
-    tabBar = new HUDTabBar(document.get(), {L"shop_tab_0", L"shop_tab_1", L"shop_tab_2"}, available);
+    gemsText.reset(CentredText(document.get(), L"text/gems", 200.0f));
+    tabBar = std::make_unique<HUDTabBar>(
+        document.get(), std::vector<std::wstring>{L"shop_tab_0", L"shop_tab_1", L"shop_tab_2"}, available);
     buildItems(0);
     showGems();
     if (!Feature("in_app_purchases", "is_active"))
@@ -135,17 +132,7 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
         reset->mVisible = Feature("reset_upgrades", "is_active") && map && map->hasBoughtUpgrades();
 }
 
-HUDShopWindow::~HUDShopWindow()
-{
-    clearItems();
-    delete captionText;
-    delete gemsText;
-    delete listLayer;
-    delete tabBar;
-    delete scrollBar;
-    delete header;
-    delete footer;
-}
+HUDShopWindow::~HUDShopWindow() = default;
 
 bool HUDShopWindow::shopBlocked() const
 {
@@ -173,8 +160,6 @@ int HUDShopWindow::countUnlockedInSection(int section)
 
 void HUDShopWindow::clearItems()
 {
-    for (HUDItemPlate* plate : plates)
-        delete plate;
     plates.clear();
 }
 
@@ -221,7 +206,7 @@ void HUDShopWindow::scrollListTo(float position)
 
 bool HUDShopWindow::inListBand(int y) const
 {
-    const float top = header->position.y + ImageHeight(header);
+    const float top = header->position.y + ImageHeight(header.get());
     const float py = static_cast<float>(y);
     return py > top && py < footer->position.y;
 }
@@ -254,7 +239,7 @@ void HUDShopWindow::onMousePressed(int x, int y)
     if (x >= kScrollLeft && x <= kScrollRight)
         dragState = 1;
     if (!shopBlocked()) {
-        const layer::ImageLayer* s = scrollBar->slider;
+        const layer::ImageLayer* s = scrollBar->slider.get();
         const float px = static_cast<float>(x), py = static_cast<float>(y);
         if (scrollBar->root->visible && px > s->position.x && px < s->position.x + ImageWidth(s) &&
             py > s->position.y && py < s->position.y + ImageHeight(s))
@@ -335,7 +320,7 @@ void HUDShopWindow::showGems()
     const auto anchor = textAnchors.find(L"gems");
     const float w = anchor != textAnchors.end() ? anchor->second->mWidth : 200.0f;
     const float h = anchor != textAnchors.end() ? anchor->second->mHeight : 80.0f;
-    SetOneLineText(gemsText, std::to_wstring(LevelGems()), w, h);
+    SetOneLineText(gemsText.get(), std::to_wstring(LevelGems()), w, h);
 }
 
 void HUDShopWindow::refresh()
@@ -360,8 +345,7 @@ void HUDShopWindow::draw(render::Graphics* graphics)
 {
     // Backdrop pictures, the list, the header over plates scrolled under it, the tabs,
     // the footer and the scroll bar, then the buttons and texts on top.
-    std::vector<TDButtonFrame*> keptButtons;
-    keptButtons.swap(buttons);
+    OwnedPointers<TDButtonFrame> keptButtons = std::move(buttons);
     std::vector<std::pair<std::wstring, std::wstring>> keptTexts;
     keptTexts.swap(texts);
     for (TDFrameEntry* image : images)
@@ -376,7 +360,7 @@ void HUDShopWindow::draw(render::Graphics* graphics)
     for (TDFrameEntry* image : images)
         if (image->mVisible && image->mName != L"background")
             drawImageFrame(graphics, image);
-    buttons.swap(keptButtons);
+    buttons = std::move(keptButtons);
     for (TDButtonFrame* button : buttons)
         if (button->mVisible)
             button->draw(graphics, scale);

@@ -28,9 +28,10 @@ public:
     void placeSlider();
 
     int held = -1;
-    layer::Layer* root = nullptr;
-    layer::ImageLayer* slider = nullptr;
-    layer::ImageLayer* bar = nullptr;
+    // Members go in reverse: the slider and the bar before the root that holds them.
+    std::unique_ptr<layer::Layer> root;
+    std::unique_ptr<layer::ImageLayer> bar;
+    std::unique_ptr<layer::ImageLayer> slider;
     float position = 0.0f;
 };
 
@@ -63,15 +64,17 @@ public:
 
     int returnMode = 0;
     int currentTab = 0;
-    std::vector<HUDItemPlate*> plates;
     std::unique_ptr<file::ImageContainer> document;
-    HUDTabBar* tabBar = nullptr;
-    HUDShopScrollBar* scrollBar = nullptr;
-    layer::Layer* listLayer = nullptr;
-    layer::ImageLayer* header = nullptr;
-    layer::ImageLayer* footer = nullptr;
-    layer::TextLayer* captionText = nullptr;
-    layer::TextLayer* gemsText = nullptr;
+    // Members go in reverse: the plates first, then the texts, the list layer, the
+    // tabs, the scroll bar, the header and the footer.
+    std::unique_ptr<layer::ImageLayer> footer;
+    std::unique_ptr<layer::ImageLayer> header;
+    std::unique_ptr<HUDShopScrollBar> scrollBar;
+    std::unique_ptr<HUDTabBar> tabBar;
+    std::unique_ptr<layer::Layer> listLayer;
+    std::unique_ptr<layer::TextLayer> gemsText;
+    std::unique_ptr<layer::TextLayer> captionText;
+    OwnedPointers<HUDItemPlate> plates;
     int dragState = 0;
     // The plates that stand whole between the first plate's place and the footer: a
     // longer list scrolls, a shorter one does not, and no plate shows cut in half.

@@ -124,8 +124,6 @@ HUDTabBar::~HUDTabBar()
 
 void HUDTabBar::clear()
 {
-    for (HUDTabButton* tab : tabs)
-        delete tab;
     tabs.clear();
 }
 

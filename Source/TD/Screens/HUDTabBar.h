@@ -2,6 +2,7 @@
 // A row of tab buttons from a screen's layered document (the upgrade shop's
 // sections). Not a window: the owner draws the root layer, forwards the pointer and
 // asks which tab a press selected.
+#include "Core/Base/OwnedPointers.h"
 #include <string>
 #include <vector>
 
@@ -54,6 +55,6 @@ public:
     void onMouseMove(int x, int y);
     void clear();
 
-    std::vector<HUDTabButton*> tabs;
+    OwnedPointers<HUDTabButton> tabs;
     layer::Layer* root = nullptr;
 };

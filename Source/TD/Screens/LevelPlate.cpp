@@ -134,9 +134,7 @@ LevelPlate::LevelPlate(int episodeIndex, int levelIndex, file::ImageContainer* d
 
 LevelPlate::~LevelPlate()
 {
-    for (layer::ImageLayer* star : starLayers)
-        DeleteLayer(star);
-    starLayers.clear();
+    starLayers.clear(); // before the plate they hang on
     layer::Layer* nodes[] = {starsPlate, newMarker, numberText, activeLayer, plateLayer, root};
     for (layer::Layer* node : nodes)
         DeleteLayer(node);

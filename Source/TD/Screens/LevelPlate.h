@@ -2,6 +2,7 @@
 // One level's plate on the level select: its state picture (locked, incomplete,
 // complete, super), the level number, the stars won, a "new" mark and the glow of the
 // level to play next; it grows while the pointer is over it.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/World/TDFrameEntry.h"
 
 #include <vector>
@@ -41,7 +42,7 @@ public:
     layer::ImageLayer* plateLayer = nullptr;
     layer::TextLayer* numberText = nullptr;
     layer::ImageLayer* newMarker = nullptr;
-    std::vector<layer::ImageLayer*> starLayers;
+    OwnedPointers<layer::ImageLayer> starLayers;
     layer::ImageLayer* starsPlate = nullptr;
     ImageHandle starsPlateImage;
     ImageHandle starImage;

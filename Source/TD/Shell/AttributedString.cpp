@@ -44,8 +44,6 @@ AttributedString::~AttributedString()
 
 void AttributedString::releaseChunks()
 {
-    for (AttributedChunk* chunk : chunks)
-        delete chunk;
     chunks.clear();
 }
 

@@ -2,6 +2,7 @@
 // One line of text in which single characters stand for small images (a coin, a
 // crystal): cut into text and image runs drawn side by side, centred as a whole on
 // the transform it is drawn with. The owner sets the text, the font and the map.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Render/Math/Transform2D.h"
 #include "Core/Resource/ResourceHandle.h"
@@ -57,7 +58,7 @@ public:
     static math::Transform2D placeRun(const math::Transform2D& t, float pen);
 
     std::wstring text;
-    std::vector<AttributedChunk*> chunks; // owned
+    OwnedPointers<AttributedChunk> chunks;
     resource::ResourceHandle<render::BMFont> font;
     std::map<wchar_t, render::Image*> images; // not owned
 

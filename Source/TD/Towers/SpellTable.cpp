@@ -83,7 +83,5 @@ const SpellDefinition* SpellTable::find(int spellId) const
 
 void SpellTable::clear()
 {
-    for (SpellDefinition* definition : definitions)
-        delete definition;
-    std::vector<SpellDefinition*>().swap(definitions);
+    definitions.clear();
 }

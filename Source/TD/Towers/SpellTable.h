@@ -3,6 +3,8 @@
 // pictures and the gem price of an instant recharge. One row a spell, cells separated
 // by ';': marker ("#" skips the row), prototype id, first picture, second picture,
 // spell id, gem price.
+#include "Core/Base/OwnedPointers.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,5 +40,5 @@ public:
     // Deletes every definition with its pictures.
     void clear();
 
-    std::vector<SpellDefinition*> definitions; // owned, in file order
+    OwnedPointers<SpellDefinition> definitions; // in file order
 };

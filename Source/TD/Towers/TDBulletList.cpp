@@ -26,16 +26,6 @@ bool FireParticlesFollowFacing()
     return active;
 }
 
-void DeleteWhere(std::vector<TDBullet*>& bullets, const std::function<bool(TDBullet*)>& doomed)
-{
-    std::erase_if(bullets, [&doomed](TDBullet* bullet) {
-        if (!doomed(bullet))
-            return false;
-        delete bullet;
-        return true;
-    });
-}
-
 } // namespace
 
 TDBulletList::TDBulletList(std::function<EffectWorld()> world) : mWorld(std::move(world)) {}
@@ -93,7 +83,7 @@ void TDBulletList::update(float dt)
         bullets[i]->world = current;
         bullets[i]->update(dt);
     }
-    DeleteWhere(bullets, [](TDBullet* bullet) {
+    bullets.eraseIf([](TDBullet* bullet) {
         if (bullet->alive)
             return false;
         if (bullet->tower && bullet->tower->state == TDTower::AwaitShell) {
@@ -114,9 +104,8 @@ void TDBulletList::dropStaleReferences(const EffectWorld& current)
         std::erase_if(bullet->struck, [](const SlotHandle<TDMob>& unit) { return unit.expired(); });
     if (current.towers) {
         const std::unordered_set<const TDTower*> standing(current.towers->begin(), current.towers->end());
-        DeleteWhere(bullets, [&standing](TDBullet* bullet) {
-            return bullet->tower && !standing.count(bullet->tower);
-        });
+        bullets.eraseIf(
+            [&standing](TDBullet* bullet) { return bullet->tower && !standing.count(bullet->tower); });
     }
 }
 
@@ -149,7 +138,7 @@ void TDBulletList::draw(render::Graphics* graphics)
 
 void TDBulletList::removeTower(TDTower* tower)
 {
-    DeleteWhere(bullets, [tower](TDBullet* bullet) { return bullet->tower == tower; });
+    bullets.eraseIf([tower](TDBullet* bullet) { return bullet->tower == tower; });
     const EffectWorld current = world();
     if (!current.units)
         return;
@@ -167,7 +156,5 @@ void TDBulletList::forgetUnit(TDMob* unit)
 
 void TDBulletList::clear()
 {
-    for (TDBullet* bullet : bullets)
-        delete bullet;
-    std::vector<TDBullet*>().swap(bullets);
+    bullets.clear();
 }

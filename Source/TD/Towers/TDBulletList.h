@@ -39,7 +39,7 @@ public:
 
     EffectWorld world() const;
 
-    std::vector<TDBullet*> bullets; // owned
+    OwnedPointers<TDBullet> bullets;
 
 private:
     // Drops the bullets of towers no longer in the level's list and the struck records

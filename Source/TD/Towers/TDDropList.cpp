@@ -2,20 +2,11 @@
 
 #include "Source/TD/Towers/TDGoldDrop.h"
 
-#include <cstddef>
-
-void TDSpecialList::update(std::vector<TDTowerSpecial*>& drops, float dt)
+void TDSpecialList::update(OwnedPointers<TDTowerSpecial>& drops, float dt)
 {
     for (TDTowerSpecial* drop : drops)
         drop->update(dt);
-    std::size_t kept = 0;
-    for (TDTowerSpecial* drop : drops) {
-        if (drop->alive)
-            drops[kept++] = drop;
-        else
-            delete drop;
-    }
-    drops.resize(kept);
+    drops.eraseIf([](const TDTowerSpecial* drop) { return !drop->alive; });
 }
 
 TDTowerSpecial* TDSpecialList::findCollectible(const std::vector<TDTowerSpecial*>& drops, float x, float y)
@@ -32,11 +23,4 @@ TDTowerSpecial* TDSpecialList::findCollectible(const std::vector<TDTowerSpecial*
             return drop;
     }
     return nullptr;
-}
-
-void TDSpecialList::clear(std::vector<TDTowerSpecial*>& drops)
-{
-    for (TDTowerSpecial* drop : drops)
-        delete drop;
-    drops.clear();
 }

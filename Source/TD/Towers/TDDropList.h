@@ -1,5 +1,7 @@
 #pragma once
 // The collectible drops of the level (or of one tower), owned, in drop order.
+#include "Core/Base/OwnedPointers.h"
+
 #include <vector>
 
 class TDTowerSpecial;
@@ -10,7 +12,6 @@ public:
     static constexpr float kReachSquared = 1200.0f;
 
     TDSpecialList() = default;
-    ~TDSpecialList() { clear(mItems); }
     TDSpecialList(const TDSpecialList&) = delete;
     TDSpecialList& operator=(const TDSpecialList&) = delete;
 
@@ -18,12 +19,11 @@ public:
     void update(float dt) { update(mItems, dt); }
     TDTowerSpecial* findCollectible(float x, float y) const { return findCollectible(mItems, x, y); }
 
-    // The same on a plain list of drops: every drop updated in order, those no longer
-    // alive deleted and erased (the others keep their order).
-    static void update(std::vector<TDTowerSpecial*>& drops, float dt);
+    // The same on any list of drops: every drop updated in order, then those no longer
+    // alive deleted (the others keep their order).
+    static void update(OwnedPointers<TDTowerSpecial>& drops, float dt);
     // The first drop lying on the map (state 1) within reach of (x, y), or null.
     static TDTowerSpecial* findCollectible(const std::vector<TDTowerSpecial*>& drops, float x, float y);
-    static void clear(std::vector<TDTowerSpecial*>& drops);
 
-    std::vector<TDTowerSpecial*> mItems; // owned
+    OwnedPointers<TDTowerSpecial> mItems;
 };

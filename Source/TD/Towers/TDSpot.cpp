@@ -39,7 +39,7 @@ TDSpot::~TDSpot()
     delete mParams;
 }
 
-void TDSpot::loadAll(const tinyxml2::XMLElement* spots, std::vector<TDSpot*>& out)
+void TDSpot::loadAll(const tinyxml2::XMLElement* spots, OwnedPointers<TDSpot>& out)
 {
     if (!spots)
         return;

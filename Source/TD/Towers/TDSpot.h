@@ -1,5 +1,6 @@
 #pragma once
 // A build spot of the level file: where a tower may stand, and what the spot costs.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
 
     // Appends one spot per `spot` child of `spots`, in document order; other children
     // are not spots.
-    static void loadAll(const tinyxml2::XMLElement* spots, std::vector<TDSpot*>& out);
+    static void loadAll(const tinyxml2::XMLElement* spots, OwnedPointers<TDSpot>& out);
 
     int mCostGold = 0;           // "cost_gold"
     int mCostReal = 0;           // "cost_real", in gems

@@ -83,13 +83,7 @@ TDTower::TDTower(const UnitPrototype* prototype, TDFrameEntry* spot, float x, fl
     init(prototype);
 }
 
-TDTower::~TDTower()
-{
-    for (TowerAttachment* attachment : attachments)
-        delete attachment;
-    for (TDModifier* effect : effects)
-        delete effect;
-}
+TDTower::~TDTower() = default;
 
 void TDTower::init(const UnitPrototype* prototype)
 {
@@ -417,12 +411,9 @@ void TDTower::update(float dt)
     idlePause = std::max(0.0f, idlePause - dt);
     cooldownLeft = std::max(0.0f, cooldownLeft - dt);
 
-    std::erase_if(attachments, [dt](TowerAttachment* attachment) {
+    attachments.eraseIf([dt](TowerAttachment* attachment) {
         attachment->update(dt);
-        if (attachment->active)
-            return false;
-        delete attachment;
-        return true;
+        return !attachment->active;
     });
 
     std::vector<TDMob*> inRange;
@@ -435,13 +426,10 @@ void TDTower::update(float dt)
     else if (facing > 360.0f)
         facing -= 360.0f;
 
-    std::erase_if(effects, [dt](TDModifier* effect) {
+    effects.eraseIf([dt](TDModifier* effect) {
         if (effect->mActive)
             effect->update(nullptr, dt);
-        if (effect->mActive)
-            return false;
-        delete effect;
-        return true;
+        return !effect->mActive;
     });
 
     if (TDBeamParticle* live = liveBeam(); live && live->finished())
@@ -537,14 +525,11 @@ bool TDTower::boostFirst(const TDTower* a, const TDTower* b)
 
 void TDTower::rebuildEffects()
 {
-    for (TDModifier* effect : effects)
-        delete effect;
+    // The old ones go first: a boost's end settles which towers stay boosted.
     effects.clear();
     const UnitPrototype* tier = currentPrototype();
-    if (map && tier) {
-        for (TDModifier* effect : map->makeTowerEffects(this, *tier))
-            effects.push_back(effect);
-    }
+    if (map && tier)
+        effects.append(map->makeTowerEffects(this, *tier));
     if (map)
         map->orderTowers(boostFirst);
 }

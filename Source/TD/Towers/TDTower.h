@@ -154,8 +154,8 @@ public:
     UnitPrototype stats; // the working stats of this tick
     int tierSteps = 0;
     int tierLevel = 0;
-    std::vector<TowerAttachment*> attachments; // owned
-    std::vector<TDModifier*> effects;          // owned
+    OwnedPointers<TowerAttachment> attachments;
+    OwnedPointers<TDModifier> effects;
     float idlePause = 0.0f;
     float cooldownLeft = 0.0f;
     // Collected gold waiting on the tower and the drops that show it; a click on the

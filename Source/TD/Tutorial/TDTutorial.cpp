@@ -55,8 +55,8 @@ TDTutorial::TDTutorial()
     PlayerProgress* progress = Progress();
     active = !progress || progress->isTutorialAvailable() ? 1 : 0;
     (void)readScript(file::ReadUtf8TextFile(kScriptPath)); // a bad script is logged and gives no steps
-    imageRoot = new layer::Layer;
-    textRoot = new layer::Layer;
+    imageRoot = std::make_unique<layer::Layer>();
+    textRoot = std::make_unique<layer::Layer>();
     resetSteps();
     buildSkipButton();
     // At exit the application (and with it the level, which hands back the overlay's
@@ -69,19 +69,12 @@ TDTutorial::TDTutorial()
 
 TDTutorial::~TDTutorial()
 {
+    // Off the board before the parts go.
     clearOverlay();
-    for (TDTutorialStep* step : steps)
-        delete step;
-    steps.clear();
-    delete skipButton;
-    delete imageRoot;
-    delete textRoot;
 }
 
 bool TDTutorial::readScript(const std::string& text)
 {
-    for (TDTutorialStep* step : steps)
-        delete step;
     steps.clear();
     if (text.empty()) {
         GE_LOG(L"Tutorial script '%s' is missing or empty: the tutorial has no steps.\n") << kScriptPath;
@@ -322,7 +315,7 @@ void ResetTutorialSteps()
 
 void TDTutorial::buildSkipButton()
 {
-    skipButton = TutorialButton::create(this);
+    skipButton.reset(TutorialButton::create(this));
 }
 
 void TDTutorial::showOverlay(TDTutorialStep* step)
@@ -335,10 +328,10 @@ void TDTutorial::showOverlay(TDTutorialStep* step)
     GameWindow* board = RootBoard();
     layer::Layer* parent = board ? board->layer : nullptr;
     if (parent) {
-        parent->AddChild(imageRoot);
-        parent->AddChild(textRoot);
+        parent->AddChild(imageRoot.get());
+        parent->AddChild(textRoot.get());
         if (skipButton)
-            parent->AddChild(skipButton);
+            parent->AddChild(skipButton.get());
     }
     imageRoot->visible = true;
     textRoot->visible = true;
@@ -385,20 +378,13 @@ void TDTutorial::showOverlay(TDTutorialStep* step)
 
 void TDTutorial::clearOverlay()
 {
-    for (layer::TextLayer* label : overlayTexts) {
-        Unlink(label);
-        delete label;
-    }
+    // A layer takes itself off its parent as it goes.
     overlayTexts.clear();
-    for (layer::ImageLayer* picture : overlayImages) {
-        Unlink(picture);
-        delete picture;
-    }
     overlayImages.clear();
     overlayPlaces.clear();
-    Unlink(imageRoot);
-    Unlink(textRoot);
-    Unlink(skipButton);
+    Unlink(imageRoot.get());
+    Unlink(textRoot.get());
+    Unlink(skipButton.get());
     skipButtonShown = 0;
     visible = 0;
 }
@@ -406,20 +392,21 @@ void TDTutorial::clearOverlay()
 void TDTutorial::releaseGraphics()
 {
     clearOverlay();
-    delete skipButton;
-    skipButton = nullptr;
+    skipButton.reset();
 }
 
 void TDTutorial::hideLayers()
 {
-    for (layer::Layer* layer : {imageRoot, textRoot, static_cast<layer::Layer*>(skipButton)})
+    for (layer::Layer* layer :
+         {imageRoot.get(), textRoot.get(), static_cast<layer::Layer*>(skipButton.get())})
         if (layer)
             layer->visible = false;
 }
 
 void TDTutorial::showLayers()
 {
-    for (layer::Layer* layer : {imageRoot, textRoot, static_cast<layer::Layer*>(skipButton)})
+    for (layer::Layer* layer :
+         {imageRoot.get(), textRoot.get(), static_cast<layer::Layer*>(skipButton.get())})
         if (layer)
             layer->visible = true;
 }

@@ -5,6 +5,7 @@
 // states live in the current profile, so a finished step never runs again. The
 // overlay (pictures and texts of a folder of "td/data/tutorial" and a skip button)
 // hangs under the root board's layer.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Singletone.h"
 #include "Core/Base/Types.h"
 
@@ -71,20 +72,20 @@ public:
     void confirmSkip();
     void cancelSkip();
 
-    std::vector<TDTutorialStep*> steps; // owned, in file order
-    int previousVisible = 0;            // visible, saved while the in-game menu is open
-    int active = 1;                     // the tutorial runs (the profile's "avail")
-    int visible = 0;                    // an overlay is shown and takes input
-    int skipPending = 0;                // the skip confirmation is open
-    int skipButtonShown = 0;            // the skip button hangs on the screen
-    int holdsPause = 0;                 // a step's "pause" holds the game still
+    OwnedPointers<TDTutorialStep> steps; // in file order
+    int previousVisible = 0;             // visible, saved while the in-game menu is open
+    int active = 1;                      // the tutorial runs (the profile's "avail")
+    int visible = 0;                     // an overlay is shown and takes input
+    int skipPending = 0;                 // the skip confirmation is open
+    int skipButtonShown = 0;             // the skip button hangs on the screen
+    int holdsPause = 0;                  // a step's "pause" holds the game still
     std::unique_ptr<file::ImageContainer> images;
-    std::vector<layer::ImageLayer*> overlayImages; // owned
-    std::vector<layer::Rect> overlayPlaces;        // the screen boxes of overlayImages
-    std::vector<layer::TextLayer*> overlayTexts;   // owned
-    layer::Layer* imageRoot = nullptr;             // owned
-    layer::Layer* textRoot = nullptr;              // owned
-    TutorialButton* skipButton = nullptr;          // owned
+    OwnedPointers<layer::ImageLayer> overlayImages;
+    std::vector<layer::Rect> overlayPlaces; // the screen boxes of overlayImages
+    OwnedPointers<layer::TextLayer> overlayTexts;
+    std::unique_ptr<layer::Layer> imageRoot;
+    std::unique_ptr<layer::Layer> textRoot;
+    std::unique_ptr<TutorialButton> skipButton;
     // The last events fired, oldest first (kept for inspection, at most kEventMemory).
     static constexpr size_t kEventMemory = 256;
     std::vector<std::wstring> events;

@@ -16,9 +16,10 @@ void GoldIncomerModifier::apply(TDMob*, float)
         mOwner->payIncome();
 }
 
-std::vector<TDModifier*> MakeTowerEffects(const EffectWorld& world, TDTower* tower, const UnitPrototype& tier)
+OwnedPointers<TDModifier> MakeTowerEffects(const EffectWorld& world, TDTower* tower,
+                                           const UnitPrototype& tier)
 {
-    std::vector<TDModifier*> effects;
+    OwnedPointers<TDModifier> effects;
     if (tier.goldIncome > 0)
         effects.push_back(new GoldIncomerModifier(tower, tier.goldIncome, tier.cooldown));
     if (tier.boostTower)

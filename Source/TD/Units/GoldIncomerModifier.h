@@ -14,5 +14,5 @@ public:
 };
 
 // The standing effects of a tower's tier, in order: income, boost, reveal.
-std::vector<TDModifier*> MakeTowerEffects(const EffectWorld& world, TDTower* tower,
-                                          const UnitPrototype& tier);
+OwnedPointers<TDModifier> MakeTowerEffects(const EffectWorld& world, TDTower* tower,
+                                           const UnitPrototype& tier);

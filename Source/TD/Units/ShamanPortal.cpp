@@ -33,8 +33,7 @@ ShamanPortal::ShamanPortal(const EffectWorld& world, const TDMob& shaman, float 
 ShamanPortal::~ShamanPortal()
 {
     // A record the list has let go of already is gone.
-    if (!mEffect || !mWorld.effects ||
-        std::find(mWorld.effects->begin(), mWorld.effects->end(), mEffect) == mWorld.effects->end())
+    if (!mEffect || !mWorld.effects || !mWorld.effects->contains(mEffect))
         return;
     if (mEffect->emitter)
         mEffect->emitter->Stop();
@@ -42,8 +41,7 @@ ShamanPortal::~ShamanPortal()
 
 void ShamanPortal::update(TDMob* target, float dt)
 {
-    if (mEffect && mWorld.effects &&
-        std::find(mWorld.effects->begin(), mWorld.effects->end(), mEffect) != mWorld.effects->end()) {
+    if (mEffect && mWorld.effects && mWorld.effects->contains(mEffect)) {
         mEffect->elapsed += mEffect->speed * dt;
         if (mEffect->emitter)
             mEffect->emitter->Update(mEffect->speed * dt);

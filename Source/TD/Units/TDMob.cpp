@@ -114,11 +114,9 @@ TDMob::TDMob(TDWaveEnemy* entry, const PrototypeStore* store)
         mShadow = LoadImageHandle(GameRenderer(), shadow, nullptr);
 }
 
-TDMob::~TDMob()
-{
-    for (TDModifier* modifier : mModifiers)
-        delete modifier;
-}
+TDMob::TDMob() = default;
+
+TDMob::~TDMob() = default;
 
 void TDMob::updateUpper(const std::vector<TDPoint*>& points)
 {
@@ -131,13 +129,7 @@ void TDMob::updateUpper(const std::vector<TDPoint*>& points)
 
 size_t TDMob::removeEffectsOf(const TDTower* owner)
 {
-    auto keep = std::stable_partition(mModifiers.begin(), mModifiers.end(),
-                                      [owner](const TDModifier* m) { return m->mOwner != owner; });
-    const size_t removed = static_cast<size_t>(mModifiers.end() - keep);
-    for (auto it = keep; it != mModifiers.end(); ++it)
-        delete *it;
-    mModifiers.erase(keep, mModifiers.end());
-    return removed;
+    return mModifiers.eraseIf([owner](const TDModifier* m) { return m->mOwner == owner; });
 }
 
 void TDMob::damage(float amount)
@@ -185,11 +177,7 @@ void TDMob::updateEffects(float dt)
 
 void TDMob::dropEndedEffects()
 {
-    auto keep = std::stable_partition(mModifiers.begin(), mModifiers.end(),
-                                      [](const TDModifier* m) { return m->mActive; });
-    for (auto it = keep; it != mModifiers.end(); ++it)
-        delete *it;
-    mModifiers.erase(keep, mModifiers.end());
+    mModifiers.eraseIf([](const TDModifier* m) { return !m->mActive; });
 }
 
 void TDMob::raiseDead(TDMap& map)
@@ -215,8 +203,7 @@ void TDMob::raiseDead(TDMap& map)
     TDMob* raised = map.spawnMob(entry, point);
     if (!raised) {
         // An entry that never walks would keep its wave from ever ending.
-        wave->entries.pop_back();
-        delete entry;
+        wave->entries.erase(entry);
         return;
     }
     raised->takeOverFrom(*this);
@@ -454,7 +441,7 @@ void TDMob::startDeath(TDMap& map, const UnitPrototype* prototype)
         return;
     const float reach = prototype->explodeRadius * prototype->explodeRadius;
     // By index: a unit that dies of the blast may release cargo into the list.
-    std::vector<TDMob*>& mobs = map.waves()->mobs;
+    const OwnedPointers<TDMob>& mobs = map.waves()->mobs;
     for (size_t i = 0; i < mobs.size(); ++i) {
         TDMob* other = mobs[i];
         if (other == this || !other->mActive || other->mState == Dying || other->mState == FadingOut)

@@ -2,6 +2,7 @@
 // One enemy unit walking (or flying) its route from a spawn point to the goal: its
 // state, its per-frame tick (fading, slowing, death with its reward, animation and
 // movement), its drawing and the operations the level, towers and effects call.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include "Source/TD/World/SlotTable.h"
 #include <memory>
@@ -44,7 +45,7 @@ public:
     // The wave-entry id of a raised unit; such a unit is never raised again.
     static constexpr int kRaisedId = 39;
 
-    TDMob() = default;
+    TDMob();
     // A unit of the entry's prototype and tier (looked up in `store`, which may be null
     // or not know it): health times the difficulty, a random start into its walk, the
     // extent of its sprite set and its shadow.
@@ -154,7 +155,7 @@ public:
     float mDrawX = 0.0f;
     float mDrawY = 0.0f;
     std::shared_ptr<render::Image> mShadow;
-    std::vector<TDModifier*> mModifiers; // owned
+    OwnedPointers<TDModifier> mModifiers;
     int mPrototypeId = 0;
     float mSlowTimer = 0.0f;
     float mSlowFactor = 1.0f;

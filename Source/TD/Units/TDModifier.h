@@ -2,6 +2,9 @@
 // The base of every timed effect on a unit, a tower or an area of the map. One object
 // is one effect with a clock: its host updates it once a frame, the update applies the
 // effect at its tick interval and ends it once its duration is over.
+#include "Core/Base/OwnedPointers.h"
+#include "Source/TD/World/ParticleEffect.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,13 +25,13 @@ struct ParticleEffect;
 // effect skips that part of its work).
 struct EffectWorld {
     const PrototypeStore* prototypes = nullptr;
-    std::vector<TDMob*>* units = nullptr;
-    std::vector<TDSprite*>* floatingSprites = nullptr;
-    std::vector<TDModifier*>* areaModifiers = nullptr;
-    std::vector<ParticleEffect*>* effects = nullptr;
+    OwnedPointers<TDMob>* units = nullptr;
+    OwnedPointers<TDSprite>* floatingSprites = nullptr;
+    OwnedPointers<TDModifier>* areaModifiers = nullptr;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter>* effects = nullptr;
     const std::vector<TDPoint*>* points = nullptr;
-    std::vector<TDTower*>* towers = nullptr;
-    std::vector<ParticleEffect*>* hudEffects = nullptr;
+    const std::vector<TDTower*>* towers = nullptr;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter>* hudEffects = nullptr;
     const UpgradesTable* upgrades = nullptr;
     TDFloatingLabels* labels = nullptr;
     TDPlayerStats* stats = nullptr;

@@ -33,14 +33,9 @@ TowersBoost::~TowersBoost()
     std::vector<TowersBoost*>& live = LiveBoosts();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (mWorld.hudEffects) {
-        for (ParticleEffect* hammer : mHammers) {
-            auto found = std::find(mWorld.hudEffects->begin(), mWorld.hudEffects->end(), hammer);
-            // One the list has pruned already is gone.
-            if (found == mWorld.hudEffects->end())
-                continue;
-            mWorld.hudEffects->erase(found);
-            DeleteEffectRecord(hammer);
-        }
+        // One the list has pruned already is gone.
+        for (ParticleEffect* hammer : mHammers)
+            mWorld.hudEffects->erase(hammer);
     }
     if (!mWorld.towers)
         return;

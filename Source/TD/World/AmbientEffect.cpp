@@ -26,7 +26,7 @@ bool AmbientEffectOf(int episode, std::string* name, float* maxInterval)
 }
 
 AmbientEffect::AmbientEffect(const std::string& name, float x, float y, float maxInterval,
-                             std::vector<ParticleEffect*>* effects)
+                             OwnedPointers<ParticleEffect, EffectRecordDeleter>* effects)
     : mName(name), mMaxInterval(maxInterval), mEffects(effects)
 {
     mX = x;
@@ -72,8 +72,9 @@ void AmbientEffect::fire()
     mEffects->push_back(effect);
 }
 
-void BuildAmbientEffects(const LevelArt& art, int episode, std::vector<ParticleEffect*>* effects,
-                         std::vector<TDSprite*>& out)
+void BuildAmbientEffects(const LevelArt& art, int episode,
+                         OwnedPointers<ParticleEffect, EffectRecordDeleter>* effects,
+                         OwnedPointers<TDSprite>& out)
 {
     std::string name;
     float maxInterval = 0.0f;

@@ -16,13 +16,6 @@
 
 namespace {
 
-void DeleteEntries(std::vector<TDFrameEntry*>& entries)
-{
-    for (TDFrameEntry* entry : entries)
-        delete entry;
-    entries.clear();
-}
-
 void DrawCentred(render::Graphics* g, render::Image* image, const math::Transform2D& t, bool mirrored)
 {
     auto request = g->DrawImage(image);
@@ -235,12 +228,7 @@ LevelArt::LevelArt(const std::wstring& name, render::Render* renderer)
     loadLayers(name, renderer);
 }
 
-LevelArt::~LevelArt()
-{
-    DeleteEntries(mSpotSprites);
-    DeleteEntries(mLayerSprites);
-    DeleteEntries(mIcons);
-}
+LevelArt::~LevelArt() = default;
 
 void LevelArt::loadLayers(const std::wstring& name, render::Render* renderer)
 {
@@ -271,8 +259,8 @@ void LevelArt::loadLayers(const std::wstring& name, render::Render* renderer)
     }
     // Painter's order: the document's stacking index, bottom first (a layered document
     // lists its layers from the top down).
-    std::stable_sort(mLayerSprites.begin(), mLayerSprites.end(),
-                     [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
+    mLayerSprites.stableSort(
+        [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
 }
 
 TDFrameEntry* LevelArt::spotAt(int x, int y) const

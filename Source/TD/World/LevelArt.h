@@ -1,6 +1,7 @@
 #pragma once
 // What a level draws from its art folder: the decoration layers of its layered image,
 // the three images that mark build spots ("td/spots") and the spot sprites.
+#include "Core/Base/OwnedPointers.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include <string>
 #include <vector>
@@ -29,12 +30,12 @@ public:
     // other types.
     const ImageHandle& spotImage(int type) const;
 
-    std::vector<TDFrameEntry*> mSpotSprites;  // owned; filled by the level's spot loader
-    std::vector<TDFrameEntry*> mLayerSprites; // owned; bottom layer first
+    OwnedPointers<TDFrameEntry> mSpotSprites;  // filled by the level's spot loader
+    OwnedPointers<TDFrameEntry> mLayerSprites; // bottom layer first
     ImageHandle mSpotImageS;
     ImageHandle mSpotImageG;
     ImageHandle mSpotImageP;
-    std::vector<TDFrameEntry*> mIcons; // owned; the spots' boost icons
+    OwnedPointers<TDFrameEntry> mIcons; // the spots' boost icons
 
 private:
     void loadLayers(const std::wstring& name, render::Render* renderer);

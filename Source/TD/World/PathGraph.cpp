@@ -11,9 +11,9 @@
 #include <tinyxml2.h>
 
 template <class T>
-void LoadGraphList(const tinyxml2::XMLElement* element, float coordinateScale, std::vector<T*>& list)
+void LoadGraphList(const tinyxml2::XMLElement* element, float coordinateScale, OwnedPointers<T>& list)
 {
-    DeleteOwnedVector(list);
+    list.clear();
     if (!element)
         return;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
@@ -21,8 +21,8 @@ void LoadGraphList(const tinyxml2::XMLElement* element, float coordinateScale, s
         list.push_back(new T(child, coordinateScale));
 }
 
-template void LoadGraphList<TDPoint>(const tinyxml2::XMLElement*, float, std::vector<TDPoint*>&);
-template void LoadGraphList<TDLink>(const tinyxml2::XMLElement*, float, std::vector<TDLink*>&);
+template void LoadGraphList<TDPoint>(const tinyxml2::XMLElement*, float, OwnedPointers<TDPoint>&);
+template void LoadGraphList<TDLink>(const tinyxml2::XMLElement*, float, OwnedPointers<TDLink>&);
 
 TDPoint* FindPointById(const std::vector<TDPoint*>& points, i32 id)
 {
@@ -94,7 +94,7 @@ TDPoint* LastMarkedPoint(const std::vector<TDPoint*>& points, const char* mark)
     return last;
 }
 
-void BuildPathSet(std::vector<TDPoint*>& points, const std::vector<TDLink*>& links,
+void BuildPathSet(const std::vector<TDPoint*>& points, const std::vector<TDLink*>& links,
                   const std::vector<TrackRequest>& requests, TDPathSet& paths, SpawnRoutes* routes)
 {
     paths.clear();

@@ -2,6 +2,7 @@
 // Operations on a level's point and link lists, and the building of its path set:
 // one route per spawn point to the goal, each link of a route sampled for every track
 // its waves use.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include "Source/TD/World/QuadraticCurve.h"
 #include "Source/TD/World/TDPathSet.h"
@@ -18,18 +19,10 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-// Frees every element front to back and leaves the list empty without capacity.
-template <class T> void DeleteOwnedVector(std::vector<T*>& list)
-{
-    for (T* item : list)
-        delete item;
-    std::vector<T*>().swap(list);
-}
-
 // Empties the list, then appends one record per child element (other nodes skipped),
 // built by the record's constructor with the level's coordinate scale.
 template <class T>
-void LoadGraphList(const tinyxml2::XMLElement* element, float coordinateScale, std::vector<T*>& list);
+void LoadGraphList(const tinyxml2::XMLElement* element, float coordinateScale, OwnedPointers<T>& list);
 
 // The first match in list order, or null.
 TDPoint* FindPointById(const std::vector<TDPoint*>& points, i32 id);
@@ -64,5 +57,5 @@ using SpawnRoutes = std::map<i32, std::vector<i32>>;
 // Fills `paths` (emptied first) with the curves of every route from a spawn point to
 // the last goal point, sampled in route direction for the tracks of the waves of that
 // spawn point. Logs one line per spawn point without a route.
-void BuildPathSet(std::vector<TDPoint*>& points, const std::vector<TDLink*>& links,
+void BuildPathSet(const std::vector<TDPoint*>& points, const std::vector<TDLink*>& links,
                   const std::vector<TrackRequest>& requests, TDPathSet& paths, SpawnRoutes* routes = nullptr);

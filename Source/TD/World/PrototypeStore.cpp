@@ -31,8 +31,6 @@ void PrototypeStore::load(const tinyxml2::XMLElement* data)
 
 void PrototypeStore::clear()
 {
-    for (UnitPrototype* prototype : mPrototypes)
-        delete prototype;
     mPrototypes.clear();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Every unit, tower and ammunition prototype of the sheets, found by id.
+#include "Core/Base/OwnedPointers.h"
+
 #include <vector>
 
 namespace tinyxml2 {
@@ -25,7 +27,7 @@ public:
     // tiers, in list order; null when none has it. The store keeps the record.
     UnitPrototype* find(int id) const;
 
-    std::vector<UnitPrototype*> mPrototypes; // owned, in load order
+    OwnedPointers<UnitPrototype> mPrototypes; // in load order
 };
 
 // A new record (the caller's) copy-assigned from the store's record `id`, with the

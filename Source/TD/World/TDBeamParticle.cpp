@@ -60,10 +60,8 @@ void TDBeamParticle::update(float dt)
     const size_t wanted = wantedCount();
     if (wanted < mEmitters.size()) {
         // One link less per update, so a closing target shortens the beam smoothly.
-        render::ParticleEmitter* last = mEmitters.back();
-        mEmitters.pop_back();
+        const auto last = mEmitters.release(mEmitters.back());
         last->Stop();
-        delete last;
     }
     while (wanted > mEmitters.size()) {
         render::ParticleEmitter* emitter = startedEmitter(mEffectName);

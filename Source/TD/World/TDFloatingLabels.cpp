@@ -35,14 +35,11 @@ TDFloatingLabels::Label* TDFloatingLabels::add(int kind, float x, float y)
 
 void TDFloatingLabels::update(float dt)
 {
-    std::erase_if(mLabels, [dt](Label* label) {
+    mLabels.eraseIf([dt](Label* label) {
         label->age += dt;
         label->x += label->speedX * kSpeedScale * dt;
         label->y += label->speedY * kSpeedScale * dt;
-        if (label->age <= label->lifetime)
-            return false;
-        delete label;
-        return true;
+        return label->age > label->lifetime;
     });
 }
 
@@ -77,7 +74,5 @@ void TDFloatingLabels::drawText(render::Graphics* graphics, const Label& label)
 
 void TDFloatingLabels::clear()
 {
-    for (Label* label : mLabels)
-        delete label;
     mLabels.clear();
 }

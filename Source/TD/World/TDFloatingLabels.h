@@ -1,5 +1,6 @@
 #pragma once
 // Short texts and icons that rise over the map (rewards, immunity) and fade.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceHandle.h"
 #include <string>
@@ -51,7 +52,7 @@ public:
     void clear();
 
     TDFrameEntry* mIcons[5] = {};                  // by kind; slots 2 and 4 are filled
-    std::vector<Label*> mLabels;                   // owned, in insertion order
+    OwnedPointers<Label> mLabels;                  // in insertion order
     resource::ResourceHandle<render::BMFont> font; // the root board's
 
 private:

@@ -149,26 +149,23 @@ void TDMap::update(float dt)
     if (tutorial->active && tutorial->skipButtonShown)
         tutorial->updateSkipButton(dt);
 
-    auto advanceEffects = [](std::vector<ParticleEffect*>& effects, float step) {
-        std::erase_if(effects, [step](ParticleEffect* effect) {
+    auto advanceEffects = [](OwnedPointers<ParticleEffect, EffectRecordDeleter>& effects, float step) {
+        effects.eraseIf([step](ParticleEffect* effect) {
             if (effect->emitter && effect->emitter->GetState() == render::ParticleEmitter::Playing) {
                 effect->elapsed += effect->speed * step;
                 effect->emitter->Update(effect->speed * step);
                 return false;
             }
-            DeleteEffectRecord(effect);
             return true;
         });
     };
     advanceEffects(mHudEffects, sdt);
 
-    std::erase_if(mEmitters, [dt](render::ParticleEmitter* emitter) {
-        if (emitter->GetState() != render::ParticleEmitter::Idle) {
-            emitter->Update(dt);
-            return false;
-        }
-        delete emitter;
-        return true;
+    mEmitters.eraseIf([dt](render::ParticleEmitter* emitter) {
+        if (emitter->GetState() == render::ParticleEmitter::Idle)
+            return true;
+        emitter->Update(dt);
+        return false;
     });
     waitForHealthPurchase(dt);
 
@@ -183,12 +180,9 @@ void TDMap::update(float dt)
     for (TDSprite* sprite : mAmbient)
         sprite->update(sdt);
 
-    std::erase_if(mSpecials, [sdt](TDTowerSpecial* drop) {
+    mSpecials.eraseIf([sdt](TDTowerSpecial* drop) {
         drop->update(sdt * 1.5f);
-        if (drop->alive)
-            return false;
-        delete drop;
-        return true;
+        return !drop->alive;
     });
     for (TDTowerSpecial* drop : mSpecials) {
         if (drop->clock > 5.0f && drop->state == 1) {
@@ -201,11 +195,9 @@ void TDMap::update(float dt)
 
     mStats->update(dt);
 
-    std::erase_if(mParticles, [sdt](TDParticle* particle) {
-        if (particle->finished()) {
-            delete particle;
+    mParticles.eraseIf([sdt](TDParticle* particle) {
+        if (particle->finished())
             return true;
-        }
         particle->update(sdt);
         return false;
     });
@@ -236,12 +228,7 @@ void TDMap::update(float dt)
 
     mBullets->update(sdt);
 
-    std::erase_if(mAreaModifiers, [](TDModifier* modifier) {
-        if (modifier->mActive)
-            return false;
-        delete modifier;
-        return true;
-    });
+    mAreaModifiers.eraseIf([](const TDModifier* modifier) { return !modifier->mActive; });
 
     mWaves->tick(sdt);
 
@@ -285,8 +272,8 @@ EffectWorld TDMap::effectWorld()
     world.floatingSprites = &mFloatingSprites;
     world.areaModifiers = &mAreaModifiers;
     world.effects = &mEffects;
-    world.points = &mPoints;
-    world.towers = &mTowers;
+    world.points = &mPoints.items();
+    world.towers = &mTowers.items();
     world.hudEffects = &mHudEffects;
     world.upgrades = mUpgrades.get();
     world.labels = mFloatingLabels.get();
@@ -297,7 +284,7 @@ EffectWorld TDMap::effectWorld()
 
 void TDMap::removeFloatingSprite(TDSprite* sprite)
 {
-    RemoveSprite(mFloatingSprites, sprite);
+    mFloatingSprites.erase(sprite);
 }
 
 void TDMap::queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow)
@@ -310,7 +297,7 @@ void TDMap::queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow)
 
 void TDMap::orderTowers(const std::function<bool(const TDTower*, const TDTower*)>& before)
 {
-    std::stable_sort(mTowers.begin(), mTowers.end(), before);
+    mTowers.stableSort(before);
 }
 
 void TDMap::resetView()

@@ -8,9 +8,9 @@
 // links, routes, path cache), TDMapDraw.cpp (drawing), TDMapInterface.cpp (the
 // "td/ui" images and the speed buttons), TDMapCommands.cpp (screen commands), TDMapPointer.cpp
 // (pointer commands during a level), TDMapResults.cpp (level results, store answers).
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include "Source/TD/World/EpisodeTable.h"
-#include "Source/TD/World/OwnedPointers.h"
 #include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PathGraph.h"
 #include "Source/TD/World/ScreenId.h"
@@ -235,7 +235,7 @@ public:
     // then the units are scanned directly).
     const std::vector<TowerThreat>* towerThreats() const;
     // The standing effects of a tier (income, boost, reveal) for the tower to own.
-    std::vector<TDModifier*> makeTowerEffects(TDTower* tower, const UnitPrototype& tier);
+    OwnedPointers<TDModifier> makeTowerEffects(TDTower* tower, const UnitPrototype& tier);
     // A floating label at the menu item telling why it cannot be paid.
     void refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& item);
     // Pauses the level behind a payment dialog of screen id `screen`.
@@ -404,7 +404,7 @@ private:
     std::vector<TDFrameEntry*> mGroundLayers, mOverLayers, mTopLayers, mLevelObjects, mHashLayers;
     std::vector<TDFrameEntry*> mGroundShadows, mGroundUnits, mUpperShadows, mUpperUnits, mTowerSprites;
     std::vector<TDFrameEntry*> mAirUnits;
-    std::vector<TDFrameEntry*> mDrawList;
+    OwnedPointers<TDFrameEntry> mDrawList;
     bool mShowRanges = false;
     bool mShowTargetLines = false; // debug: a line from each tower to its target
     bool mShowUnitInfo = false;    // debug: each unit's frame outline and health

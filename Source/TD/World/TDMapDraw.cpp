@@ -62,9 +62,11 @@ TDFrameEntry* PlacedCopy(const TDFrameEntry& source)
     return copy;
 }
 
-void Append(std::vector<TDFrameEntry*>& to, const std::vector<TDFrameEntry*>& from)
+// The draw list takes over the copies a painter's list gathered.
+void Append(OwnedPointers<TDFrameEntry>& to, const std::vector<TDFrameEntry*>& from)
 {
-    to.insert(to.end(), from.begin(), from.end());
+    for (TDFrameEntry* entry : from)
+        to.push_back(entry);
 }
 
 // The view transform of the world: scale, then the offset.
@@ -199,11 +201,10 @@ void TDMap::drawDrawList(render::Graphics* g)
 
 void TDMap::clearDrawList()
 {
-    for (TDFrameEntry* entry : mDrawList)
-        delete entry;
+    mDrawList.clear();
     for (std::vector<TDFrameEntry*>* list :
          {&mGroundLayers, &mOverLayers, &mTopLayers, &mLevelObjects, &mHashLayers, &mGroundShadows,
-          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mAirUnits, &mDrawList})
+          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mAirUnits})
         list->clear();
 }
 

@@ -160,7 +160,7 @@ bool TDMap::loadLevel()
     mExtraHealth = 0;
     mUpgrades->applyToPlayer(mEnemyCostFactor, mBudgetFactor, mExtraHealth);
     loadSheets();
-    DeleteOwnedVector(mSpecials);
+    mSpecials.clear();
 
     mActiveShown = 0;
     setScreen(ScreenId::LevelStarting);
@@ -170,8 +170,8 @@ bool TDMap::loadLevel()
         button->resetRecharge();
     mWaves->reset();
     mWaves->clearMobs();
-    DeleteOwnedVector(mTowers);
-    DeleteOwnedVector(mAreaModifiers);
+    mTowers.clear();
+    mAreaModifiers.clear();
     mBullets->clear();
     mHealth = mMaxHealth = 25.0f + static_cast<float>(mExtraHealth);
     if (mLevelArt)
@@ -200,18 +200,14 @@ bool TDMap::loadLevel()
 void TDMap::deleteWorldObjects()
 {
     mWaves->clearMobs();
-    DeleteOwnedVector(mAreaModifiers);
-    DeleteOwnedVector(mTowers);
-    DeleteOwnedVector(mSpotList);
-    DeleteOwnedVector(mFloatingSprites);
-    DeleteOwnedVector(mAmbient);
-    for (ParticleEffect* effect : mEffects)
-        DeleteEffectRecord(effect);
+    mAreaModifiers.clear();
+    mTowers.clear();
+    mSpotList.clear();
+    mFloatingSprites.clear();
+    mAmbient.clear();
     mEffects.clear();
-    for (ParticleEffect* effect : mHudEffects)
-        DeleteEffectRecord(effect);
     mHudEffects.clear();
-    DeleteOwnedVector(mParticles);
+    mParticles.clear();
 }
 
 bool TDMap::loadLevelData(const std::wstring& path)
@@ -223,7 +219,7 @@ bool TDMap::loadLevelData(const std::wstring& path)
     // A spell picked in the level before was one of the buttons that go now.
     mSelectedSpell = nullptr;
     mHud->clearSpellButtons();
-    DeleteOwnedVector(mFloatingSprites);
+    mFloatingSprites.clear();
     for (int i = 0; i < 5; ++i)
         mHud->addSpellButton(i);
     mActiveShown = 0;
@@ -342,8 +338,8 @@ void TDMap::layOutSpots()
             }
         }
     }
-    std::stable_sort(mLevelArt->mIcons.begin(), mLevelArt->mIcons.end(),
-                     [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
+    mLevelArt->mIcons.stableSort(
+        [](const TDFrameEntry* a, const TDFrameEntry* b) { return a->mOrder < b->mOrder; });
 }
 
 void TDMap::loadSpots(const tinyxml2::XMLElement* spots)

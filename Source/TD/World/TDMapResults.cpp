@@ -200,5 +200,5 @@ void TDMap::settleDrops()
         if (drop->state != 2)
             ++lying;
     mStats->addGems(lying);
-    DeleteOwnedVector(mSpecials);
+    mSpecials.clear();
 }

@@ -66,7 +66,7 @@ bool UnitNear(const TDMap& map, const TDTower& tower, bool UnitPrototype::*flag,
     return false;
 }
 
-void StartEmitterAt(std::vector<render::ParticleEmitter*>& emitters, const char* name, float x, float y)
+void StartEmitterAt(OwnedPointers<render::ParticleEmitter>& emitters, const char* name, float x, float y)
 {
     render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter(name);
     if (!emitter)
@@ -155,7 +155,7 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
     const float cy = entry->mY + entry->mHeight * 0.5f;
     auto* tower = new TDTower(prototype, entry, cx, cy, this);
     mTowers.push_back(tower);
-    std::stable_sort(mTowers.begin(), mTowers.end(), TDTower::boostFirst);
+    mTowers.stableSort(TDTower::boostFirst);
     k2::SoundTags::Instance()->play(L"buildTower");
     StartEmitterAt(mEmitters, "build", cx, cy);
     return tower;
@@ -163,8 +163,7 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
 
 void TDMap::sellTower(TDTower* tower)
 {
-    const auto found = std::find(mTowers.begin(), mTowers.end(), tower);
-    if (!tower || found == mTowers.end()) {
+    if (!tower || !mTowers.contains(tower)) {
         // A stale menu or a second sale: nothing to refund.
         GE_LOG(L"Sale of a tower that is not on the level: no refund.\n");
         return;
@@ -201,7 +200,7 @@ void TDMap::sellTower(TDTower* tower)
     k2::SoundTags::Instance()->play(L"sellTower");
     for (TDAnimatedSprite** overlay : {&tower->disableOverlay, &tower->debuffOverlay}) {
         if (*overlay)
-            RemoveSprite(mFloatingSprites, *overlay);
+            mFloatingSprites.erase(*overlay);
         *overlay = nullptr;
     }
     // The spot is free again.
@@ -209,13 +208,12 @@ void TDMap::sellTower(TDTower* tower)
         tower->spot->mVisible = true;
     if (mPendingUpgradeTower == tower)
         mPendingUpgradeTower = nullptr;
-    mTowers.erase(std::find(mTowers.begin(), mTowers.end(), tower));
-    delete tower;
+    mTowers.erase(tower);
 }
 
 bool TDMap::stepTowerTier(TDTower* tower)
 {
-    if (!tower || std::find(mTowers.begin(), mTowers.end(), tower) == mTowers.end())
+    if (!tower || !mTowers.contains(tower))
         return false;
     const UnitPrototype* tier = tower->currentPrototype();
     const UnitPrototype* base = tower->basePrototype;
@@ -277,7 +275,7 @@ bool TDMap::isTowerDebuffed(const TDTower* tower) const
     return tower && UnitNear(*this, *tower, &UnitPrototype::debufftower, 1.0f);
 }
 
-std::vector<TDModifier*> TDMap::makeTowerEffects(TDTower* tower, const UnitPrototype& tier)
+OwnedPointers<TDModifier> TDMap::makeTowerEffects(TDTower* tower, const UnitPrototype& tier)
 {
     return MakeTowerEffects(effectWorld(), tower, tier);
 }

@@ -255,8 +255,7 @@ void TDMap::spawnCarriedUnits(TDMob* unit)
         TDMob* cargo = spawnMob(entry, start);
         if (!cargo) {
             // An entry that never walks would keep its wave from ever ending.
-            wave->entries.pop_back();
-            delete entry;
+            wave->entries.erase(entry);
             continue;
         }
         entry->state = 7;

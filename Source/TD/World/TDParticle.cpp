@@ -22,12 +22,8 @@ TDParticle::TDParticle(const std::string& name)
         mEmitters.push_back(emitter);
 }
 
-TDParticle::~TDParticle()
-{
-    // The emitter's destructor unloads it from the particle library.
-    for (render::ParticleEmitter* emitter : mEmitters)
-        delete emitter;
-}
+// The emitter's destructor unloads it from the particle library.
+TDParticle::~TDParticle() = default;
 
 void TDParticle::draw(render::Graphics* g)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // An effect object of the level: one named particle effect (one or more emitters)
 // drawn under a 2-D transform. The level's particle list owns it.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Render/Math/Transform2D.h"
 #include "Source/TD/World/SlotTable.h"
 #include <string>
@@ -32,7 +33,7 @@ public:
     // Each emitter not already finishing plays out its cycle and stops.
     void interrupt();
 
-    std::vector<render::ParticleEmitter*> mEmitters; // owned
+    OwnedPointers<render::ParticleEmitter> mEmitters;
     math::Transform2D mTransform;
 
 protected:

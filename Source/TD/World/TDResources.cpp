@@ -31,17 +31,12 @@ const std::vector<TDFrameEntry*> kNoFrames;
 
 } // namespace
 
-SpriteDescription::~SpriteDescription()
-{
-    for (auto& [list, frames] : lists)
-        for (TDFrameEntry* frame : frames)
-            delete frame;
-}
+SpriteDescription::~SpriteDescription() = default;
 
 const std::vector<TDFrameEntry*>& SpriteDescription::frames(const std::string& animation) const
 {
     const auto it = lists.find(animation);
-    return it == lists.end() ? kNoFrames : it->second;
+    return it == lists.end() ? kNoFrames : it->second.items();
 }
 
 void SpriteDescription::extent(float* width, float* height) const
@@ -65,8 +60,6 @@ TDResources::~TDResources()
 
 void TDResources::clear()
 {
-    for (SpriteDescription* description : mDescriptions)
-        delete description;
     mDescriptions.clear();
 }
 
@@ -131,7 +124,7 @@ int TDResources::loadContainer(const std::wstring& path)
         description->name = name;
         for (int i = 0; i < kListNameCount; ++i) {
             const std::string list = kListNames[i];
-            std::vector<TDFrameEntry*>& frames = description->lists[list];
+            OwnedPointers<TDFrameEntry>& frames = description->lists[list];
             const std::wstring prefix = folder + L"/" + (list.empty() ? L"" : ConvertToWide(list) + L"/");
             std::vector<std::wstring> layers;
             container->ListLayers(prefix, false, layers, false);

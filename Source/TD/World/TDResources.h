@@ -1,7 +1,9 @@
 #pragma once
 // The registry of sprite descriptions: layered images whose folders hold the frames
 // of a tower, unit, drop or interface set, one sub-folder per animation or marker.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Singletone.h"
+#include "Source/TD/World/TDFrameEntry.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ struct SpriteDescription {
 
     std::wstring name;       // "td/" + folder name (or + "psd" path)
     std::wstring secondName; // "td/" + "img" path, when the description has one
-    std::map<std::string, std::vector<TDFrameEntry*>> lists; // owned frames
+    std::map<std::string, OwnedPointers<TDFrameEntry>> lists;
 };
 
 class TDResources : public base::Singletone<TDResources> {
@@ -64,7 +66,7 @@ public:
 
     // Where textures are loaded; null means the game application's renderer.
     render::Render* renderer = nullptr;
-    std::vector<SpriteDescription*> mDescriptions; // owned, in load order
+    OwnedPointers<SpriteDescription> mDescriptions; // in load order
 
 private:
     render::Render* activeRenderer() const;

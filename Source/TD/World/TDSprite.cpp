@@ -71,14 +71,11 @@ void TDAnimatedSprite::enqueue(std::vector<TDFrameEntry>& list)
     list.push_back(copy);
 }
 
-void UpdateSprites(std::vector<TDSprite*>& sprites, float dt)
+void UpdateSprites(OwnedPointers<TDSprite>& sprites, float dt)
 {
-    std::erase_if(sprites, [dt](TDSprite* sprite) {
+    sprites.eraseIf([dt](TDSprite* sprite) {
         sprite->update(dt);
-        if (sprite->isAlive())
-            return false;
-        delete sprite;
-        return true;
+        return !sprite->isAlive();
     });
 }
 
@@ -86,22 +83,6 @@ void DrawSprites(const std::vector<TDSprite*>& sprites, render::Graphics* graphi
 {
     for (TDSprite* sprite : sprites)
         sprite->draw(graphics);
-}
-
-void RemoveSprite(std::vector<TDSprite*>& sprites, TDSprite* sprite)
-{
-    const auto it = std::find(sprites.begin(), sprites.end(), sprite);
-    if (it == sprites.end())
-        return;
-    sprites.erase(it);
-    delete sprite;
-}
-
-void DeleteSprites(std::vector<TDSprite*>& sprites)
-{
-    for (TDSprite* sprite : sprites)
-        delete sprite;
-    sprites.clear();
 }
 
 void RandomPointInRing(float centerX, float centerY, float inner, float outer, float* x, float* y)

@@ -1,5 +1,6 @@
 #pragma once
 // Short-lived world sprites: the base and the self-running animated sprite.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include <string>
 #include <vector>
@@ -53,11 +54,9 @@ private:
     float duration() const;
 };
 
-// The level's floating sprites: update (dead ones deleted, order kept), draw, remove.
-void UpdateSprites(std::vector<TDSprite*>& sprites, float dt);
+// The level's floating sprites: update (dead ones deleted, order kept), draw.
+void UpdateSprites(OwnedPointers<TDSprite>& sprites, float dt);
 void DrawSprites(const std::vector<TDSprite*>& sprites, render::Graphics* graphics);
-void RemoveSprite(std::vector<TDSprite*>& sprites, TDSprite* sprite);
-void DeleteSprites(std::vector<TDSprite*>& sprites);
 
 // A point at a random angle (first draw) and radius (second draw) in the ring.
 void RandomPointInRing(float centerX, float centerY, float inner, float outer, float* x, float* y);

@@ -34,10 +34,7 @@ TDWaveEnemy::TDWaveEnemy(const tinyxml2::XMLElement* element, TDWaveProto* owner
 {
 }
 
-TDWaveProto::~TDWaveProto()
-{
-    DeleteOwnedVector(entries);
-}
+TDWaveProto::~TDWaveProto() = default;
 
 float TDWaveProto::dueTime(const TDWaveEnemy& entry) const
 {
@@ -105,6 +102,8 @@ void TDWaveProto::loadFromXML(const tinyxml2::XMLElement* element)
     spawnedCount = 0;
 }
 
+TDWaves::TDWaves(TDMap* map) : mMap(map) {}
+
 TDWaves::~TDWaves()
 {
     clear();
@@ -112,20 +111,20 @@ TDWaves::~TDWaves()
 
 void TDWaves::clearMobs()
 {
-    DeleteOwnedVector(mobs);
+    mobs.clear();
 }
 
 void TDWaves::clear()
 {
     clearMobs();
     active.clear();
-    DeleteOwnedVector(protos);
+    protos.clear();
 }
 
 void TDWaves::load(const tinyxml2::XMLElement* waves)
 {
     active.clear();
-    DeleteOwnedVector(protos);
+    protos.clear();
     nextIndex = 0;
     clock = 0.0f;
     timeout = ReadFloatAttribute(waves, "timeout");
@@ -133,14 +132,12 @@ void TDWaves::load(const tinyxml2::XMLElement* waves)
         return;
     const tinyxml2::XMLElement* wave = waves->FirstChildElement("wave");
     for (; wave; wave = wave->NextSiblingElement()) {
-        auto* proto = new TDWaveProto;
+        auto proto = std::make_unique<TDWaveProto>();
         proto->map = mMap;
         proto->loadFromXML(wave);
         proto->timeout += static_cast<i32>(std::floor(timeout));
-        if (proto->entries.empty())
-            delete proto;
-        else
-            protos.push_back(proto);
+        if (!proto->entries.empty())
+            protos.push_back(proto.release());
     }
 }
 
@@ -154,11 +151,9 @@ void TDWaves::reset()
         proto->spawnedCount = 0;
         proto->wipePaid = false;
         // Entries added while the wave ran (carried units) go; the written ones start over.
-        std::erase_if(proto->entries, [](TDWaveEnemy* entry) {
-            if (entry->x == -1.0f) {
-                delete entry;
+        proto->entries.eraseIf([](TDWaveEnemy* entry) {
+            if (entry->x == -1.0f)
                 return true;
-            }
             entry->spawned = 0;
             entry->state = -1;
             return false;
@@ -220,7 +215,7 @@ void TDWaves::tick(float dt)
 
 void TDWaves::collectFinished()
 {
-    std::erase_if(mobs, [this](TDMob* mob) {
+    mobs.eraseIf([this](TDMob* mob) {
         if (mob->mActive != 0)
             return false;
         TDWaveEnemy* entry = mob->mWaveEntry;
@@ -238,7 +233,6 @@ void TDWaves::collectFinished()
         unitSlots.remove(mob->slotHandle());
         if (mMap)
             mMap->forgetMob(mob);
-        delete mob;
         return true;
     });
 }

@@ -3,6 +3,7 @@
 // Waves run in batches (a head wave with the waves linked to it); once every entry of
 // a batch is killed or through, the next batch starts, and after the last the level
 // is won. TDWaves owns the waves and the live enemy units and runs that schedule.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include "Source/TD/World/PathGraph.h"
 #include "Source/TD/World/SlotTable.h"
@@ -62,8 +63,8 @@ public:
     i32 linked = -1;
     float scale = 1.0f;
     i32 spawnedCount = 0;
-    std::vector<TDWaveEnemy*> entries; // owned
-    TDMap* map = nullptr;              // the level that spawns the units; not owned
+    OwnedPointers<TDWaveEnemy> entries;
+    TDMap* map = nullptr; // the level that spawns the units; not owned
     // Set once the wipe award is paid: a unit raised in the wave afterwards and killed
     // does not pay it again.
     bool wipePaid = false;
@@ -71,7 +72,7 @@ public:
 
 class TDWaves {
 public:
-    explicit TDWaves(TDMap* map = nullptr) : mMap(map) {}
+    explicit TDWaves(TDMap* map = nullptr);
     ~TDWaves();
     TDWaves(const TDWaves&) = delete;
     TDWaves& operator=(const TDWaves&) = delete;
@@ -110,10 +111,10 @@ public:
     TDMap* mMap; // not owned
 
     std::vector<TDWaveProto*> active;
-    std::vector<TDWaveProto*> protos; // owned
+    OwnedPointers<TDWaveProto> protos;
     // The live units' slots: the handles towers, bullets and beams hold resolve here.
     SlotTable<TDMob> unitSlots;
-    std::vector<TDMob*> mobs; // owned
+    OwnedPointers<TDMob> mobs;
     i32 nextIndex = 0;
     i32 finishedBatches = 0;
     float timeout = 0.0f;

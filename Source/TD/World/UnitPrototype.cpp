@@ -161,11 +161,7 @@ UnitPrototype& UnitPrototype::operator=(const UnitPrototype& other)
     return *this;
 }
 
-UnitPrototype::~UnitPrototype()
-{
-    for (UnitPrototype* child : children)
-        delete child;
-}
+UnitPrototype::~UnitPrototype() = default;
 
 const UnitPrototype* UnitPrototype::tier(int wanted) const
 {

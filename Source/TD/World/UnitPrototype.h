@@ -1,6 +1,7 @@
 #pragma once
 // One row of a unit, tower or ammunition sheet. Towers and units of a higher tier use
 // the rows nested below their base row.
+#include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ public:
     const UnitPrototype* tier(int level) const;
     UnitPrototype* tier(int level);
 
-    std::vector<UnitPrototype*> children; // owned
+    OwnedPointers<UnitPrototype> children;
 };
 
 // The colour of a `fillColor` cell: each character shifts in four bits, hexadecimal

@@ -40,7 +40,5 @@ bool WaveHint::hitTest(int x, int y) const
 
 void WaveHint::clear()
 {
-    for (TDFrameEntry* entry : entries)
-        delete entry;
     entries.clear();
 }

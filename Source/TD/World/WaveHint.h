@@ -1,6 +1,8 @@
 #pragma once
 // The marker that shows when the next wave is due: placed hint sprites of the image
 // "ui/wave_hint" (from "td/ui"); a click on one calls the wave early.
+#include "Core/Base/OwnedPointers.h"
+
 #include <vector>
 
 class TDFrameEntry;
@@ -28,5 +30,5 @@ public:
     float dueTime = 0.0f;                // on the waves clock: when the next wave starts
     float leadTime = 0.0f;               // how long before dueTime the hint shows
     const TDFrameEntry* image = nullptr; // owned by TDResources
-    std::vector<TDFrameEntry*> entries;  // owned
+    OwnedPointers<TDFrameEntry> entries;
 };

@@ -116,7 +116,7 @@ public:
             const auto anchor = window.textAnchors.find(name);
             if (anchor == window.textAnchors.end())
                 continue;
-            const TDFrameEntry* a = anchor->second;
+            const TDFrameEntry* a = anchor->second.get();
             const HUDWindow::TextPlacement placed = window.placeText(name, value, *a);
             text(where + " text/" + Narrow(name), value, placed.font.Get(), placed.wrap,
                  placed.scale * window.scale,

@@ -392,7 +392,7 @@ void Selects(GameHarness& h, textfit::Check& check)
         check.window("level select", select);
         const auto anchor = select.textAnchors.find(L"episode");
         if (select.episodeTitle && anchor != select.textAnchors.end()) {
-            const TDFrameEntry* a = anchor->second;
+            const TDFrameEntry* a = anchor->second.get();
             check.layer("level select title", *select.episodeTitle, Box{a->mX, a->mY, a->mWidth, a->mHeight});
         }
         for (const LevelPlate* plate : select.plates)
@@ -431,10 +431,10 @@ void Shops(GameHarness& h, textfit::Check& check)
         HUDShopWindow shop(0);
         check.window("shop", shop);
         for (auto [layerText, place] :
-             {std::pair{shop.captionText, L"caption"}, std::pair{shop.gemsText, L"gems"}}) {
+             {std::pair{shop.captionText.get(), L"caption"}, std::pair{shop.gemsText.get(), L"gems"}}) {
             const auto anchor = shop.textAnchors.find(place);
             ASSERT_NE(anchor, shop.textAnchors.end());
-            const TDFrameEntry* a = anchor->second;
+            const TDFrameEntry* a = anchor->second.get();
             check.layer("shop " + Narrow(place), *layerText, Box{a->mX, a->mY, a->mWidth, a->mHeight});
         }
         // The balance keeps clear of its plate's frame, however many digits it has.
@@ -552,7 +552,7 @@ void Level(GameHarness& h, textfit::Check& check)
                            static_cast<float>(info->width), static_cast<float>(info->height)});
         }
     }
-    if (TutorialButton* skip = tutorial->skipButton; skip && skip->labelLayer && skip->normalLayer)
+    if (TutorialButton* skip = tutorial->skipButton.get(); skip && skip->labelLayer && skip->normalLayer)
         check.layer("tutorial skip", *skip->labelLayer, textfit::Check::picture(*skip->normalLayer));
 
     // The results, with the longest scores.

@@ -118,7 +118,7 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
         } drags[] = {{200, 0.0f}, {312, 0.0f}, {414, 0.5f}, {516, 1.0f}, {700, 1.0f}};
         for (const auto& c : drags) {
             placeAt(0.0f);
-            const layer::ImageLayer* s = shop->scrollBar->slider;
+            const layer::ImageLayer* s = shop->scrollBar->slider.get();
             const int sx = static_cast<int>(s->position.x + ImageWidth(s) * 0.5f);
             shop->onMousePressed(sx, static_cast<int>(s->position.y + ImageHeight(s) * 0.5f));
             ASSERT_EQ(shop->scrollBar->held, 0);

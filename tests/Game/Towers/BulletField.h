@@ -22,17 +22,15 @@ struct BulletField : EffectField {
     explicit BulletField(const std::string& sheetText) : sheet(sheetText)
     {
         world.prototypes = sheet.store.get();
-        world.towers = &towers;
+        world.towers = &towers.items();
         world.hudEffects = &hudEffects;
         list = std::make_unique<TDBulletList>([this] { return world; });
     }
     ~BulletField()
     {
         list.reset();
-        for (TDTower* tower : towers)
-            delete tower;
-        for (ParticleEffect* effect : hudEffects)
-            DeleteEffectRecord(effect);
+        towers.clear();
+        hudEffects.clear();
         if (TDResources::Exists())
             TDResources::Instance()->clear();
     }
@@ -64,8 +62,7 @@ struct BulletField : EffectField {
     void remove(TDMob* unit)
     {
         list->forgetUnit(unit);
-        units.erase(std::find(units.begin(), units.end(), unit));
-        delete unit;
+        units.erase(unit);
     }
     TDBullet* fire(TDTower* from, TDMob* at)
     {
@@ -87,14 +84,7 @@ struct BulletField : EffectField {
             unit->updateEffects(dt);
             unit->dropEndedEffects();
         }
-        for (size_t i = 0; i < areas.size();) {
-            if (areas[i]->mActive) {
-                ++i;
-                continue;
-            }
-            delete areas[i];
-            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        areas.eraseIf([](const TDModifier* area) { return !area->mActive; });
     }
     bool flying(const TDBullet* bullet) const
     {
@@ -102,7 +92,7 @@ struct BulletField : EffectField {
     }
 
     SheetStore sheet;
-    std::vector<TDTower*> towers;
-    std::vector<ParticleEffect*> hudEffects;
+    OwnedPointers<TDTower> towers;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> hudEffects;
     std::unique_ptr<TDBulletList> list;
 };

@@ -150,8 +150,7 @@ TEST(Bullet, HomingShotWithoutItsTargetBurstsWhereItIs)
             f.remove(target);
             break;
         case Vanished:
-            f.units.erase(f.units.begin());
-            delete target;
+            f.units.erase(target);
             break;
         case OutOfRange:
             Field::place(target, 250, 10);
@@ -306,8 +305,7 @@ TEST(Bullet, ShotsOfASoldTowerGo)
     TDBullet* other = f.fire(kept, target);
     f.step(0.25f);
     f.list->removeTower(sold);
-    f.towers.erase(f.towers.begin());
-    delete sold;
+    f.towers.erase(sold);
     ASSERT_EQ(f.list->bullets.size(), 1u);
     EXPECT_EQ(f.list->bullets[0], other);
     f.step(0.25f, 8);
@@ -322,8 +320,7 @@ TEST(Bullet, ShotOfATowerGoneWithoutNoticeNeverReadsIt)
     TDMob* target = f.unit(100, 0);
     TDBullet* shot = f.fire(gone, target);
     f.step(0.25f);
-    f.towers.clear();
-    delete gone; // the sanitizer build reports any read of it
+    f.towers.clear(); // deletes it: the sanitizer build reports any read of it
     f.step(0.25f);
     EXPECT_FALSE(f.flying(shot));
     EXPECT_FLOAT_EQ(target->mHealth, 20.0f);

@@ -135,7 +135,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
             ASSERT_EQ(map->speed(), 2.0f);
             // The walkers must not end the level before the longest recharge is over.
             LevelAccess::health(*map) = LevelAccess::maxHealth(*map) = 1000.0f;
-            std::vector<HUDSpellButton*>& buttons = map->hud()->spellButtons;
+            const OwnedPointers<HUDSpellButton>& buttons = map->hud()->spellButtons;
             ASSERT_EQ(buttons.size(), 5u) << "a button for each spell the level offers";
             for (size_t i = 0; i < buttons.size(); ++i)
                 EXPECT_EQ(buttons[i]->spellId, static_cast<int>(i))

@@ -13,13 +13,8 @@ struct Spots {
         document.Parse(xml);
         TDSpot::loadAll(document.RootElement(), list);
     }
-    ~Spots()
-    {
-        for (TDSpot* spot : list)
-            delete spot;
-    }
     tinyxml2::XMLDocument document;
-    std::vector<TDSpot*> list;
+    OwnedPointers<TDSpot> list;
 };
 
 } // namespace
@@ -67,7 +62,7 @@ TEST(Spot, OnlySpotElementsAreSpots)
     EXPECT_EQ(mixed.list[1]->mX, 2.0f);
     EXPECT_EQ(mixed.list[2]->mX, 0.0f) << "absent coordinates read 0";
 
-    std::vector<TDSpot*> out;
+    OwnedPointers<TDSpot> out;
     TDSpot::loadAll(nullptr, out);
     EXPECT_TRUE(out.empty());
 }

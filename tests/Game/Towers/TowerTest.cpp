@@ -129,8 +129,6 @@ std::unique_ptr<SpriteDescription> Sprite(int idle, int blast, int plain)
 // Removes a list of the description with its frames.
 void DropList(SpriteDescription& sprite, const std::string& name)
 {
-    for (TDFrameEntry* frame : sprite.lists[name])
-        delete frame;
     sprite.lists.erase(name);
 }
 
@@ -290,8 +288,7 @@ TEST(TowerFiring, TargetThatLeavesTheLevelMidFlightReadsAsNull)
     const SlotHandle<TDMob> old = unit->slotHandle();
 
     // Gone from the level while the shot flies; neither the tower nor the shot is told.
-    std::erase(level.map.waves()->mobs, unit);
-    delete unit;
+    level.map.waves()->mobs.erase(unit);
     EXPECT_EQ(tower->target, nullptr);
     EXPECT_EQ(shot->target, nullptr);
 

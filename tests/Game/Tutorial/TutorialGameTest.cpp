@@ -316,7 +316,7 @@ TEST(TutorialGame, ProgressSurvivesARestartAndSkipEndsIt)
             map->setAllowedSpot(3);
             tutorial->fireEvent(L"x");
             ASSERT_EQ(tutorial->visible, 1);
-            TutorialButton* button = tutorial->skipButton;
+            TutorialButton* button = tutorial->skipButton.get();
             ASSERT_NE(button, nullptr);
             ASSERT_NE(button->normalLayer, nullptr);
             const float left = button->position.x + button->normalLayer->position.x;

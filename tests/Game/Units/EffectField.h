@@ -16,19 +16,16 @@ struct EffectField {
         world.floatingSprites = &sprites;
         world.areaModifiers = &areas;
         world.effects = &effects;
-        world.points = &points;
+        world.points = &points.items();
     }
     ~EffectField()
     {
-        for (TDModifier* area : areas)
-            delete area;
-        for (TDMob* unit : units)
-            delete unit;
-        DeleteSprites(sprites);
-        for (ParticleEffect* effect : effects)
-            DeleteEffectRecord(effect);
-        for (TDPoint* point : points)
-            delete point;
+        // Area effects first: they may still look at the units.
+        areas.clear();
+        units.clear();
+        sprites.clear();
+        effects.clear();
+        points.clear();
     }
     EffectField(const EffectField&) = delete;
     EffectField& operator=(const EffectField&) = delete;
@@ -48,10 +45,10 @@ struct EffectField {
 
     // The level's unit table: towers and bullets refer to units by their handles.
     SlotTable<TDMob> unitSlots;
-    std::vector<TDMob*> units;
-    std::vector<TDSprite*> sprites;
-    std::vector<TDModifier*> areas;
-    std::vector<ParticleEffect*> effects;
-    std::vector<TDPoint*> points;
+    OwnedPointers<TDMob> units;
+    OwnedPointers<TDSprite> sprites;
+    OwnedPointers<TDModifier> areas;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> effects;
+    OwnedPointers<TDPoint> points;
     EffectWorld world;
 };

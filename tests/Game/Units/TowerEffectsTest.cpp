@@ -19,15 +19,13 @@ namespace {
 struct Field {
     Field()
     {
-        world.towers = &towers;
+        world.towers = &towers.items();
         world.units = &units;
     }
     ~Field()
     {
-        for (TDTower* tower : towers)
-            delete tower;
-        for (TDMob* unit : units)
-            delete unit;
+        towers.clear();
+        units.clear();
     }
     // A tower on its own spot; radiusMult < 0: the spot has no "radius_mult".
     TDTower* build(int id, float x, float y, float radiusMult = 1.0f)
@@ -62,9 +60,9 @@ struct Field {
                      "400;0;200;20;2.5;10;1;1\n"};
     std::vector<std::unique_ptr<TDSpot>> spots;
     std::vector<std::unique_ptr<TDFrameEntry>> entries;
-    std::vector<TDTower*> towers;
+    OwnedPointers<TDTower> towers;
     SlotTable<TDMob> unitSlots;
-    std::vector<TDMob*> units;
+    OwnedPointers<TDMob> units;
     EffectWorld world;
 };
 
@@ -136,7 +134,7 @@ TEST(TowerEffects, StandingEffectsOfATier)
 {
     Field f;
     TDTower* gold = f.build(400, 0.0f, 0.0f);
-    std::vector<TDModifier*> effects = MakeTowerEffects(f.world, gold, *f.sheet.find(400));
+    const OwnedPointers<TDModifier> effects = MakeTowerEffects(f.world, gold, *f.sheet.find(400));
     ASSERT_EQ(effects.size(), 3u);
     auto* income = dynamic_cast<GoldIncomerModifier*>(effects[0]);
     ASSERT_NE(income, nullptr);
@@ -148,7 +146,6 @@ TEST(TowerEffects, StandingEffectsOfATier)
         EXPECT_EQ(effect->mOwner, gold);
         EXPECT_FLOAT_EQ(effect->mDuration, -1.0f);
         EXPECT_FALSE(effect->mInnate);
-        delete effect;
     }
     EXPECT_TRUE(MakeTowerEffects(f.world, gold, *f.sheet.find(100)).empty());
 }

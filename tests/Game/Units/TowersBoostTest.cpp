@@ -20,16 +20,15 @@ struct Towers {
         base.id = 50;
         base.strength = 10.0f;
         base.r = 100.0f;
-        towers = {new TDTower(&base, nullptr, 0, 0), new TDTower(&base, nullptr, 200, 0)};
-        world.towers = &towers;
+        towers.push_back(new TDTower(&base, nullptr, 0, 0));
+        towers.push_back(new TDTower(&base, nullptr, 200, 0));
+        world.towers = &towers.items();
         world.hudEffects = &hud;
     }
     ~Towers()
     {
-        for (TDTower* tower : towers)
-            delete tower;
-        for (ParticleEffect* effect : hud)
-            DeleteEffectRecord(effect);
+        towers.clear();
+        hud.clear();
     }
     // The level's order: stats reset and marks cleared, then the boost.
     void tick(TowersBoost& boost)
@@ -41,8 +40,8 @@ struct Towers {
         boost.update(nullptr, 0.1f);
     }
     UnitPrototype base;
-    std::vector<TDTower*> towers;
-    std::vector<ParticleEffect*> hud;
+    OwnedPointers<TDTower> towers;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> hud;
     EffectWorld world;
 };
 

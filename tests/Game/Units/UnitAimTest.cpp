@@ -35,9 +35,9 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(
         SheetsInto(document, {{"units", kUnits}, {"towers", kTowers}, {"ammo", kAmmo}}));
     LevelAccess::setScreen(map, ScreenId::Playing);
-    TDPoint goal(1, 600.0f, 300.0f);
-    goal.params.number("goal") = 1.0f;
-    LevelAccess::points(map).push_back(&goal);
+    auto* goal = new TDPoint(1, 600.0f, 300.0f);
+    goal->params.number("goal") = 1.0f;
+    LevelAccess::points(map).push_back(goal);
 
     // The tower stands well away from the level's top-left corner.
     tinyxml2::XMLDocument spotElement;
@@ -77,5 +77,4 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
         EXPECT_FLOAT_EQ(unit->mAimY, unit->mDrawY) << "step " << step;
     }
     EXPECT_LT(unit->mHealth, 100.0f) << "homing shots reach the unit where it is";
-    LevelAccess::points(map).clear();
 }

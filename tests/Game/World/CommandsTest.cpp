@@ -832,7 +832,7 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
         RunGame("Results.Drops" + std::to_string(n++), setup, [c](GameHarness& h) {
             TDMap* map = StartLevelOne(h);
             ASSERT_NE(map, nullptr);
-            DeleteOwnedVector(LevelAccess::specials(*map));
+            LevelAccess::specials(*map).clear();
             AddDrops(*map, {1, 1, 2, 1});
             const int gems = map->stats()->mGems;
             map->setEpisode(1);

@@ -58,7 +58,7 @@ std::vector<Place> HudPlaces(const TDMap& map)
     for (const TDFrameEntry* slot : map.hud()->spellSlots)
         places.push_back(Of(*slot, "spell place " + Narrow(slot->mName)));
     // The tutorial's skip button, where the first level shows it.
-    if (const TutorialButton* skip = TDTutorial::Instance()->skipButton; skip && skip->normalLayer) {
+    if (const TutorialButton* skip = TDTutorial::Instance()->skipButton.get(); skip && skip->normalLayer) {
         const render::Image* picture = skip->normalLayer->GetImage();
         places.push_back(Place{"tutorial skip button", skip->position.x + skip->normalLayer->position.x,
                                skip->position.y + skip->normalLayer->position.y,

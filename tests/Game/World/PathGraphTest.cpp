@@ -70,11 +70,6 @@ public:
         LoadGraphList(map->FirstChildElement("points"), 1.0f, this->points);
         LoadGraphList(map->FirstChildElement("links"), 1.0f, this->links);
     }
-    ~Graph()
-    {
-        DeleteOwnedVector(points);
-        DeleteOwnedVector(links);
-    }
     TDPoint* point(int id) { return FindPointById(points, id); }
     std::vector<int> route(int from, int to)
     {
@@ -83,8 +78,8 @@ public:
     }
 
     tinyxml2::XMLDocument doc;
-    std::vector<TDPoint*> points;
-    std::vector<TDLink*> links;
+    OwnedPointers<TDPoint> points;
+    OwnedPointers<TDLink> links;
 };
 
 // A level object holding the graph's points and links.
@@ -164,10 +159,7 @@ TEST(PathGraph, ListOperations)
     EXPECT_FLOAT_EQ(LinkedDistance(g.links, *g.point(3), *g.point(7)), 50.0f);
     EXPECT_FLOAT_EQ(LinkedDistance(g.links, *g.point(3), *g.point(8)), -1.0f) << "same place, not linked";
 
-    std::vector<TDPoint*> empty;
     EXPECT_EQ(FindLink({}, 1, 2), nullptr);
-    DeleteOwnedVector(empty);
-    EXPECT_EQ(empty.capacity(), 0u);
 }
 
 TEST(PathGraph, SpawnAndGoalMarksAreExact)

@@ -133,20 +133,23 @@ TEST_F(SpriteDescriptions, AnimationSetPlaysItsList)
 TEST_F(SpriteDescriptions, AnimatedSpritesDieOrLoop)
 {
     TDResources::Instance()->loadContainer(L"td/sprtest");
-    std::vector<TDSprite*> sprites;
+    OwnedPointers<TDSprite> sprites;
     auto* once = new TDAnimatedSprite(L"td/hero"); // the unnamed list of "hero" is empty
     auto* coin = new TDAnimatedSprite(L"td/coin");
     auto* looping = new TDAnimatedSprite(L"td/coin");
     looping->mLoop = 1;
-    sprites = {once, coin, looping};
+    for (TDSprite* sprite :
+         {static_cast<TDSprite*>(once), static_cast<TDSprite*>(coin), static_cast<TDSprite*>(looping)})
+        sprites.push_back(sprite);
     EXPECT_EQ(coin->mSet->mFps, 20.0f);
     UpdateSprites(sprites, 0.01f);
     ASSERT_EQ(sprites.size(), 1u) << "one-frame sprites end after their last frame; the loop stays";
     EXPECT_EQ(sprites[0], looping);
     EXPECT_EQ(looping->mDelay, 0.0f) << "a wrap sets the delay to 0";
     EXPECT_LT(looping->mClock, 0.0f) << "and turns the clock back by one cycle";
-    RemoveSprite(sprites, looping);
+    EXPECT_TRUE(sprites.erase(looping));
     EXPECT_TRUE(sprites.empty());
+    EXPECT_FALSE(sprites.erase(looping)) << "a second removal finds nothing";
 }
 
 TEST(RandomRing, PointsLieInTheRing)

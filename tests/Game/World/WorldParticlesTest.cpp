@@ -74,12 +74,7 @@ protected:
 };
 
 struct EffectList {
-    ~EffectList()
-    {
-        for (ParticleEffect* effect : effects)
-            DeleteEffectRecord(effect);
-    }
-    std::vector<ParticleEffect*> effects;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> effects;
 };
 
 } // namespace
@@ -223,8 +218,8 @@ TEST_F(WorldParticles, AmbientRecordsStandAtTheArtsFxLayers)
         layer->mHeight = 10.0f;
         art.mLayerSprites.push_back(layer);
     }
-    std::vector<ParticleEffect*> effects;
-    std::vector<TDSprite*> ambient;
+    OwnedPointers<ParticleEffect, EffectRecordDeleter> effects;
+    OwnedPointers<TDSprite> ambient;
     BuildAmbientEffects(art, 3, &effects, ambient);
     ASSERT_EQ(ambient.size(), 2u);
     auto* record = static_cast<AmbientEffect*>(ambient[0]);
@@ -235,8 +230,6 @@ TEST_F(WorldParticles, AmbientRecordsStandAtTheArtsFxLayers)
     EXPECT_EQ(record->mY, 55.0f);
     BuildAmbientEffects(art, 7, &effects, ambient);
     EXPECT_EQ(ambient.size(), 2u) << "an episode without an effect adds none";
-    for (TDSprite* sprite : ambient)
-        delete sprite;
 }
 
 TEST_F(WorldParticles, WaveHintIsCentredAndHitStrictlyInside)
