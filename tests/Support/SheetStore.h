@@ -5,11 +5,13 @@
 #include "Source/TD/World/SheetToXml.h"
 #include "Source/TD/World/UnitPrototype.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <tinyxml2.h>
 #include <utility>
+#include <vector>
 
 // Sheets given as (kind, text) read into one `data` element of `document`, in order;
 // the `data` element, for a prototype store.
@@ -43,3 +45,21 @@ struct SheetStore {
     tinyxml2::XMLElement* sheet = nullptr;
     std::unique_ptr<PrototypeStore> store;
 };
+
+// The first tiers (type 1: what the build menu offers) of the shipped towers sheet
+// "td/towers_sheet.csv", read from the current folder, ascending: one per tower family
+// the content ships.
+inline std::vector<int> ShippedTowerFamilies()
+{
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* sheet = document.NewElement("towers");
+    document.InsertFirstChild(sheet);
+    SheetToXml("td/towers_sheet.csv", sheet, &document);
+    std::vector<int> ids;
+    for (const tinyxml2::XMLElement* row = sheet->FirstChildElement("unit"); row;
+         row = row->NextSiblingElement("unit"))
+        if (row->IntAttribute("type") == 1)
+            ids.push_back(row->IntAttribute("id"));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}

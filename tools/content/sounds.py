@@ -20,6 +20,8 @@ import struct
 import subprocess
 import wave
 
+import tower_families
+
 # Columns: name; file; number; tag; reserved. Tags group the names (nothing reads them).
 TAG_UI, TAG_TOWER, TAG_UNIT, TAG_SPELL, TAG_WORLD = 1, 2, 3, 4, 5
 
@@ -62,8 +64,9 @@ FIXED = [
     ("teleportEnemy", "teleport", TAG_UNIT),
 ]
 
-# A tower id's family is its ten-thousands digit.
-SHOT_BY_FAMILY = {1: "shot_artillery", 2: "shot_dart", 3: "shot_cannon", 4: "shot_support"}
+# The shot sound of each tower family, by its folder; any other tower sounds like darts.
+SHOT_BY_FAMILY = {"artillery": "shot_artillery", "dart": "shot_dart", "cannon": "shot_cannon",
+                  "support": "shot_support"}
 
 # Spell ids when the spell sheet is not there yet: the five spells of the demo.
 FALLBACK_SPELL_IDS = [0, 1, 2, 3, 4]
@@ -110,7 +113,9 @@ def sheet_rows(td):
         rows += [("enemy%dhit" % uid, "enemy_hit", TAG_UNIT), ("enemy%ddie" % uid, "enemy_die", TAG_UNIT),
                  ("enemy%dspecial" % uid, "enemy_special", TAG_UNIT)]
     for tid in _ids(os.path.join(td, "towers_sheet.csv")):
-        rows.append(("tower%dshot" % tid, SHOT_BY_FAMILY.get(tid // 10000, "shot_dart"), TAG_TOWER))
+        family = tower_families.family_of(tid)
+        rows.append(("tower%dshot" % tid, SHOT_BY_FAMILY.get(family.folder if family else None, "shot_dart"),
+                     TAG_TOWER))
     for aid in _ids(os.path.join(td, "ammo_sheet.csv")):
         rows.append(("ammo%dhit" % aid, "impact", TAG_TOWER))
     # The spell id is cell 4 (cell 1 is its prototype).

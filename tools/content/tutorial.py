@@ -14,6 +14,7 @@ from xml.sax.saxutils import quoteattr
 import screens_hud
 import shell
 import spells
+import tower_families
 from screen_docs import veiled
 from style import PALETTE, Canvas, text_width, write_layers
 
@@ -220,12 +221,13 @@ def _write_script(path):
 
 # Items the unlock message can announce: the first tier of each tower family and the
 # spells. (tower family folder or spell look, id, text)
-UNLOCK_ITEMS = [
-    ("artillery", 10000, "Artillery tower: slow shells that hit hard on the ground."),
-    ("dart", 20000, "Dart tower: fast darts that reach flying enemies too."),
-    ("cannon", 30000, "Cannon tower: a turret that turns and blasts groups."),
-    ("support", 40000, "Support tower: makes the towers around it stronger."),
-] + [(("spell", kind, colour), pid, {
+UNLOCK_TOWER_TEXTS = {
+    "artillery": "Artillery tower: slow shells that hit hard on the ground.",
+    "dart": "Dart tower: fast darts that reach flying enemies too.",
+    "cannon": "Cannon tower: a turret that turns and blasts groups.",
+    "support": "Support tower: makes the towers around it stronger.",
+}
+UNLOCK_ITEMS = [(f.folder, f.id, UNLOCK_TOWER_TEXTS[f.folder]) for f in tower_families.FAMILIES] + [(("spell", kind, colour), pid, {
     "fire": "Fire spell: burns the ground under the enemies.",
     "stun": "Stun spell: stops the enemies where they stand.",
     "acid": "Acid spell: a cloud that eats through armour.",

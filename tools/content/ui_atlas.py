@@ -14,6 +14,7 @@ from PIL import Image
 
 import shell
 import style
+import tower_families
 import world_art
 from style import PALETTE, Canvas, shade
 
@@ -24,13 +25,19 @@ ICON = 64   # tower-menu icons: the ring's items are hit within 44 units of the 
 BADGE = 24  # ability badges around an item
 SMALL = 22  # price, label and spot icons
 
+
+
+def _atlas_frame(name):
+    """The atlas layer of an icon the game names "ui/<layer>"."""
+    folder, _, layer = name.partition("/")
+    if folder != "ui" or not layer:
+        raise ValueError(f"tower icon {name} is not in the interface atlas's 'ui/' folder")
+    return layer
+
+
 # Tower icons: frame, family, tier levelid (the first tier stands for its upgrade chain).
-TOWER_ICONS = [
-    ("tower_01", "artillery", 0), ("tower_03", "artillery", 3), ("tower_02", "artillery", 4),
-    ("tower_05", "dart", 0), ("tower_04", "dart", 3), ("tower_06", "dart", 4),
-    ("tower_09", "cannon", 0), ("tower_11", "cannon", 3), ("tower_10", "cannon", 4),
-    ("tower_08", "support", 0), ("tower_12", "support", 3), ("tower_07", "support", 4),
-]
+TOWER_ICONS = [(_atlas_frame(icon), f.folder, levelid) for f in tower_families.FAMILIES
+               for icon, levelid in ((f.chain_icon, 0), (f.icon100, 3), (f.icon200, 4))]
 
 
 def _plate(fill, ring=PALETTE["gold"]):

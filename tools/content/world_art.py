@@ -30,6 +30,7 @@ import style
 from style import Canvas, PALETTE, EPISODE_PALETTES, shade, mix
 import screens_hud
 import world_levels
+import tower_families
 import world_sheets
 
 OUT = PALETTE["outline"]
@@ -640,7 +641,7 @@ def _tower_debuff(c, t):
 
 
 def write_towers(out_dir):
-    for family, *_rest in world_sheets.TOWER_FAMILIES:
+    for family in (entry.folder for entry in tower_families.FAMILIES):
         layers = []
         for levelid in range(5):
             layers.extend(tower_layers(family, levelid))

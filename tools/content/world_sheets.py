@@ -44,6 +44,8 @@ its layered image is "td/data/maps/epNN.psd".
 """
 import os
 
+import tower_families
+
 EPISODES = 2
 LEVELS_PER_EPISODE = 5
 
@@ -78,19 +80,24 @@ UNIT_COLUMNS = ["id", "parent", "levelid", "type", "name", "health", "speed", "c
 # Health a unit takes from the player when it reaches the goal (1 when not listed).
 UNIT_STRENGTH = {2: 2, 4: 2, 5: 2, 6: 2, 10: 5, 30: 2}
 
-TOWER_FAMILIES = [
-    # family, base id, ammo, air, rotating, stats of tiers 0..4: (strength, cooldown, r, cost)
-    ("artillery", 10000, 2003, "0", "0",
-     [(14, 2.2, 300, 70), (22, 2.0, 320, 60), (34, 1.9, 340, 90), (60, 2.4, 360, 150), (40, 1.4, 330, 150)]),
+# The families and their ids come from the game's table; their stats are content.
+TOWER_STATS = {
+    # family: ammo, air, rotating, stats of tiers 0..4: (strength, cooldown, r, cost)
+    "artillery": (2003, "0", "0",
+                  [(14, 2.2, 300, 70), (22, 2.0, 320, 60), (34, 1.9, 340, 90), (60, 2.4, 360, 150),
+                   (40, 1.4, 330, 150)]),
     # Darts are the cheapest tower and the only one early that reaches flying units:
     # strong enough that a row of them, upgraded as the gold comes, holds every level.
-    ("dart", 20000, 2001, "1", "0",
-     [(20, 0.6, 320, 50), (28, 0.55, 340, 45), (38, 0.5, 360, 70), (48, 0.3, 360, 130), (80, 0.7, 420, 130)]),
-    ("cannon", 30000, 2002, "0", "1",
-     [(10, 1.2, 240, 60), (15, 1.1, 250, 55), (22, 1.0, 260, 80), (40, 1.1, 270, 140), (28, 0.7, 260, 140)]),
-    ("support", 40000, 2004, "0", "0",
-     [(-1, 1.0, 260, 90), (-1, 1.0, 300, 70), (-1, 1.0, 340, 90), (-1, 5.0, 300, 120), (-1, 1.0, 360, 120)]),
-]
+    "dart": (2001, "1", "0",
+             [(20, 0.6, 320, 50), (28, 0.55, 340, 45), (38, 0.5, 360, 70), (48, 0.3, 360, 130),
+              (80, 0.7, 420, 130)]),
+    "cannon": (2002, "0", "1",
+               [(10, 1.2, 240, 60), (15, 1.1, 250, 55), (22, 1.0, 260, 80), (40, 1.1, 270, 140),
+                (28, 0.7, 260, 140)]),
+    "support": (2004, "0", "0",
+                [(-1, 1.0, 260, 90), (-1, 1.0, 300, 70), (-1, 1.0, 340, 90), (-1, 5.0, 300, 120),
+                 (-1, 1.0, 360, 120)]),
+}
 # Speed of a family's shots (the tier's `speed`): the shell's rise, the dart's and the
 # ball's flight; -1 is an instant hit.
 SHOT_SPEED = {"artillery": 260, "dart": 520, "cannon": 380}
@@ -158,8 +165,9 @@ def unit_rows():
 
 def tower_rows():
     rows = []
-    for family, base, ammo, air, rotating, tiers in TOWER_FAMILIES:
-        ids = [base, base + 1, base + 2, base + 100, base + 200]
+    for entry in tower_families.FAMILIES:
+        family, base, ids = entry.folder, entry.id, tower_families.tier_ids(entry)
+        ammo, air, rotating, tiers = TOWER_STATS[family]
         for levelid, (tid, (strength, cooldown, r, cost)) in enumerate(zip(ids, tiers)):
             row = {"id": tid, "parent": -1 if levelid == 0 else base, "levelid": levelid,
                    "type": 1 if levelid == 0 else 0, "level": min(levelid, 2) + 1 if levelid < 3 else 3,

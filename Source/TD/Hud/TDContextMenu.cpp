@@ -20,6 +20,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDResources.h"
+#include "Source/TD/World/TowerFamily.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "Source/TD/World/UpgradesTable.h"
@@ -36,21 +37,11 @@ constexpr float kDegrees = 3.14f / 180.0f;
 // The radius disc is this many units across at scale 1.
 constexpr float kRadiusImageSize = 336.0f;
 
-// The four first-tier towers keep fixed places on a full ring.
+// The first-tier towers keep fixed places on a full ring.
 float FixedAngle(int prototypeId)
 {
-    switch (prototypeId) {
-    case 10000:
-        return 90.0f;
-    case 20000:
-        return 0.0f;
-    case 30000:
-        return 270.0f;
-    case 40000:
-        return 180.0f;
-    default:
-        return -1.0f;
-    }
+    const int family = TowerFamilyIndex(prototypeId);
+    return family < 0 ? -1.0f : kTowerFamilies[static_cast<size_t>(family)].ringAngle;
 }
 
 // "radius_mult" of a spot; a spot that does not set it draws at scale 1, as towers
@@ -180,9 +171,8 @@ TDContextMenuItem* TDContextMenu::addItem(int kind, int command)
 {
     bool enabled = true;
     if (type == BuildMenu) {
-        const int index = command / 10000 - 1;
-        if (command % 10000 == 0 && index >= 0 && index < 4)
-            enabled = map->buildEnabled(index);
+        if (const int family = TowerFamilyIndex(command); family >= 0)
+            enabled = map->buildEnabled(family);
     } else if (type == TowerMenu || type == TowerUpgradeMenu) {
         if (kind >= 0 && kind < 5)
             enabled = map->itemEnabled(kind);

@@ -178,8 +178,7 @@ GEResultEnum Game::PreInit()
 
 std::vector<std::wstring> Game::FoldersReadAhead() const
 {
-    return std::vector<std::wstring>(TDResources::kSpriteFolders,
-                                     TDResources::kSpriteFolders + TDResources::kSpriteFolderCount);
+    return TDResources::spriteFolders();
 }
 
 void Game::StartWorkAhead()

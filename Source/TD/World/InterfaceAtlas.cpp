@@ -1,22 +1,9 @@
 #include "Source/TD/World/InterfaceAtlas.h"
 
 #include "Source/TD/World/TDResources.h"
+#include "Source/TD/World/TowerFamily.h"
 
 namespace {
-
-struct TowerIconRow {
-    int ids[3];
-    const wchar_t* frame;
-};
-
-// Each family's first tier and its upgrade chain share one icon; the two
-// alternatives have their own.
-const TowerIconRow kTowerIcons[] = {
-    {{10000, 10001, 10002}, L"ui/tower_01"}, {{10100, 0, 0}, L"ui/tower_03"}, {{10200, 0, 0}, L"ui/tower_02"},
-    {{20000, 20001, 20002}, L"ui/tower_05"}, {{20100, 0, 0}, L"ui/tower_04"}, {{20200, 0, 0}, L"ui/tower_06"},
-    {{30000, 30001, 30002}, L"ui/tower_09"}, {{30100, 0, 0}, L"ui/tower_11"}, {{30200, 0, 0}, L"ui/tower_10"},
-    {{40000, 40001, 40002}, L"ui/tower_08"}, {{40100, 0, 0}, L"ui/tower_12"}, {{40200, 0, 0}, L"ui/tower_07"},
-};
 
 const std::pair<const char*, const wchar_t*> kAbilityIcons[] = {
     {"dot", L"ui/acid_01"},
@@ -54,10 +41,14 @@ void InterfaceAtlas::load()
     levelMarks[2] = frame(L"ui/l2");
     levelMarks[3] = frame(L"ui/l3");
     towerIcons.clear();
-    for (const TowerIconRow& row : kTowerIcons)
-        for (int id : row.ids)
-            if (id)
-                towerIcons[id] = frame(row.frame);
+    // Each family's first tier and its upgrade chain share one icon; the two
+    // alternatives have their own.
+    for (const TowerFamily& family : kTowerFamilies) {
+        for (int id : {family.id, family.id + 1, family.id + 2})
+            towerIcons[id] = frame(family.chainIcon);
+        towerIcons[family.id + 100] = frame(family.icon100);
+        towerIcons[family.id + 200] = frame(family.icon200);
+    }
     abilityIcons.clear();
     for (const auto& [key, name] : kAbilityIcons)
         abilityIcons[key] = frame(name);

@@ -53,8 +53,8 @@ TDMap::TDMap()
     mUpgrades = std::make_unique<UpgradesTable>(L"td/upgrades.xml");
     mPaths.clear();
 
-    for (int i = 0; i < TDResources::kSpriteFolderCount; ++i)
-        TDResources::Instance()->loadContainer(TDResources::kSpriteFolders[i]);
+    for (const std::wstring& folder : TDResources::spriteFolders())
+        TDResources::Instance()->loadContainer(folder);
     loadInterface();
     mRunning = true;
 

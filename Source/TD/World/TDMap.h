@@ -290,7 +290,10 @@ public:
     int allowedSpell() const { return mAllowedSpell; }
     void setAllowedSpell(int spell) { mAllowedSpell = spell; }
     void setSpotBlocked(int index, bool blocked) { mBlockedSpots[index] = blocked ? 1 : 0; }
-    bool buildEnabled(int index) const { return mBuildEnabled[index]; }
+    bool buildEnabled(int index) const
+    {
+        return index < 0 || static_cast<size_t>(index) >= std::size(mBuildEnabled) || mBuildEnabled[index];
+    }
     void setBuildEnabled(int index, bool enabled) { mBuildEnabled[index] = enabled; }
     bool itemEnabled(int kind) const { return mItemEnabled[kind]; }
     void setItemEnabled(int kind, bool enabled) { mItemEnabled[kind] = enabled; }

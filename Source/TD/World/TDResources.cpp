@@ -7,6 +7,7 @@
 #include "Core/File/ImageContainer.h"
 #include "Core/Render/Image.h"
 #include "Source/TD/World/TDFrameEntry.h"
+#include "Source/TD/World/TowerFamily.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,12 +19,14 @@ const char* const TDResources::kListNames[] = {
     "shot", "walk",   "walk_up", "death", "special", "pivot", "fire", "s_point", "base_point"};
 const int TDResources::kListNameCount = static_cast<int>(sizeof(kListNames) / sizeof(kListNames[0]));
 
-const wchar_t* const TDResources::kSpriteFolders[] = {
-    L"td/units/t1units", L"td/units/t2units", L"td/units/t3units",  L"td/towers/artillery",
-    L"td/towers/dart",   L"td/towers/cannon", L"td/towers/support", L"td/data/ui_parts",
-};
-const int TDResources::kSpriteFolderCount =
-    static_cast<int>(sizeof(kSpriteFolders) / sizeof(kSpriteFolders[0]));
+std::vector<std::wstring> TDResources::spriteFolders()
+{
+    std::vector<std::wstring> folders = {L"td/units/t1units", L"td/units/t2units", L"td/units/t3units"};
+    for (const TowerFamily& family : kTowerFamilies)
+        folders.push_back(std::wstring(L"td/towers/") + family.folder);
+    folders.push_back(L"td/data/ui_parts");
+    return folders;
+}
 
 namespace {
 

@@ -39,9 +39,9 @@ public:
     // The sub-folder names a description reads; others are ignored.
     static const char* const kListNames[];
     static const int kListNameCount;
-    // The sprite description folders every level draws from, loaded with the level object.
-    static const wchar_t* const kSpriteFolders[];
-    static const int kSpriteFolderCount;
+    // The sprite description folders every level draws from, loaded with the level
+    // object: the units', each tower family's and the interface parts'.
+    static std::vector<std::wstring> spriteFolders();
 
     ~TDResources() override;
 

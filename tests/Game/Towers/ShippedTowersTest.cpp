@@ -8,6 +8,7 @@
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDResources.h"
 #include "Source/TD/World/UnitPrototype.h"
+#include "tests/Support/SheetStore.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -38,7 +39,9 @@ protected:
 TEST_F(ShippedTowers, EveryTierHasTheFramesItsDrawingLooksUp)
 {
     ASSERT_NE(store, nullptr);
-    for (int base : {10000, 20000, 30000, 40000}) {
+    const std::vector<int> families = ShippedTowerFamilies();
+    ASSERT_FALSE(families.empty());
+    for (int base : families) {
         for (int offset : {0, 1, 2, 100, 200}) {
             const int id = base + offset;
             const UnitPrototype* tier = store->find(id);

@@ -12,9 +12,11 @@
 #include "Source/TD/World/SheetToXml.h"
 #include "Source/TD/World/TDAnimationSet.h"
 #include "Source/TD/World/TDResources.h"
+#include "Source/TD/World/TowerFamily.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/SheetStore.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -28,16 +30,12 @@
 
 namespace {
 
-const wchar_t* const kSpriteFolders[] = {L"td/units/t1units",    L"td/units/t2units", L"td/units/t3units",
-                                         L"td/towers/artillery", L"td/towers/dart",   L"td/towers/cannon",
-                                         L"td/towers/support",   L"td/data/ui_parts"};
-
 class ShippedData : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         std::filesystem::current_path(GE_BINARY_DIR "/content");
-        for (const wchar_t* folder : kSpriteFolders)
+        for (const std::wstring& folder : TDResources::spriteFolders())
             TDResources::Instance()->loadContainer(folder);
         LoadPrototypeSheets(store);
     }
@@ -55,8 +53,15 @@ protected:
 TEST_F(ShippedData, PrototypesTheGameNamesExist)
 {
     ASSERT_NE(store, nullptr);
-    // Tower families with their tiers: base ids offered by the build menu.
-    for (int base : {10000, 20000, 30000, 40000}) {
+    // Tower families with their tiers: base ids offered by the build menu, the same in
+    // the sheet as in the game's table.
+    const std::vector<int> families = ShippedTowerFamilies();
+    std::vector<int> table;
+    for (const TowerFamily& family : kTowerFamilies)
+        table.push_back(family.id);
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(families, table);
+    for (int base : families) {
         const UnitPrototype* tower = store->find(base);
         ASSERT_NE(tower, nullptr) << base;
         EXPECT_EQ(tower->type, 1) << base;
@@ -228,8 +233,7 @@ TEST_F(ShippedData, UnitAndTowerFramesArePlacesOnRingedAtlasPages)
 {
     std::map<std::wstring, Page> pages;
     int frames = 0;
-    for (const wchar_t* folder : kSpriteFolders) {
-        const std::wstring path = folder;
+    for (const std::wstring& path : TDResources::spriteFolders()) {
         if (path == L"td/data/ui_parts")
             continue;
         const bool unit = path.rfind(L"td/units/", 0) == 0;

@@ -6,6 +6,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UpgradesTable.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/SheetStore.h"
 
 #include <cmath>
 #include <filesystem>
@@ -57,7 +58,9 @@ TEST(ShippedUpgrades, EveryKindHasSteps)
                 (player ? playerKinds : towerKinds).insert(name);
         }
     }
-    for (int family : {10000, 20000, 30000, 40000})
+    const std::vector<int> families = ShippedTowerFamilies();
+    ASSERT_FALSE(families.empty());
+    for (int family : families)
         for (int offset : {0, 1, 2, 100, 200})
             EXPECT_TRUE(targeted.count(family + offset)) << "tower " << family + offset;
     for (const char* kind : {"cost", "strength", "radius", "cooldown", "goldIncome", "speed"})
