@@ -127,7 +127,7 @@ void TDBullet::update(float dt)
     }
 
     const bool lobbed = prototype->ammoid == kLobAmmo;
-    if (lobbed && state == 0) {
+    if (lobbed && state == Launched) {
         if (!target) {
             alive = 0;
             return;
@@ -135,18 +135,18 @@ void TDBullet::update(float dt)
         if (clock < 0.5f) {
             position.y -= speed * dt;
         } else {
-            state = 1;
+            state = OnArc;
             clock = 0.0f;
             arcStart = position;
             arcEnd = {target->mX, target->mY};
             arcControl.x = arcStart.x + 0.5f * (arcEnd.x - arcStart.x);
             arcControl.y = arcStart.y - 0.5f * (arcEnd.y - arcStart.y) - 35.0f;
         }
-    } else if (lobbed && state == 1) {
+    } else if (lobbed && state == OnArc) {
         if (clock > 1.0f) {
             position = arcEnd;
             clock = 0.0f;
-            state = 4;
+            state = Landed;
             // The shell bursts where it lands. Flying on from there toward the point its
             // target stood at launch, as a straight shot, it would pass that point only
             // when the target had stood still, and vanish unexploded otherwise.
@@ -161,7 +161,7 @@ void TDBullet::update(float dt)
         }
     }
 
-    if (ammoRecord->sprite && lobbed && state != 4) {
+    if (ammoRecord->sprite && lobbed && state != Landed) {
         advanceTrail(dt);
         return;
     }
@@ -191,7 +191,7 @@ void TDBullet::update(float dt)
         position.x += direction.x * dt * speed;
         position.y += direction.y * dt * speed;
         angle = BulletAngle(direction.x, direction.y);
-    } else if (lobbed && state == 4) {
+    } else if (lobbed && state == Landed) {
         // Where it landed, also just past the range that its target walked out of.
         explode(*ammoRecord);
         return;

@@ -46,7 +46,9 @@ public:
     // store).
     const UnitPrototype* ammo() const;
 
-    int state = 0; // 0 launched; 1 on its arc; 4 landed (the lobbed shell only)
+    // The lobbed shell's flight: rising, on its arc, landed; other shots stay Launched.
+    enum State { Launched = 0, OnArc = 1, Landed = 4 };
+    State state = Launched;
     float clock = 0.0f;
     BulletPoint arcStart, arcControl, arcEnd;
     const UnitPrototype* prototype = nullptr; // the firing tier; not owned; null for spells

@@ -46,6 +46,19 @@ render::ParticleEmitter* StartedEmitter(const char* name)
     return emitter;
 }
 
+// Runs the effects that still play (at their own speed), deletes the others.
+void AdvanceEffects(OwnedPointers<ParticleEffect, EffectRecordDeleter>& effects, float step)
+{
+    effects.eraseIf([step](ParticleEffect* effect) {
+        if (effect->emitter && effect->emitter->GetState() == render::ParticleEmitter::Playing) {
+            effect->elapsed += effect->speed * step;
+            effect->emitter->Update(effect->speed * step);
+            return false;
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 TDMap::TDMap()
@@ -115,22 +128,41 @@ TDMap::SharedCachesRelease::~SharedCachesRelease()
 
 void TDMap::update(float dt)
 {
-    if (mReturnToSelect) {
-        if (mScreen == ScreenId::EpisodeSelect) {
-            mHud->popWindow();
-            mHud->showEpisodeSelect();
-        } else if (mScreen == ScreenId::LevelSelect) {
-            mHud->popWindow();
-            mHud->showLevelSelect();
-        }
-        mReturnToSelect = false;
-    }
+    followReturnToSelect();
     if (!mRunning)
         return;
-
     const float sdt = dt * mSpeed;
     mLastDt = dt;
     mGameTime += sdt;
+    updateInterface(dt, sdt);
+    if (mScreen != ScreenId::Playing) {
+        if (mContextMenu) {
+            mContextMenu->close();
+            mContextMenu.reset();
+        }
+        return;
+    }
+    updateDropsAndDecor(dt, sdt);
+    updateTowers(sdt);
+    updateUnitsAndShots(sdt);
+}
+
+void TDMap::followReturnToSelect()
+{
+    if (!mReturnToSelect)
+        return;
+    if (mScreen == ScreenId::EpisodeSelect) {
+        mHud->popWindow();
+        mHud->showEpisodeSelect();
+    } else if (mScreen == ScreenId::LevelSelect) {
+        mHud->popWindow();
+        mHud->showLevelSelect();
+    }
+    mReturnToSelect = false;
+}
+
+void TDMap::updateInterface(float dt, float sdt)
+{
     if (mEnemySpot)
         mEnemySpot->advance(dt);
     if (mSelectedMob && mSelectedMob->mState == TDMob::Dying)
@@ -148,19 +180,7 @@ void TDMap::update(float dt)
     TDTutorial* tutorial = TDTutorial::Instance();
     if (tutorial->active && tutorial->skipButtonShown)
         tutorial->updateSkipButton(dt);
-
-    auto advanceEffects = [](OwnedPointers<ParticleEffect, EffectRecordDeleter>& effects, float step) {
-        effects.eraseIf([step](ParticleEffect* effect) {
-            if (effect->emitter && effect->emitter->GetState() == render::ParticleEmitter::Playing) {
-                effect->elapsed += effect->speed * step;
-                effect->emitter->Update(effect->speed * step);
-                return false;
-            }
-            return true;
-        });
-    };
-    advanceEffects(mHudEffects, sdt);
-
+    AdvanceEffects(mHudEffects, sdt);
     mEmitters.eraseIf([dt](render::ParticleEmitter* emitter) {
         if (emitter->GetState() == render::ParticleEmitter::Idle)
             return true;
@@ -168,15 +188,10 @@ void TDMap::update(float dt)
         return false;
     });
     waitForHealthPurchase(dt);
+}
 
-    if (mScreen != ScreenId::Playing) {
-        if (mContextMenu) {
-            mContextMenu->close();
-            mContextMenu.reset();
-        }
-        return;
-    }
-
+void TDMap::updateDropsAndDecor(float dt, float sdt)
+{
     for (TDSprite* sprite : mAmbient)
         sprite->update(sdt);
 
@@ -202,11 +217,14 @@ void TDMap::update(float dt)
         return false;
     });
 
-    advanceEffects(mEffects, sdt);
+    AdvanceEffects(mEffects, sdt);
     // What a click bought or the tutorial gave rises and fades on a game standing still
     // too; frozen, those labels would pile up one over the other.
     mFloatingLabels->update(mSpeed > 0.0f ? sdt : dt);
+}
 
+void TDMap::updateTowers(float sdt)
+{
     for (TDTower* tower : mTowers) {
         tower->bonus = TowerBuff();
         tower->resetStats();
@@ -220,7 +238,10 @@ void TDMap::update(float dt)
         tower->update(sdt);
     }
     dropTowerThreats();
+}
 
+void TDMap::updateUnitsAndShots(float sdt)
+{
     mWaves->applyModifiers(sdt);
     // By index: a unit may be added during the walk (cargo, raised units).
     for (size_t i = 0; i < mWaves->mobs.size(); ++i)

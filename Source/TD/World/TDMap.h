@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace math {
+class Transform3D;
+}
 namespace layer {
 struct Rect;
 }
@@ -144,6 +147,18 @@ public:
     void drawDrawList(render::Graphics* g);
     // Deletes the draw list's copies and empties every layer list.
     void clearDrawList();
+    // The steps of a frame's drawing, in frame order: on a screen over the world, the
+    // world itself (the draw list, unit bars, tower marks), the selected unit's mark,
+    // the wave countdowns, the debug ranges and the bullets; on every screen the
+    // overlays (labels, floating sprites, drops, particles, HUD effects), then the
+    // context menu, the HUD and the particles above it.
+    void drawWorld(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved);
+    void drawSelectedUnitMark(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved);
+    void drawWaveCountdowns(render::Graphics* g);
+    void drawRanges(render::Graphics* g);
+    void drawBullets(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved);
+    void drawOverlays(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved);
+    void drawMenuAndInterface(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved);
     // The wave hint's label: "game_incoming" in its last second, else "game_nextwave"
     // and the whole seconds left (localised).
     std::wstring waveCountdownText() const;
@@ -469,6 +484,17 @@ private:
     void showHealthOffer(const purchase::Product* product);
     // Screen 23: a health purchase the store never answers counts as declined.
     void waitForHealthPurchase(float dt);
+    // The steps of a frame's update, in frame order: a pending return to a select
+    // screen; the interface (menus, HUD, tutorial button, HUD effects, build puffs,
+    // the health purchase's wait) on every screen; then, in play only, the drops and
+    // the world's decoration (ambient sprites, floating sprites, the wallet's clock,
+    // particles, effects, labels), the towers, and the units with their shots, area
+    // effects and waves.
+    void followReturnToSelect();
+    void updateInterface(float dt, float sdt);
+    void updateDropsAndDecor(float dt, float sdt);
+    void updateTowers(float sdt);
+    void updateUnitsAndShots(float sdt);
     // The level title in the root board's second modal slot.
     void showLevelName();
     void callWaveEarly(int x, int y);

@@ -217,85 +217,111 @@ void TDMap::draw(render::Graphics* g)
 
     math::Transform3D* saved = g->GetTransform();
     math::Transform3D view = ViewTransform(mViewScale, mViewOffset);
-
     if (ScreenRowOf(mScreen).worldBehind) {
-        (void)g->SetBlendMode(1); // stores only
-        collectDrawList(g);
-
-        g->SetTransform(&view);
-        drawDrawList(g);
-        g->SetTransform(saved);
-
-        if (mWaves)
-            for (TDMob* mob : mWaves->mobs)
-                mob->drawInfo(g, *this);
-        g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        for (TDTower* tower : mTowers)
-            tower->drawMarks(g);
-
-        if (mSelectedMob && mEnemySpot) {
-            float lift = 0.0f;
-            const UnitPrototype* prototype = mPrototypes ? mSelectedMob->getPrototype(*mPrototypes) : nullptr;
-            if (prototype && prototype->sprite && !prototype->sprite->frames("").empty())
-                lift = prototype->sprite->frames("").front()->mY;
-            g->SetTransform(&view);
-            mEnemySpot->draw(g, mSelectedMob->mX, mSelectedMob->mY - lift, 0.0f);
-            g->SetTransform(saved);
-        }
-
-        if (mWaveHint && mWaves && !mWaveHint->entries.empty()) {
-            const std::wstring text = waveCountdownText();
-            FontHandle font = GameFont(L"td/data/fonts/main_42_3");
-            if (font.Get())
-                (void)g->SetFont(font); // the handle holds a font: it cannot fail
-            g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-            for (const TDFrameEntry* hint : mWaveHint->entries) {
-                const float x = (hint->mX + hint->mWidth * 0.5f) * mViewScale + mViewOffset[0];
-                const float y = hint->mY * mViewScale + mViewOffset[1];
-                auto request = g->DrawText(text);
-                request.SetAlign(2, 1);
-                request.Translate(x, y);
-            }
-        }
-
-        if (mShowRanges && mInterface && mInterface->radius && mInterface->radius->mImage) {
-            render::Image* disc = mInterface->radius->mImage.get();
-            for (const TDModifier* area : mAreaModifiers) {
-                const float alpha = area->mKind == 101 && area->mDuration > 0.0f
-                                        ? 1.0f - area->mElapsed / area->mDuration
-                                        : 0.5f;
-                g->SetColor(1.0f, 0.0f, 0.0f, alpha);
-                math::Transform2D t;
-                t.Scale(area->mRadius / kRadiusImageSize, area->mRadius / kRadiusImageSize);
-                t.Translate(area->mX, area->mY);
-                DrawCentredImage(g, disc, t, false);
-            }
-            g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-            FontHandle font = GameFont(L"td/data/fonts/main_32_2");
-            if (font.Get())
-                (void)g->SetFont(font); // the handle holds a font: it cannot fail
-            for (const TDTower* tower : mTowers) {
-                const UnitPrototype* tier = tower->currentPrototype();
-                const float r = tier ? tier->r : 0.0f;
-                math::Transform2D t;
-                t.Scale(r / kRadiusImageSize, r / kRadiusImageSize);
-                t.Translate(tower->x, tower->y);
-                DrawCentredImage(g, disc, t, false);
-                const std::wstring label = std::to_wstring(tower->tierSteps);
-                auto request = g->DrawText(label);
-                request.SetAlign(2, 3);
-                request.Translate(tower->x, tower->y);
-            }
-        }
+        drawWorld(g, view, saved);
+        drawSelectedUnitMark(g, view, saved);
+        drawWaveCountdowns(g);
+        if (mShowRanges)
+            drawRanges(g);
         clearDrawList();
-        g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        g->SetTransform(&view);
-        if (mBullets)
-            mBullets->draw(g);
-        g->SetTransform(saved);
+        drawBullets(g, view, saved);
     }
+    drawOverlays(g, view, saved);
+    drawMenuAndInterface(g, view, saved);
+}
 
-    // Overlays, on every screen while the level runs.
+void TDMap::drawWorld(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved)
+{
+    (void)g->SetBlendMode(1); // stores only
+    collectDrawList(g);
+
+    g->SetTransform(&view);
+    drawDrawList(g);
+    g->SetTransform(saved);
+
+    if (mWaves)
+        for (TDMob* mob : mWaves->mobs)
+            mob->drawInfo(g, *this);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    for (TDTower* tower : mTowers)
+        tower->drawMarks(g);
+}
+
+void TDMap::drawSelectedUnitMark(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved)
+{
+    if (!mSelectedMob || !mEnemySpot)
+        return;
+    float lift = 0.0f;
+    const UnitPrototype* prototype = mPrototypes ? mSelectedMob->getPrototype(*mPrototypes) : nullptr;
+    if (prototype && prototype->sprite && !prototype->sprite->frames("").empty())
+        lift = prototype->sprite->frames("").front()->mY;
+    g->SetTransform(&view);
+    mEnemySpot->draw(g, mSelectedMob->mX, mSelectedMob->mY - lift, 0.0f);
+    g->SetTransform(saved);
+}
+
+void TDMap::drawWaveCountdowns(render::Graphics* g)
+{
+    if (!mWaveHint || !mWaves || mWaveHint->entries.empty())
+        return;
+    const std::wstring text = waveCountdownText();
+    FontHandle font = GameFont(L"td/data/fonts/main_42_3");
+    if (font.Get())
+        (void)g->SetFont(font); // the handle holds a font: it cannot fail
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const TDFrameEntry* hint : mWaveHint->entries) {
+        const float x = (hint->mX + hint->mWidth * 0.5f) * mViewScale + mViewOffset[0];
+        const float y = hint->mY * mViewScale + mViewOffset[1];
+        auto request = g->DrawText(text);
+        request.SetAlign(2, 1);
+        request.Translate(x, y);
+    }
+}
+
+void TDMap::drawRanges(render::Graphics* g)
+{
+    if (!mInterface || !mInterface->radius || !mInterface->radius->mImage)
+        return;
+    render::Image* disc = mInterface->radius->mImage.get();
+    for (const TDModifier* area : mAreaModifiers) {
+        const float alpha =
+            area->mKind == 101 && area->mDuration > 0.0f ? 1.0f - area->mElapsed / area->mDuration : 0.5f;
+        g->SetColor(1.0f, 0.0f, 0.0f, alpha);
+        math::Transform2D t;
+        t.Scale(area->mRadius / kRadiusImageSize, area->mRadius / kRadiusImageSize);
+        t.Translate(area->mX, area->mY);
+        DrawCentredImage(g, disc, t, false);
+    }
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    FontHandle font = GameFont(L"td/data/fonts/main_32_2");
+    if (font.Get())
+        (void)g->SetFont(font); // the handle holds a font: it cannot fail
+    for (const TDTower* tower : mTowers) {
+        const UnitPrototype* tier = tower->currentPrototype();
+        const float r = tier ? tier->r : 0.0f;
+        math::Transform2D t;
+        t.Scale(r / kRadiusImageSize, r / kRadiusImageSize);
+        t.Translate(tower->x, tower->y);
+        DrawCentredImage(g, disc, t, false);
+        const std::wstring label = std::to_wstring(tower->tierSteps);
+        auto request = g->DrawText(label);
+        request.SetAlign(2, 3);
+        request.Translate(tower->x, tower->y);
+    }
+}
+
+void TDMap::drawBullets(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved)
+{
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->SetTransform(&view);
+    if (mBullets)
+        mBullets->draw(g);
+    g->SetTransform(saved);
+}
+
+// On every screen while the level runs.
+void TDMap::drawOverlays(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved)
+{
     g->SetTransform(&view);
     if (mFloatingLabels)
         mFloatingLabels->draw(g);
@@ -315,7 +341,10 @@ void TDMap::draw(render::Graphics* g)
                 g->DrawParticles(effect->emitter);
     }
     g->SetTransform(saved);
+}
 
+void TDMap::drawMenuAndInterface(render::Graphics* g, math::Transform3D& view, math::Transform3D* saved)
+{
     if (mContextMenu) {
         if (!mContextMenu->alive) {
             mContextMenu.reset();

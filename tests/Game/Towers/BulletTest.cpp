@@ -227,7 +227,7 @@ TEST(Bullet, LobbedShellRisesThenArcsAndLandsOnce)
         f.step(0.25f);
         EXPECT_FLOAT_EQ(shot->position.y, -15.0f - 25.0f) << "rising at the tier's speed";
         f.step(0.25f);
-        EXPECT_EQ(shot->state, 1) << "the arc starts after half a second";
+        EXPECT_EQ(shot->state, TDBullet::OnArc) << "the arc starts after half a second";
         const BulletPoint start = shot->arcStart;
         EXPECT_FLOAT_EQ(start.y, -40.0f);
         f.step(0.25f, 2);
@@ -273,7 +273,7 @@ TEST(Bullet, LobbedShellBurstsWhereItLands)
         TDMob* bystander = f.unit(landX + 30.0f, 0);
         f.step(0.25f);
         ASSERT_TRUE(f.flying(shot));
-        EXPECT_EQ(shot->state, 1) << "on its arc";
+        EXPECT_EQ(shot->state, TDBullet::OnArc) << "on its arc";
         EXPECT_FLOAT_EQ(shot->arcEnd.x, landX);
         f.step(0.25f, 5);
         EXPECT_FALSE(f.flying(shot)) << "landed and burst";
