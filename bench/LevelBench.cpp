@@ -44,6 +44,7 @@
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/PngFile.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <chrono>
 #include <cmath>
@@ -355,7 +356,7 @@ private:
             auto spot = std::make_unique<TDFrameEntry>();
             spot->mX = at->x + std::cos(angle) * reach;
             spot->mY = at->y + std::sin(angle) * reach;
-            map->stats()->mMoney += 100000;
+            WalletAccess::money(*map->stats()) += 100000;
             if (!map->buildTower(prototype, spot.get()))
                 return Fail("a tower is not built");
             spots.push_back(std::move(spot));

@@ -23,6 +23,7 @@
 #include "tests/Support/CampaignPlayer.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -136,7 +137,7 @@ bool BuildEverySpot(TDMap* map, std::string& error)
             error = "no tower family " + std::to_string(kFamilies[(next - 1) % 4]);
             return false;
         }
-        map->stats()->mMoney += 1000000;
+        WalletAccess::money(*map->stats()) += 1000000;
         TDTower* tower = map->buildTower(family, spot->mEntry);
         if (!tower) {
             error = "a tower is not built";

@@ -126,7 +126,7 @@ LevelPlayer::LevelPlayer(GameHarness& harness)
 
 int LevelPlayer::money() const
 {
-    return map->stats()->mMoney;
+    return map->stats()->money();
 }
 
 void LevelPlayer::act()

@@ -322,7 +322,7 @@ void HUD::setCrystalsText()
 {
     if (const TDMap* map = CurrentLevel())
         if (map->stats())
-            setText(L"crystals", std::to_wstring(map->stats()->mGems));
+            setText(L"crystals", std::to_wstring(map->stats()->gems()));
 }
 
 void HUD::setButtonVisible(const std::wstring& name, bool visible)

@@ -160,13 +160,8 @@ void HUDConfirmProfileResetDialog::onConfirm()
             map->progress()->resetProfile();
         if (map->hud())
             map->hud()->showMainMenu();
-        if (TDPlayerStats* stats = map->stats()) {
-            stats->mMoney = 0;
-            stats->mShownMoney = 0;
-            stats->mGems = 0;
-            stats->mKillRewardSum = 0;
-            stats->mComboBonusSum = 0;
-        }
+        if (TDPlayerStats* stats = map->stats())
+            stats->resetProfile();
     }
     close();
 }

@@ -145,7 +145,7 @@ bool HUDSpellButton::onClick(int px, int py)
     if (!gSpellReload || !spell || !map || !map->stats())
         return false;
     const int price = rechargePrice();
-    const Payment payment = Payment::Choose({0.0f, price}, map->stats()->mMoney, map->stats()->mGems);
+    const Payment payment = Payment::Choose({0.0f, price}, map->stats()->money(), map->stats()->gems());
     if (payment.way == Payment::Pay) {
         map->stats()->spendGems(price);
         setReady();

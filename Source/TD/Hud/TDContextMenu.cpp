@@ -458,11 +458,11 @@ bool TDContextMenu::payable(const TDContextMenuItem& item) const
         return static_cast<float>(map->budget()) >= shownPrice(item);
     if (item.prototype) {
         const bool gemsPay = type == BuildMenu ? gPremiumPointsTowerBuy : gPremiumPointsTowerUpgrade;
-        return Payment::Choose({shownPrice(item), 0}, wallet->mMoney, wallet->mGems, gemsPay).paid();
+        return Payment::Choose({shownPrice(item), 0}, wallet->money(), wallet->gems(), gemsPay).paid();
     }
     if (type == SpotMenu && spot)
-        return Payment::Choose({static_cast<float>(spot->mCostGold), spot->mCostReal}, wallet->mMoney,
-                               wallet->mGems)
+        return Payment::Choose({static_cast<float>(spot->mCostGold), spot->mCostReal}, wallet->money(),
+                               wallet->gems())
             .paid();
     return true;
 }
@@ -474,7 +474,7 @@ std::wstring TDContextMenu::refusal(const TDContextMenuItem& item) const
     LocalStrings* texts = LocalStrings::Instance();
     if (isTierStep(item))
         return texts->get(L"tierBudgetSpent");
-    if (type == SpotMenu && spot && map->stats() && map->stats()->mMoney >= spot->mCostGold)
+    if (type == SpotMenu && spot && map->stats() && map->stats()->money() >= spot->mCostGold)
         return texts->get(L"notEnoughGems");
     return texts->get(L"notEnoughGold");
 }
@@ -577,8 +577,8 @@ void TDContextMenu::drawItem(render::Graphics* g, TDContextMenuItem& item, float
         }
     }
 
-    const int money = map->stats() ? map->stats()->mMoney : 0;
-    const int gems = map->stats() ? map->stats()->mGems : 0;
+    const int money = map->stats() ? map->stats()->money() : 0;
+    const int gems = map->stats() ? map->stats()->gems() : 0;
     std::wstring shown;
     bool shortOf = false;
     if (offered && isTierStep(item)) {

@@ -61,7 +61,7 @@ void HUDBoostShop::buy(HUDOfferPlate* plate)
     if (!config->hasProduct(counter) || !map || !map->stats() || !map->hud())
         return;
     const Price price{0.0f, config->cost(counter)};
-    if (Payment::Choose(price, map->stats()->mMoney, map->stats()->mGems).way == Payment::OfferGemShop) {
+    if (Payment::Choose(price, map->stats()->money(), map->stats()->gems()).way == Payment::OfferGemShop) {
         map->hud()->popWindow();
         map->hud()->showGemShop(L"episodes");
     }

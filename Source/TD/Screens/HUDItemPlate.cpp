@@ -247,7 +247,8 @@ void HUDItemPlate::buy()
         const int next = level < 0 ? 0 : level + 1; // -2: an id the profile does not list
         if (next < static_cast<int>(upgrade->steps.size())) {
             const int cost = upgrade->steps[static_cast<size_t>(next)].costGems;
-            const Payment payment = Payment::Choose({0.0f, cost}, map->stats()->mMoney, map->stats()->mGems);
+            const Payment payment =
+                Payment::Choose({0.0f, cost}, map->stats()->money(), map->stats()->gems());
             if (payment.way == Payment::OfferGemShop)
                 map->offerGemShop(Text(L"gemShopDialogTitle"), returnMode == 0 ? L"shop0" : L"shop1");
             if (payment.way != Payment::Pay)

@@ -48,7 +48,7 @@ std::wstring Numbered(const wchar_t* pattern, int n)
 int PlayerGems()
 {
     const TDMap* map = CurrentLevel();
-    return map && map->stats() ? map->stats()->mGems : 0;
+    return map && map->stats() ? map->stats()->gems() : 0;
 }
 
 int ProfileCounter(const std::string& name)

@@ -65,7 +65,7 @@ int PlatesAbove(float footerTop, const base::ImageInfo& first)
 int LevelGems()
 {
     TDMap* map = CurrentLevel();
-    return map && map->stats() ? map->stats()->mGems : 0;
+    return map && map->stats() ? map->stats()->gems() : 0;
 }
 
 } // namespace

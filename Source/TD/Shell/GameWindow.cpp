@@ -67,12 +67,7 @@ GEResultEnum GameWindow::Init()
     mMap = new TDMap;
 
     // The wallet starts with the profile's gems, and the profile keeps the balance.
-    TDPlayerStats* stats = mMap->stats();
-    const int gems = mMap->progress()->getGems();
-    stats->mGems += gems;
-    stats->mGemsGained += gems;
-    mMap->hud()->setCrystalsText();
-    mMap->progress()->setGems(stats->mGems);
+    mMap->stats()->addGems(mMap->progress()->getGems());
 
     mMap->hud()->showSplashScreens(splash);
     mModal = nullptr;

@@ -684,7 +684,7 @@ void TDTower::upgrade(int levelId, float price)
         return;
     TDPlayerStats& wallet = *map->stats();
     const Payment payment =
-        Payment::Choose({price, 0}, wallet.mMoney, wallet.mGems, gPremiumPointsTowerUpgrade);
+        Payment::Choose({price, 0}, wallet.money(), wallet.gems(), gPremiumPointsTowerUpgrade);
     if (payment.way == Payment::PayWithGems) {
         map->setPendingUpgrade(this, levelId, price);
         map->offerGemsForGold(payment.gems);

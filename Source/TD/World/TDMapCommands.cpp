@@ -401,9 +401,9 @@ void TDMap::payWithGems()
     const float gold = mPendingUpgradeTower ? mPendingUpgradeGold : mPendingBuildGold;
     const int gems = Payment::GemsForGold(gold);
     // The gold comes only with the gems really spent.
-    if (gems > mStats->mGems) {
+    if (gems > mStats->gems()) {
         GE_LOG(L"Paying %d gems for %d gold refused: the player holds %d gems.\n")
-            << gems << static_cast<int>(gold) << mStats->mGems;
+            << gems << static_cast<int>(gold) << mStats->gems();
         return;
     }
     mStats->spendGems(gems);

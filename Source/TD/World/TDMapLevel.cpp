@@ -243,9 +243,7 @@ bool TDMap::loadLevelData(const std::wstring& path)
     mWaves->load(map->FirstChildElement("waves"));
 
     const int add = mBudget + static_cast<int>(static_cast<float>(mBudget) * mBudgetFactor);
-    mStats->mMoney += add;
-    mStats->mStartMoney = add;
-    mStats->mShownMoney = mStats->mMoney;
+    mStats->fundLevel(add);
 
     std::string dataFolder;
     const std::string liText = ElementText(li);

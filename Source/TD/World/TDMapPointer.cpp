@@ -170,7 +170,7 @@ void TDMap::refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& i
 void TDMap::buySpot(TDSpot* spot)
 {
     const Payment payment = Payment::Choose({static_cast<float>(spot->mCostGold), spot->mCostReal},
-                                            mStats->mMoney, mStats->mGems);
+                                            mStats->money(), mStats->gems());
     if (payment.way == Payment::OfferGemShop)
         offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
     if (payment.way != Payment::Pay)

@@ -139,7 +139,8 @@ TDTower* TDMap::buildTower(const UnitPrototype* prototype, TDFrameEntry* entry)
         return nullptr;
     }
     const float cost = towerPrice(*prototype);
-    const Payment payment = Payment::Choose({cost, 0}, mStats->mMoney, mStats->mGems, gPremiumPointsTowerBuy);
+    const Payment payment =
+        Payment::Choose({cost, 0}, mStats->money(), mStats->gems(), gPremiumPointsTowerBuy);
     if (payment.way == Payment::PayWithGems) {
         setPendingBuild(prototype, entry, cost);
         offerGemsForGold(payment.gems);

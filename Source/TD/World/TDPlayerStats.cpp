@@ -111,3 +111,19 @@ void TDPlayerStats::resetLevel()
     mPassedMobs = 0;
     mKillRewardSum = 0;
 }
+
+void TDPlayerStats::fundLevel(int budget)
+{
+    mMoney += budget;
+    mStartMoney = budget;
+    mShownMoney = mMoney;
+}
+
+void TDPlayerStats::resetProfile()
+{
+    mMoney = 0;
+    mShownMoney = 0;
+    mGems = 0;
+    mKillRewardSum = 0;
+    mComboBonusSum = 0;
+}

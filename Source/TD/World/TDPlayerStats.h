@@ -10,6 +10,10 @@ class TDPlayerStats {
 public:
     TDPlayerStats(HUD* hud, PlayerProgress* progress) : mHud(hud), mProgress(progress) {}
 
+    // The balances; they change only through the operations below.
+    int money() const { return mMoney; }
+    int gems() const { return mGems; }
+
     void addMoney(int n);
     void spendMoney(int n);
     // Pays a kill at map point (x, y); kills closer together than the combo window form
@@ -24,6 +28,11 @@ public:
     // combo counters (with the open chain's timer and the bonuses paid), damage and
     // passed units; the gem balance stays.
     void resetLevel();
+    // The level's budget, paid in at its start: added to the coins, kept as the start
+    // money and shown at once.
+    void fundLevel(int budget);
+    // A profile started over: both balances, the shown coins and the earnings go to 0.
+    void resetProfile();
 
     int mShownMoney = 0;
     int mKillRewardSum = 0;
@@ -33,8 +42,6 @@ public:
     int mGemsGained = 0;
     int mDamage = 0;
     int mPassedMobs = 0;
-    int mMoney = 0;
-    int mGems = 0;
     float mComboWindow = 1.0f;
     int mComboCount = 0;
     float mComboTimer = 0.0f;
@@ -44,11 +51,15 @@ public:
     int mStartMoney = 0;
 
 private:
+    friend struct WalletAccess; // tests set a balance without the HUD or the profile noticing
+
     // The chain's bonus: (int)(count * 1.3 + 0.5) for two kills or more, then the chain
     // starts over.
     void payCombo();
     void refreshCoins();
 
+    int mMoney = 0;
+    int mGems = 0;
     HUD* mHud;
     PlayerProgress* mProgress;
 };

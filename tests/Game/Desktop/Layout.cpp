@@ -23,6 +23,7 @@
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/PngFile.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -304,8 +305,8 @@ void FirstLevel(GameHarness& h, Notes& notes)
     // A tower the gold does not reach, and the offer to pay gems for it.
     ASSERT_TRUE(click::Button(h, L"resume"));
     ASSERT_FALSE(others.empty());
-    map->stats()->mMoney = 0;
-    map->stats()->mGems = 5;
+    WalletAccess::money(*map->stats()) = 0;
+    WalletAccess::gems(*map->stats()) = 5;
     ASSERT_TRUE(click::OpenSpot(h, others[0]));
     ASSERT_TRUE(click::MenuItem(h, map->contextMenu()->items[0]->command));
     ASSERT_TRUE(h.StepUntil([&] { return map->screen() == ScreenId::PayWithGems; }, 60))

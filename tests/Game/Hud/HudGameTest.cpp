@@ -29,6 +29,7 @@
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -364,11 +365,11 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
                 LevelAccess::health(*map) = r.health;
                 map->stats()->mKillRewardSum = 120;
                 map->stats()->mComboBonusSum = 0;
-                const int gemsBefore = map->stats()->mGems;
+                const int gemsBefore = map->stats()->gems();
                 HUDLevelResultWindow* window = OpenResult(map, r.won);
                 EXPECT_EQ(window->stars, r.stars) << "row " << row;
                 EXPECT_EQ(window->gemsAwarded, r.gems) << "row " << row;
-                EXPECT_EQ(map->stats()->mGems, gemsBefore + r.gems) << "row " << row;
+                EXPECT_EQ(map->stats()->gems(), gemsBefore + r.gems) << "row " << row;
                 for (int k = 0; k < 3; ++k) {
                     for (const TDFrameEntry* image : window->images) {
                         if (image->mName == L"star" + std::to_wstring(k)) {
@@ -479,17 +480,17 @@ TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
 
         // Enough gems: the click buys the recharge and selects nothing.
         button->startRecharge();
-        map->stats()->mGems = price * 3;
+        WalletAccess::gems(*map->stats()) = price * 3;
         h.MouseMove(button->x, button->y);
         h.Click(button->x, button->y);
         h.Step(2);
-        EXPECT_EQ(map->stats()->mGems, price * 2) << "paid once";
+        EXPECT_EQ(map->stats()->gems(), price * 2) << "paid once";
         EXPECT_EQ(button->pressed, 0);
         EXPECT_EQ(map->selectedSpell(), nullptr) << "buying is not aiming";
 
         // Too few gems: one dialog, not two.
         button->startRecharge();
-        map->stats()->mGems = 0;
+        WalletAccess::gems(*map->stats()) = 0;
         h.Click(button->x, button->y);
         h.Step(3);
         EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
@@ -612,9 +613,9 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         // An instant recharge for gems flashes "blik_6" at once and leaves it ready.
         const int price = button->rechargePrice();
         EXPECT_EQ(price, button->definition()->gemPrice);
-        map->stats()->mGems = price + 3;
+        WalletAccess::gems(*map->stats()) = price + 3;
         EXPECT_FALSE(button->onClick(cx, cy)) << "buying is not aiming";
-        EXPECT_EQ(map->stats()->mGems, 3);
+        EXPECT_EQ(map->stats()->gems(), 3);
         EXPECT_EQ(button->pressed, 0);
         EXPECT_EQ(button->time, 0.0f);
         EXPECT_NE(button->effect, nullptr);
@@ -623,7 +624,7 @@ TEST(HudInGame, SpellButtonRechargesOnGameTimeAndSellsAnInstantRecharge)
         button->startRecharge();
         map->setSpeed(1.0f);
         EXPECT_FALSE(button->onClick(cx, cy));
-        EXPECT_EQ(map->stats()->mGems, 3);
+        EXPECT_EQ(map->stats()->gems(), 3);
         EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
         EXPECT_EQ(map->speed(), 0.0f);
         h.Step(2);

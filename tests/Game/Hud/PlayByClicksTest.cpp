@@ -130,19 +130,19 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
             EXPECT_FALSE(TDTutorial::Instance()->active);
 
             // Two towers from the budget, bought through the spots' menus.
-            const int budget = map->stats()->mMoney;
+            const int budget = map->stats()->money();
             ASSERT_GE(click::FreeSpots(map).size(), 5u);
             ASSERT_NE(click::Build(h, click::FreeSpots(map).front(), kArtillery), nullptr);
             ASSERT_NE(click::Build(h, click::FreeSpots(map).front(), kDarts), nullptr);
-            EXPECT_EQ(map->stats()->mMoney, budget - 70 - 50);
+            EXPECT_EQ(map->stats()->money(), budget - 70 - 50);
 
             // Three more: when the gold is short the menu item asks for gems, and "ok"
             // pays ceil(70 / 50) = 2 of them for 50 gold each.
             int paidWithGems = 0;
             for (int tower = 0; tower < 3; ++tower) {
                 const size_t towers = map->towers().size();
-                const int gems = map->stats()->mGems;
-                const int gold = map->stats()->mMoney;
+                const int gems = map->stats()->gems();
+                const int gold = map->stats()->money();
                 ASSERT_TRUE(click::OpenSpot(h, click::FreeSpots(map).front()));
                 ASSERT_TRUE(click::MenuItem(h, kArtillery));
                 if (gold < 70) {
@@ -153,11 +153,11 @@ TEST(PlayByClicks, FirstLevelFromTheMenusToVictory)
                         h.Screenshot("pay-with-gems");
                     ASSERT_TRUE(click::Button(h, L"ok"));
                     EXPECT_EQ(h.Screen(), 0);
-                    EXPECT_EQ(map->stats()->mGems, gems - 2) << "tower " << tower;
-                    EXPECT_EQ(map->stats()->mMoney, gold + 100 - 70) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->gems(), gems - 2) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->money(), gold + 100 - 70) << "tower " << tower;
                 } else {
-                    EXPECT_EQ(map->stats()->mGems, gems) << "tower " << tower;
-                    EXPECT_EQ(map->stats()->mMoney, gold - 70) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->gems(), gems) << "tower " << tower;
+                    EXPECT_EQ(map->stats()->money(), gold - 70) << "tower " << tower;
                 }
                 EXPECT_EQ(map->towers().size(), towers + 1) << "tower " << tower;
             }

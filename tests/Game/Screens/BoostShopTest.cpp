@@ -11,6 +11,7 @@
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "tests/Game/Screens/ShopHarness.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <fstream>
 #include <iterator>
@@ -142,7 +143,7 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
         TDMap* map = Map(h);
         // The first boost was bought earlier: its counter stands at 1.
         map->progress()->profile->SetAttribute("+5Lives", 1);
-        map->stats()->mGems = 14;
+        WalletAccess::gems(*map->stats()) = 14;
         OpenThroughTheGemShop(h);
         HUDBoostShop* shop = BoostShop(h);
         ASSERT_NE(shop, nullptr);
@@ -163,7 +164,7 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
             {2, 0, L"0" + gems, false, white},  // free: the colour is left alone
         };
         for (const auto& c : cases) {
-            map->stats()->mGems = c.balance;
+            WalletAccess::gems(*map->stats()) = c.balance;
             const HUDOfferPlate* plate = shop->plates[static_cast<size_t>(c.plate)];
             EXPECT_TRUE(plate->premium);
             EXPECT_EQ(plate->product, nullptr);
@@ -179,14 +180,14 @@ TEST(BoostShop, PremiumPlatesReadTheCountersAndTheGemPrices)
                                                   L"2Refill");
 
         // A bought boost ignores clicks; one covered by the balance changes nothing.
-        map->stats()->mGems = 15;
+        WalletAccess::gems(*map->stats()) = 15;
         ClickOffer(h, shop->plates[0]);
         ClickOffer(h, shop->plates[1]);
         EXPECT_EQ(BoostShop(h), shop);
         EXPECT_EQ(h.Screen(), 24);
-        EXPECT_EQ(map->stats()->mGems, 15);
+        EXPECT_EQ(map->stats()->gems(), 15);
         // One gem short: the gem shop is offered, returning to the episodes.
-        map->stats()->mGems = 14;
+        WalletAccess::gems(*map->stats()) = 14;
         ClickOffer(h, shop->plates[1]);
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 18; }, 30));
         EXPECT_EQ(GemShopReturnName, L"episodes");

@@ -20,6 +20,7 @@
 #include "Source/TD/World/UpgradesTable.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -154,7 +155,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         // scrolled with the arrow, back to the levels.
         TDMap* map = h.game()->mGameWindow->mMap;
         map->progress()->setGems(20);
-        map->stats()->mGems = 20;
+        WalletAccess::gems(*map->stats()) = 20;
         Click(h, 884, 713);
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 8; }, 30));
         h.StepSeconds(0.5f);
@@ -167,7 +168,7 @@ TEST(EpisodeLevelSelect, MainMenuToTheFirstLevel)
         Click(h, 775, 233); // the first plate's buy button
         h.Step(5);
         EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
-        EXPECT_LT(map->stats()->mGems, 20);
+        EXPECT_LT(map->stats()->gems(), 20);
         EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
         h.Screenshot("shop-bought");
         // Ten stars at most, whatever the step count.

@@ -148,7 +148,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     // One click on the arrow buys the next tier, which the tutorial's gift of money
     // pays for, and shows what it bought: the label with the change, the sound, the
     // tier's pip over the tower.
-    const int money = map->stats()->mMoney;
+    const int money = map->stats()->money();
     const size_t labels = map->floatingLabels()->mLabels.size();
     const int upgrade = click::OpenTower(h, tower) ? click::MenuCommand(map, 1) : -1;
     if (upgrade <= 0 || !click::MenuItem(h, upgrade)) {
@@ -157,7 +157,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     }
     EXPECT_EQ(tower->tierLevel, 1);
     EXPECT_GT(tower->currentPrototype()->stars, 0) << "the tier shows its pip";
-    EXPECT_LT(map->stats()->mMoney, money);
+    EXPECT_LT(map->stats()->money(), money);
     EXPECT_GT(map->floatingLabels()->mLabels.size(), labels);
     EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), L"upgradeTower"), 1);
     EXPECT_EQ(progress->getTutorialStepState(1), 2);
@@ -191,14 +191,14 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
     EXPECT_EQ(progress->getTutorialStepState(3), 2);
 
     // The first unit killed drops a gem for sure; a click picks it up.
-    const int gems = map->stats()->mGems;
+    const int gems = map->stats()->gems();
     EXPECT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 30))
         << "no gem dropped";
     EXPECT_TRUE(h.StepUntil([&] { return click::CollectDrop(h); }, 120));
     h.StepSeconds(0.3f);
     h.Screenshot("12-tutorial-gem");
     EXPECT_EQ(progress->getTutorialStepState(4), 2);
-    EXPECT_GT(map->stats()->mGems, gems);
+    EXPECT_GT(map->stats()->gems(), gems);
 
     // With gems in hand the last step points at the recharging spell: a click pays its
     // price and readies it, and casting it again ends the tutorial.
@@ -210,9 +210,9 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
         return tower;
     }
     EXPECT_GT(spell->time, 0.0f) << "the spell cast above still recharges";
-    const int beforeRecharge = map->stats()->mGems;
+    const int beforeRecharge = map->stats()->gems();
     click::At(h, spell->x, spell->y);
-    EXPECT_LT(map->stats()->mGems, beforeRecharge) << "the recharge is paid in gems";
+    EXPECT_LT(map->stats()->gems(), beforeRecharge) << "the recharge is paid in gems";
     EXPECT_LE(spell->time, 0.0f);
     if (map->selectedSpell())
         click::At(h, spell->x, spell->y); // the paying click may have picked it too
@@ -234,7 +234,7 @@ void UpgradeWhenPaid(GameHarness& h, TDMap* map, TDTower* tower)
     for (const TDContextMenuItem* item : map->contextMenu()->items)
         if (item->kind == 1)
             price = map->contextMenu()->shownPrice(*item);
-    if (command <= 0 || price < 0.0f || price > static_cast<float>(map->stats()->mMoney)) {
+    if (command <= 0 || price < 0.0f || price > static_cast<float>(map->stats()->money())) {
         click::CloseMenu(h);
         return;
     }
@@ -259,11 +259,11 @@ void PlayToVictory(GameHarness& h, TDMap* map, TDTower* first, int buildCommand,
             h.Step(30);
             continue;
         }
-        if (!spots.empty() && static_cast<float>(map->stats()->mMoney) >= price) {
-            const int before = map->stats()->mMoney;
+        if (!spots.empty() && static_cast<float>(map->stats()->money()) >= price) {
+            const int before = map->stats()->money();
             TDTower* tower = click::Build(h, spots[0], buildCommand);
             EXPECT_TRUE(tower || map->hud()->topWindow())
-                << "money " << before << " then " << map->stats()->mMoney << " screen "
+                << "money " << before << " then " << map->stats()->money() << " screen "
                 << ToInt(map->screen()) << " spot " << spots[0]->mEntry->centerX() << ","
                 << spots[0]->mEntry->centerY();
         }
@@ -323,12 +323,12 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
 
             // The first upgrade bought with the gems won so far.
             const int id = shop->plates[0]->upgradeId;
-            const int gems = map->stats()->mGems;
+            const int gems = map->stats()->gems();
             EXPECT_EQ(map->progress()->getUpgradeLevel(id), -1);
             ASSERT_TRUE(click::UpgradeBuy(h, 0));
             h.Step(5);
             EXPECT_EQ(map->progress()->getUpgradeLevel(id), 0);
-            EXPECT_LT(map->stats()->mGems, gems);
+            EXPECT_LT(map->stats()->gems(), gems);
             EXPECT_TRUE(shop->plates[0]->stars[0]->visible);
             h.Screenshot("16-upgrade-bought");
 
@@ -336,14 +336,14 @@ TEST_P(FirstRun, FromTheSplashToTheSecondLevelByClicksAndKeys)
             ASSERT_TRUE(click::Button(h, L"gem_shop"));
             ASSERT_TRUE(Reach(h, GemShop, "17-gem-shop", 60));
             ASSERT_NE(Top<HUDBuyGemScreen>(h), nullptr);
-            const int before = map->stats()->mGems;
+            const int before = map->stats()->gems();
             ASSERT_TRUE(click::GemOffer(h, 0));
             h.Screenshot("18-gem-shop-buying");
             int frames = 0;
-            ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->stats()->mGems != before; }, 180));
+            ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->stats()->gems() != before; }, 180));
             EXPECT_GE(frames, 40);
             EXPECT_LE(frames, 90);
-            EXPECT_EQ(map->stats()->mGems, before + 100);
+            EXPECT_EQ(map->stats()->gems(), before + 100);
             h.StepSeconds(0.3f);
             h.Screenshot("19-gem-shop-bought");
 

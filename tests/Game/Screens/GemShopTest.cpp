@@ -100,7 +100,7 @@ TEST(GemShop, FromTheUpgradeShopABoughtPackArrivesAndBackReturns)
         EXPECT_EQ(h.Screen(), 18);
 
         // Two quick clicks: one request; the plate says so until the store answers.
-        const int gems = map->stats()->mGems;
+        const int gems = map->stats()->gems();
         ClickOffer(h, first);
         ClickOffer(h, first);
         EXPECT_EQ(OpenRequests(), 1u);
@@ -108,9 +108,9 @@ TEST(GemShop, FromTheUpgradeShopABoughtPackArrivesAndBackReturns)
         EXPECT_EQ(OfferText(first), LocalStrings::Instance()->get(L"gemShopBuy_progress"));
         h.Screenshot("gem-shop-buying");
         int frames = 0;
-        ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->stats()->mGems != gems; }, 120));
+        ASSERT_TRUE(h.StepUntil([&] { return ++frames, map->stats()->gems() != gems; }, 120));
         EXPECT_GE(frames, 40) << "the simulated store answers after about a second";
-        EXPECT_EQ(map->stats()->mGems, gems + 100);
+        EXPECT_EQ(map->stats()->gems(), gems + 100);
         h.Step(1);
         EXPECT_EQ(*shop->findText(L"caption_gems"), L"Gems: " + std::to_wstring(gems + 100));
         EXPECT_EQ(OfferText(first), L"Get it " + first->priceText());

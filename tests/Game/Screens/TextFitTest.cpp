@@ -42,6 +42,7 @@
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -444,7 +445,7 @@ void Shops(GameHarness& h, textfit::Check& check)
                          [](const TDFrameEntry* image) { return image->mName == L"gems_plate"; });
         ASSERT_NE(gemsPlate, shop.images.end());
         for (const int gems : {7, 345, INT_MAX}) {
-            map->stats()->mGems = gems;
+            WalletAccess::gems(*map->stats()) = gems;
             shop.update(0.0f);
             check.layer("shop gems on its plate", *shop.gemsText,
                         Box{(*gemsPlate)->mX + kPlateMargin, (*gemsPlate)->mY + kPlateMargin,
@@ -502,8 +503,8 @@ void Level(GameHarness& h, textfit::Check& check)
     ASSERT_TRUE(map->startLevel());
     h.Step(30);
     HUD* hud = map->hud();
-    map->stats()->mMoney = map->stats()->mShownMoney = INT_MAX;
-    map->stats()->mGems = INT_MAX;
+    WalletAccess::money(*map->stats()) = map->stats()->mShownMoney = INT_MAX;
+    WalletAccess::gems(*map->stats()) = INT_MAX;
     LevelAccess::health(*map) = map->maxHealth() - 0.5f;
     hud->setManaText();
     hud->setCoinsText();

@@ -14,6 +14,7 @@
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "tests/Game/Screens/ShopHarness.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <cstdint>
 #include <fstream>
@@ -208,7 +209,7 @@ TEST(UpgradeShopList, ItsQuestionsComeUpOnTheirOwnScreensAndGoBackToTheShop)
         map->progress()->setUpgradeLevel(shop->plates[0]->upgradeId, 0);
 
         // Too few gems for a step: the offer of the gem shop, on the shop's own screen.
-        map->stats()->mGems = 0;
+        WalletAccess::gems(*map->stats()) = 0;
         shop->plates[1]->buy();
         h.Step(2);
         EXPECT_EQ(map->screen(), ScreenId::ShopGemsShort);

@@ -58,7 +58,7 @@ TEST(GameWindow, WalletAndInputRouting)
         ASSERT_NE(board, nullptr);
         TDMap* map = board->mMap;
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->stats()->mGems, map->progress()->getGems()) << "the wallet holds the profile's gems";
+        EXPECT_EQ(map->stats()->gems(), map->progress()->getGems()) << "the wallet holds the profile's gems";
         EXPECT_EQ(board->mModal, nullptr);
         EXPECT_EQ(board->mModal2, nullptr);
 

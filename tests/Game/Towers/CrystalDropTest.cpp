@@ -202,24 +202,24 @@ TEST(CrystalDrop, NeverClickedIsCreditedAfterItsWait)
         ASSERT_NE(drop->animation, nullptr);
         EXPECT_GT(drop->animation->frameCount(), 0) << "the shipped crystal";
         EXPECT_NE(drop->shadow, nullptr) << "the shipped shadow";
-        const int gems = map->stats()->mGems;
+        const int gems = map->stats()->gems();
         // Drop time runs at 1.5 x game time: 1 s of flight, then lying until its clock
         // (flight included) passes 5.
         for (int i = 0; i < 16; ++i)
             map->update(0.1f);
         ASSERT_EQ(map->specials().size(), 1u);
         EXPECT_EQ(drop->state, TDGoldSpecial::Lying);
-        EXPECT_EQ(map->stats()->mGems, gems);
+        EXPECT_EQ(map->stats()->gems(), gems);
         for (int i = 0; i < 17; ++i)
             map->update(0.1f);
-        EXPECT_EQ(map->stats()->mGems, gems) << "a clock of 4.95 after 3.3 s of game time: not yet";
+        EXPECT_EQ(map->stats()->gems(), gems) << "a clock of 4.95 after 3.3 s of game time: not yet";
         for (int i = 0; i < 3; ++i)
             map->update(0.1f);
-        EXPECT_EQ(map->stats()->mGems, gems + 1);
+        EXPECT_EQ(map->stats()->gems(), gems + 1);
         EXPECT_EQ(map->progress()->getGems(), gems + 1);
         for (int i = 0; i < 10; ++i)
             map->update(0.1f);
         EXPECT_TRUE(map->specials().empty()) << "flown to the counter and gone";
-        EXPECT_EQ(map->stats()->mGems, gems + 1) << "credited once";
+        EXPECT_EQ(map->stats()->gems(), gems + 1) << "credited once";
     });
 }

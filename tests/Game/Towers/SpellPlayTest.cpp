@@ -34,6 +34,7 @@
 #include "tests/Game/World/FirstLevel.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,7 +245,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
 
                 // A click on the busy button does not aim; without gems for an instant
                 // recharge it offers the gem shop, and its cancel resumes the level.
-                map->stats()->mGems = 0;
+                WalletAccess::gems(*map->stats()) = 0;
                 click::At(h, button->x, button->y);
                 EXPECT_EQ(map->selectedSpell(), nullptr);
                 EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
@@ -363,7 +364,7 @@ TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
         ASSERT_FALSE(spots.empty());
         TDTower* tower = click::Build(h, spots[0], 10000);
         ASSERT_NE(tower, nullptr);
-        const int money = map->stats()->mMoney;
+        const int money = map->stats()->money();
 
         // A tier step is paid from the level's budget: its label names no coin, and the
         // click shows the change, plays the upgrade and tells the tutorial.
@@ -376,7 +377,7 @@ TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
         h.Screenshot("step-offered");
         ASSERT_TRUE(click::MenuItem(h, 1));
         EXPECT_EQ(tower->tierSteps, 1);
-        EXPECT_EQ(map->stats()->mMoney, money);
+        EXPECT_EQ(map->stats()->money(), money);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
         EXPECT_TRUE(HasLabel(map, L"+10%")) << "the label shows the change";
         const std::vector<std::wstring>& events = TDTutorial::Instance()->events;
@@ -413,23 +414,23 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         TDTower* tower = click::Build(h, spots[0], 10000);
         ASSERT_NE(tower, nullptr);
         TDPlayerStats* stats = map->stats();
-        const int money = stats->mMoney;
+        const int money = stats->money();
 
         // The first click on the arrow buys the next tier, for its cost in gold.
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(tower->tierLevel, 1);
         EXPECT_EQ(tower->currentPrototype()->id, 10001);
-        EXPECT_EQ(stats->mMoney, money - 60);
+        EXPECT_EQ(stats->money(), money - 60);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
 
         // The next tier costs 90: the gold is short and so are the 2 gems it converts
         // from, so the level offers the gem shop.
-        ASSERT_LT(stats->mMoney, 90);
-        stats->mGems = 1;
+        ASSERT_LT(stats->money(), 90);
+        WalletAccess::gems(*stats) = 1;
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
         EXPECT_EQ(tower->tierLevel, 1);
-        EXPECT_EQ(stats->mGems, 1);
+        EXPECT_EQ(stats->gems(), 1);
         h.StepSeconds(0.3f);
         h.Screenshot("gem-shop-offer");
         ASSERT_TRUE(click::Button(h, L"ok"));
@@ -437,8 +438,8 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
             [&] { return h.Screen() == 18 && dynamic_cast<HUDBuyGemScreen*>(click::TopWindow(h)); }, 60));
         h.StepSeconds(0.5f);
         ASSERT_TRUE(click::GemOffer(h, 0));
-        ASSERT_TRUE(h.StepUntil([&] { return stats->mGems != 1; }, 180)) << "the store never answered";
-        EXPECT_EQ(stats->mGems, 101);
+        ASSERT_TRUE(h.StepUntil([&] { return stats->gems() != 1; }, 180)) << "the store never answered";
+        EXPECT_EQ(stats->gems(), 101);
         ASSERT_TRUE(click::Button(h, L"back_in"));
         ASSERT_TRUE(h.StepUntil([&] { return click::TopWindow(h) == nullptr; }, 60));
         EXPECT_EQ(map->screen(), ScreenId::Playing);
@@ -447,7 +448,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         }
 
         // Now the gems reach: the level asks to convert them, and "ok" buys the tier.
-        const int gold = stats->mMoney;
+        const int gold = stats->money();
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(map->screen(), ScreenId::PayWithGems);
         EXPECT_EQ(tower->tierLevel, 1);
@@ -460,9 +461,9 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         EXPECT_EQ(map->screen(), ScreenId::Playing);
         EXPECT_EQ(tower->tierLevel, 2);
         EXPECT_EQ(tower->currentPrototype()->id, 10002);
-        EXPECT_EQ(stats->mGems, 99) << "ceil(90 / 50) gems";
+        EXPECT_EQ(stats->gems(), 99) << "ceil(90 / 50) gems";
         EXPECT_EQ(map->progress()->getGems(), 99);
-        EXPECT_EQ(stats->mMoney, gold + 2 * 50 - 90);
+        EXPECT_EQ(stats->money(), gold + 2 * 50 - 90);
         EXPECT_EQ(Played(h, L"upgradeTower"), 2);
     });
 }
@@ -511,16 +512,16 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
         h.Screenshot("crystal-lying");
 
         // A click on it: five gems at once, and it flies to the counter and goes.
-        const int gems = map->stats()->mGems;
+        const int gems = map->stats()->gems();
         const int saved = map->progress()->getGems();
         ASSERT_TRUE(click::CollectDrop(h));
         EXPECT_EQ(drop->state, TDGoldSpecial::Collected);
-        EXPECT_EQ(map->stats()->mGems, gems + 5);
+        EXPECT_EQ(map->stats()->gems(), gems + 5);
         EXPECT_EQ(map->progress()->getGems(), saved + 5);
         const auto gone = [&] {
             return std::find(map->specials().begin(), map->specials().end(), drop) == map->specials().end();
         };
         ASSERT_TRUE(h.StepUntil(gone, 60)) << "it never reached the counter";
-        EXPECT_EQ(map->stats()->mGems, gems + 5) << "credited once";
+        EXPECT_EQ(map->stats()->gems(), gems + 5) << "credited once";
     });
 }

@@ -71,7 +71,7 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 ASSERT_TRUE(click::Button(h, L"ok")) << "the unlock message has its button";
             }
             ASSERT_EQ(map->screen(), ScreenId::Playing);
-            ASSERT_EQ(map->stats()->mMoney, 270);
+            ASSERT_EQ(map->stats()->money(), 270);
 
             // Artillery, darts, cannon and support, each on a spot of its own, nearest the
             // road first, bought from the spot's menu.
@@ -79,12 +79,12 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
                 const std::vector<TDSpot*> spots = click::FreeSpots(map);
                 ASSERT_FALSE(spots.empty()) << family;
                 EXPECT_NE(click::Build(h, spots.front(), family), nullptr)
-                    << family << " from the menu; money " << map->stats()->mMoney;
+                    << family << " from the menu; money " << map->stats()->money();
             }
             ASSERT_EQ(map->towers().size(), 4u);
-            EXPECT_EQ(map->stats()->mMoney, 0) << "each tower took its price";
+            EXPECT_EQ(map->stats()->money(), 0) << "each tower took its price";
             EXPECT_TRUE(map->towers().front()->currentPrototype()->boostTower) << "boost towers come first";
-            const int moneyAfterBuilding = map->stats()->mMoney;
+            const int moneyAfterBuilding = map->stats()->money();
 
             // Until the first unit is in range of some tower and a shot is in flight.
             bool fired = false;
@@ -114,7 +114,7 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
             h.Screenshot("later");
 
             EXPECT_GT(map->stats()->mKills, 0) << "towers kill";
-            EXPECT_GT(map->stats()->mMoney, moneyAfterBuilding) << "kills pay";
+            EXPECT_GT(map->stats()->money(), moneyAfterBuilding) << "kills pay";
             for (TDTower* tower : map->towers())
                 EXPECT_FLOAT_EQ(tower->fade, 1.0f);
         },

@@ -25,6 +25,7 @@
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ struct Level {
     // A tower built on the spot (centre 0, 0) for nothing.
     TDTower* tower(int id)
     {
-        map.stats()->mMoney += static_cast<int>(proto(id)->cost);
+        WalletAccess::money(*map.stats()) += static_cast<int>(proto(id)->cost);
         TDTower* t = map.buildTower(proto(id), &entry);
         EXPECT_NE(t, nullptr);
         return t;
@@ -496,9 +497,9 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     Level level;
     TDTower* tower = level.tower(100);
     TDPlayerStats& wallet = *level.map.stats();
-    wallet.mMoney = 150;
+    WalletAccess::money(wallet) = 150;
     tower->upgrade(1, 149.5f);
-    EXPECT_EQ(wallet.mMoney, 1) << "149 charged";
+    EXPECT_EQ(wallet.money(), 1) << "149 charged";
     EXPECT_EQ(tower->tierLevel, 1);
     EXPECT_EQ(tower->currentPrototype()->id, 101);
     EXPECT_FLOAT_EQ(tower->stats.r, 220.0f);
@@ -507,11 +508,11 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     // Short of gold with gems enough: the crystal conversion waits for its answer.
     Level second;
     TDTower* other = second.tower(100);
-    second.map.stats()->mMoney = 100;
-    second.map.stats()->mGems = 3;
+    WalletAccess::money(*second.map.stats()) = 100;
+    WalletAccess::gems(*second.map.stats()) = 3;
     other->upgrade(1, 120.0f);
     EXPECT_EQ(other->tierLevel, 0);
-    EXPECT_EQ(second.map.stats()->mMoney, 100);
+    EXPECT_EQ(second.map.stats()->money(), 100);
     EXPECT_EQ(second.map.screen(), ScreenId::PayWithGems);
     EXPECT_EQ(second.map.speed(), 0.0f);
     EXPECT_EQ(second.map.pendingUpgradeTower(), other);
@@ -519,13 +520,13 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     EXPECT_FLOAT_EQ(second.map.pendingUpgradeGold(), 120.0f);
     // ... and without the gems, the gem shop is offered.
     LevelAccess::setScreen(second.map, ScreenId::Playing);
-    second.map.stats()->mGems = 2;
+    WalletAccess::gems(*second.map.stats()) = 2;
     other->upgrade(1, 120.0f);
     EXPECT_EQ(second.map.screen(), ScreenId::LevelGemsShort);
     // A tier that does not exist costs nothing.
-    second.map.stats()->mMoney = 1000;
+    WalletAccess::money(*second.map.stats()) = 1000;
     other->upgrade(7, 10.0f);
-    EXPECT_EQ(second.map.stats()->mMoney, 1000);
+    EXPECT_EQ(second.map.stats()->money(), 1000);
 
     gPremiumPointsTowerUpgrade = savedUpgrade;
     gInAppPurchases = savedInApp;
@@ -545,8 +546,8 @@ TEST(TowerUpgrade, GemShopOfferFollowsTheLowGemsSwitchOfTheCurrentConfiguration)
             active + "'/></features></config>");
         Level level;
         TDTower* tower = level.tower(100);
-        level.map.stats()->mMoney = 100;
-        level.map.stats()->mGems = 0;
+        WalletAccess::money(*level.map.stats()) = 100;
+        WalletAccess::gems(*level.map.stats()) = 0;
         tower->upgrade(1, 120.0f);
         EXPECT_EQ(tower->tierLevel, 0) << active;
         EXPECT_EQ(ToInt(level.map.screen()), screen) << active;
@@ -591,24 +592,24 @@ TEST(TowerIncome, PaysTheSpotsShare)
     Level level;
     level.spot->mParams->number("income_mult") = 1.5f;
     TDTower* tower = level.tower(130);
-    level.map.stats()->mMoney = 0;
+    WalletAccess::money(*level.map.stats()) = 0;
     tower->payIncome();
-    EXPECT_EQ(level.map.stats()->mMoney, 15);
+    EXPECT_EQ(level.map.stats()->money(), 15);
     ASSERT_FALSE(level.map.floatingLabels()->mLabels.empty());
     EXPECT_EQ(level.map.floatingLabels()->mLabels.back()->text, L"+15");
     EXPECT_EQ(tower->state, TDTower::Blast);
     // Without the parameter the spot pays nothing.
     level.spot->mParams->numbers.erase("income_mult");
     tower->payIncome();
-    EXPECT_EQ(level.map.stats()->mMoney, 15);
+    EXPECT_EQ(level.map.stats()->money(), 15);
 
     // The tower's standing income effect pays once per tier cooldown (2 s).
     level.spot->mParams->number("income_mult") = 1.5f;
     ASSERT_EQ(tower->effects.size(), 1u);
     level.run(tower, 1.9f);
-    EXPECT_EQ(level.map.stats()->mMoney, 15);
+    EXPECT_EQ(level.map.stats()->money(), 15);
     level.run(tower, 0.2f);
-    EXPECT_EQ(level.map.stats()->mMoney, 30);
+    EXPECT_EQ(level.map.stats()->money(), 30);
 }
 
 TEST(TowerEffects, BoostTowersComeFirstAndTeleportShotsStrikeAtOnce)
@@ -652,16 +653,16 @@ TEST(TowerSale, RefundsHalfTheTierAndItsParentOnce)
 {
     Level level;
     TDTower* tower = level.tower(150);
-    level.map.stats()->mMoney = 0;
+    WalletAccess::money(*level.map.stats()) = 0;
     level.map.sellTower(tower);
-    EXPECT_EQ(level.map.stats()->mMoney, 62) << "floor((75 + 50) x 0.5)";
+    EXPECT_EQ(level.map.stats()->money(), 62) << "floor((75 + 50) x 0.5)";
     EXPECT_TRUE(level.map.towers().empty());
     EXPECT_TRUE(level.entry.mVisible) << "the spot shows again";
 
     // Not in the list (sold already, or never built here): no refund.
     TDTower stray(level.proto(150), &level.entry, 0, 0, &level.map);
     level.map.sellTower(&stray);
-    EXPECT_EQ(level.map.stats()->mMoney, 62);
+    EXPECT_EQ(level.map.stats()->money(), 62);
 }
 
 TEST(TowerSale, EndsWhatTheTowerDidToUnits)
@@ -703,20 +704,20 @@ TEST(TowerBuild, PaysOrOffersTheConversion)
     const bool saved = gPremiumPointsTowerBuy;
     gPremiumPointsTowerBuy = true;
     Level level;
-    level.map.stats()->mMoney = 100;
-    level.map.stats()->mGems = 3;
+    WalletAccess::money(*level.map.stats()) = 100;
+    WalletAccess::gems(*level.map.stats()) = 3;
     const UnitPrototype* expensive = level.proto(101); // cost 75
-    level.map.stats()->mMoney = 50;
+    WalletAccess::money(*level.map.stats()) = 50;
     EXPECT_EQ(level.map.buildTower(expensive, &level.entry), nullptr);
     EXPECT_EQ(level.map.screen(), ScreenId::PayWithGems);
     EXPECT_EQ(level.map.pendingBuildPrototype(), expensive);
     EXPECT_FLOAT_EQ(level.map.pendingBuildGold(), 75.0f);
     EXPECT_TRUE(level.map.towers().empty());
 
-    level.map.stats()->mMoney = 80;
+    WalletAccess::money(*level.map.stats()) = 80;
     TDTower* tower = level.map.buildTower(expensive, &level.entry);
     ASSERT_NE(tower, nullptr);
-    EXPECT_EQ(level.map.stats()->mMoney, 5);
+    EXPECT_EQ(level.map.stats()->money(), 5);
     EXPECT_FALSE(level.entry.mVisible);
     EXPECT_FLOAT_EQ(tower->x, 0.0f);
     EXPECT_FLOAT_EQ(tower->y, 0.0f);

@@ -95,8 +95,8 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         ASSERT_EQ(tutorial->steps.size(), 3u);
         ASSERT_TRUE(tutorial->active);
         map->setSpeed(2.0f);
-        const int gems = map->stats()->mGems;
-        const int money = map->stats()->mMoney;
+        const int gems = map->stats()->gems();
+        const int money = map->stats()->money();
 
         tutorial->fireEvent(L"later"); // completes step 11, which is not active: nothing
         EXPECT_EQ(map->progress()->getTutorialStepState(10), 0);
@@ -106,9 +106,9 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         EXPECT_EQ(map->allowedSpot(), 3);
         EXPECT_EQ(map->hud()->uiBlock, 2);
         EXPECT_EQ(map->hud()->shopBlock, 1);
-        EXPECT_EQ(map->stats()->mGems, gems + 7);
+        EXPECT_EQ(map->stats()->gems(), gems + 7);
         EXPECT_EQ(map->progress()->getGems(), gems + 7);
-        EXPECT_EQ(map->stats()->mMoney, money + 11);
+        EXPECT_EQ(map->stats()->money(), money + 11);
         EXPECT_EQ(map->dropChanceOverride(), 1.0f);
         EXPECT_EQ(map->progress()->getTutorialParam(L"dropChanceOverride"), 1);
 
@@ -140,7 +140,7 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
         tutorial->fireEvent(L"go");
         tutorial->fireEvent(L"x");
         EXPECT_EQ(map->speed(), 1.0f);
-        EXPECT_EQ(map->stats()->mGems, gems + 7);
+        EXPECT_EQ(map->stats()->gems(), gems + 7);
         EXPECT_EQ(tutorial->steps[2]->state, 2);
 
         tutorial->fireEvent(L"later");
@@ -549,7 +549,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             h.Step(30);
             ASSERT_EQ(map->towers().size(), 1u)
                 << "a tower was built through the menu; screen " << ToInt(map->screen()) << " money "
-                << map->stats()->mMoney << " item at " << x << "," << y << " command "
+                << map->stats()->money() << " item at " << x << "," << y << " command "
                 << (map->contextMenu() ? map->contextMenu()->hoverCommand : -9);
             // Step 0 is done and step 1 (upgrade) shows its overlay. Its gift of gold
             // rises where the player built.

@@ -222,7 +222,7 @@ TEST(BulletHit, GoldIncomePaysWhatTheLabelShows)
         TDMob* unit = r.unit(1, 20.0f, 30.0f);
         auto bullet = r.shot(14, 20.0f, 30.0f, tower);
         unit->takeBulletHit(bullet.get(), true);
-        EXPECT_EQ(r.stats.mMoney, c.paid);
+        EXPECT_EQ(r.stats.money(), c.paid);
         ASSERT_EQ(r.labels.mLabels.size(), 1u);
         const TDFloatingLabels::Label* label = r.labels.mLabels[0];
         EXPECT_EQ(label->text, L"+" + std::to_wstring(c.paid));
@@ -241,7 +241,7 @@ TEST(BulletHit, ADeadUnitTakesNothing)
     auto bullet = r.shot(14, 0.0f, 0.0f, tower);
     unit->takeBulletHit(bullet.get(), true);
     EXPECT_FLOAT_EQ(unit->mHealth, 0.0f);
-    EXPECT_EQ(r.stats.mMoney, 0);
+    EXPECT_EQ(r.stats.money(), 0);
     EXPECT_TRUE(r.labels.mLabels.empty());
 }
 

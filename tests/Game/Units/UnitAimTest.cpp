@@ -12,6 +12,7 @@
 #include "Source/TD/World/TDWaves.h"
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,7 +50,7 @@ TEST(UnitAim, TheAimPointFollowsAFlyingUnitAndHomingShotsReachIt)
     entry.mY = 274.0f;
     entry.mWidth = 72.0f;
     entry.mHeight = 52.0f;
-    map.stats()->mMoney = 50;
+    WalletAccess::money(*map.stats()) = 50;
     TDTower* tower = map.buildTower(map.prototypes()->find(100), &entry);
     ASSERT_NE(tower, nullptr);
 

@@ -34,6 +34,7 @@
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -245,16 +246,16 @@ TEST(Commands, PayingWithGems)
             int held, taken, gold;
         } cases[] = {{120.0f, 10, 3, 150}, {100.0f, 10, 2, 100}, {120.0f, 2, 0, 0}, {1.0f, 1, 1, 50}};
         for (const Case& c : cases) {
-            stats.mGems = c.held;
-            stats.mMoney = 0;
+            WalletAccess::gems(stats) = c.held;
+            WalletAccess::money(stats) = 0;
             map->setPendingUpgrade(nullptr, 0, 0.0f);
             map->setPendingBuild(nullptr, nullptr, c.price);
             LevelAccess::setScreen(*map, ScreenId::PayWithGems);
             map->setSpeed(0.0f);
             PushWindow(*map, h);
             map->onScreenCommand(L"ok", 0, 0);
-            EXPECT_EQ(stats.mGems, c.held - c.taken) << "price " << c.price << ", " << c.held << " gems";
-            EXPECT_EQ(stats.mMoney, c.gold) << "price " << c.price << ", " << c.held << " gems";
+            EXPECT_EQ(stats.gems(), c.held - c.taken) << "price " << c.price << ", " << c.held << " gems";
+            EXPECT_EQ(stats.money(), c.gold) << "price " << c.price << ", " << c.held << " gems";
             EXPECT_EQ(map->screen(), ScreenId::Playing);
             EXPECT_EQ(map->speed(), 1.0f);
         }
@@ -399,16 +400,16 @@ TEST(Commands, PurchaseResults)
         for (const Case& c : cases) {
             purchase::Product* product = purchases->findProduct(c.product);
             ASSERT_NE(product, nullptr) << c.product;
-            stats.mGems = 10;
+            WalletAccess::gems(stats) = 10;
             stats.mGemsGained = 0;
             map->progress()->setGems(10);
             TPurchaseResult result;
             result.product = product;
             result.code = c.code;
             map->onPurchaseResult(result);
-            EXPECT_EQ(stats.mGems, 10 + c.gems) << c.product << " code " << c.code;
+            EXPECT_EQ(stats.gems(), 10 + c.gems) << c.product << " code " << c.code;
             EXPECT_EQ(stats.mGemsGained, c.gems) << c.product << " code " << c.code;
-            EXPECT_EQ(map->progress()->getGems(), stats.mGems) << c.product;
+            EXPECT_EQ(map->progress()->getGems(), stats.gems()) << c.product;
         }
 
         // A failed health purchase outside the waiting screen changes nothing.
@@ -436,12 +437,12 @@ TEST(Commands, PurchaseResults)
         ASSERT_GE(upgrade.steps.size(), 1u);
         map->progress()->setUpgradeLevel(upgrade.id, 0);
         EXPECT_TRUE(map->hasBoughtUpgrades());
-        stats.mGems = 0;
+        WalletAccess::gems(stats) = 0;
         TPurchaseResult reset;
         reset.product = purchases->findProduct(L"reset_upgrades");
         reset.code = TPurchaseResult::PurchaseSuccess;
         map->onPurchaseResult(reset);
-        EXPECT_EQ(stats.mGems, upgrade.steps[0].costGems);
+        EXPECT_EQ(stats.gems(), upgrade.steps[0].costGems);
         EXPECT_FALSE(map->hasBoughtUpgrades());
     });
 }
@@ -459,24 +460,24 @@ TEST(Commands, ResetUpgradesRefundsTheBoughtSteps)
         for (UpgradeDef& u : upgrades)
             map->progress()->setUpgradeLevel(u.id, -1);
         map->progress()->setUpgradeLevel(bought.id, 2);
-        map->stats()->mGems = 0;
+        WalletAccess::gems(*map->stats()) = 0;
         LevelAccess::setScreen(*map, ScreenId::ResetUpgrades);
         PushWindow(*map, h);
         map->onScreenCommand(L"ok", 0, 0); // "reset_upgrades" is free in the shipped config
         EXPECT_EQ(map->screen(), ScreenId::UpgradeShop);
-        EXPECT_EQ(map->stats()->mGems,
+        EXPECT_EQ(map->stats()->gems(),
                   bought.steps[0].costGems + bought.steps[1].costGems + bought.steps[2].costGems);
         EXPECT_EQ(map->progress()->getUpgradeLevel(bought.id), -1);
         EXPECT_EQ(map->progress()->getUpgradeLevel(upgrades[1].id), -1);
         EXPECT_FALSE(map->hasBoughtUpgrades());
         // A level beyond the last step refunds every step, no more.
-        map->stats()->mGems = 0;
+        WalletAccess::gems(*map->stats()) = 0;
         map->progress()->setUpgradeLevel(bought.id, 99);
         map->resetUpgrades();
         int all = 0;
         for (const UpgradeStep& step : bought.steps)
             all += step.costGems;
-        EXPECT_EQ(map->stats()->mGems, all);
+        EXPECT_EQ(map->stats()->gems(), all);
     });
 }
 
@@ -661,15 +662,15 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
             map->waves()->clock = 100.0f;
             map->waveHint()->dueTime = 100.0f + c.early;
             map->waveHint()->leadTime = 5.0f;
-            map->stats()->mMoney = 50;
+            WalletAccess::money(*map->stats()) = 50;
             const size_t labels = map->floatingLabels()->mLabels.size();
             Release(*map, hint->centerX(), hint->centerY());
             if (c.bonus < 0) {
-                EXPECT_EQ(map->stats()->mMoney, 50) << "block " << c.block;
+                EXPECT_EQ(map->stats()->money(), 50) << "block " << c.block;
                 EXPECT_EQ(map->waveHint()->entries.size(), 1u);
                 continue;
             }
-            EXPECT_EQ(map->stats()->mMoney, 50 + c.bonus) << c.early << " s early";
+            EXPECT_EQ(map->stats()->money(), 50 + c.bonus) << c.early << " s early";
             EXPECT_EQ(map->waves()->clock, 100.0f + c.early - 5.0f);
             for (TDWaveProto* wave : map->waves()->protos)
                 EXPECT_EQ(wave->clock, map->waves()->clock);
@@ -834,7 +835,7 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
             ASSERT_NE(map, nullptr);
             LevelAccess::specials(*map).clear();
             AddDrops(*map, {1, 1, 2, 1});
-            const int gems = map->stats()->mGems;
+            const int gems = map->stats()->gems();
             map->setEpisode(1);
             map->setLevel(4);
             if (c.victory)
@@ -845,8 +846,8 @@ TEST(Results, DropsSettleOnVictoryOnlyWithTheSwitchAlwaysOnDefeat)
             auto* window = dynamic_cast<HUDLevelResultWindow*>(top);
             ASSERT_NE(window, nullptr);
             // The result window adds its own star gems; the drops come on top.
-            EXPECT_EQ(map->stats()->mGems, gems + c.gems + window->gemsAwarded);
-            EXPECT_EQ(map->progress()->getGems(), map->stats()->mGems);
+            EXPECT_EQ(map->stats()->gems(), gems + c.gems + window->gemsAwarded);
+            EXPECT_EQ(map->progress()->getGems(), map->stats()->gems());
             EXPECT_EQ(map->specials().empty(), c.emptied);
             EXPECT_EQ(ToInt(map->screen()), c.victory ? 1 : 2);
             EXPECT_EQ(map->speed(), 0.0f);

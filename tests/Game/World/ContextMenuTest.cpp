@@ -15,6 +15,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -259,8 +260,8 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
     for (const Case& c : cases) {
         MenuLevel level;
         LevelAccess::budget(level.map) = c.budget;
-        level.map.stats()->mMoney = c.money;
-        level.map.stats()->mGems = c.gems;
+        WalletAccess::money(*level.map.stats()) = c.money;
+        WalletAccess::gems(*level.map.stats()) = c.gems;
         gPremiumPointsTowerBuy = gPremiumPointsTowerUpgrade = c.gemsPay;
         TDTower tower(level.map.prototypes()->find(100), &level.entry, 500.0f, 400.0f, &level.map);
         tower.tierSteps = c.menu == Alternative ? 2 : 0;
@@ -300,11 +301,11 @@ TEST(ContextMenu, StoredGoldIsPaidWithoutAMenu)
     coin.state = 1;
     tower.storedGold = 3;
     tower.drops.push_back(&coin);
-    level.map.stats()->mMoney = 10;
+    WalletAccess::money(*level.map.stats()) = 10;
 
     TDContextMenu menu(&level.map);
     menu.setupTower(&tower);
-    EXPECT_EQ(level.map.stats()->mMoney, 10 + 3 * 7) << "the stored count times the tier's income";
+    EXPECT_EQ(level.map.stats()->money(), 10 + 3 * 7) << "the stored count times the tier's income";
     EXPECT_EQ(tower.storedGold, 0);
     EXPECT_EQ(coin.state, 2) << "its drops are collected";
     EXPECT_TRUE(menu.items.empty());

@@ -54,7 +54,7 @@ u64 EndStateHash(const TDMap& map)
             hash *= 1099511628211ull;
         }
     };
-    mix(map.stats()->mMoney);
+    mix(map.stats()->money());
     mix(static_cast<long long>(map.health()));
     mix(map.stats()->mKills);
     for (const TDMob* mob : map.waves()->mobs) {

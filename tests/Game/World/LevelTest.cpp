@@ -20,6 +20,7 @@
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,7 @@ TEST(Level, FirstLevelLoads)
         EXPECT_EQ(map->spotList().size(), 8u);
         EXPECT_EQ(map->waves()->protos.size(), 3u);
         EXPECT_EQ(map->budget(), 150);
-        EXPECT_EQ(map->stats()->mMoney, 150);
+        EXPECT_EQ(map->stats()->money(), 150);
         EXPECT_EQ(map->health(), 25.0f);
         ASSERT_NE(map->levelArt(), nullptr);
         EXPECT_EQ(map->levelArt()->mSpotSprites.size(), 8u);
@@ -120,10 +121,10 @@ TEST(Level, FirstLevelLoads)
         EXPECT_EQ(log.Count(L"No route"), 0);
 
         // Start money is the budget plus its upgrade factor, truncated.
-        map->stats()->mMoney = 0;
+        WalletAccess::money(*map->stats()) = 0;
         LevelAccess::budgetFactor(*map) = 0.255f;
         ASSERT_TRUE(map->loadLevelData(map->levelFile()));
-        EXPECT_EQ(map->stats()->mMoney, 188);
+        EXPECT_EQ(map->stats()->money(), 188);
         EXPECT_EQ(map->stats()->mShownMoney, 188);
 
         h.Step(30);
@@ -236,7 +237,7 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
         map->setLevel(0);
         ASSERT_TRUE(map->startLevel());
         LevelAccess::setScreen(*map, ScreenId::LevelSelect); // the level selection asked
-        const int money = map->stats()->mMoney;
+        const int money = map->stats()->money();
         for (int level : {1, 2, 3, 7}) {
             LogCapture log;
             map->setLevel(level);
@@ -244,7 +245,7 @@ TEST(Level, MissingOrDamagedFilesDoNotStart)
             EXPECT_EQ(log.Count(L"the level does not start"), 1) << level;
             EXPECT_EQ(map->screen(), ScreenId::LevelSelect) << level;
             EXPECT_EQ(map->levelFile(), L"td/levels_normal/level_01_01.xml") << level;
-            EXPECT_EQ(map->stats()->mMoney, money) << level;
+            EXPECT_EQ(map->stats()->money(), money) << level;
             EXPECT_FALSE(map->points().empty()) << level << ": the previous level is untouched";
         }
         h.Step(10);
@@ -282,16 +283,16 @@ TEST(Level, UpdateRunsTheWorldOnlyWhilePlaying)
 
         // Playing: a lying drop becomes one gem once its own clock (1.5 x game time) passes 5 s.
         map->setSpeed(1.0f);
-        const int gems = map->stats()->mGems;
+        const int gems = map->stats()->gems();
         map->update(3.0f);
         EXPECT_EQ(map->gameTime(), clock + 3.0f);
         EXPECT_EQ(drop->state, 1);
         map->update(0.4f);
         EXPECT_EQ(drop->state, 2);
-        EXPECT_EQ(map->stats()->mGems, gems + 1);
+        EXPECT_EQ(map->stats()->gems(), gems + 1);
         EXPECT_EQ(map->progress()->getGems(), gems + 1);
         map->update(1.0f);
-        EXPECT_EQ(map->stats()->mGems, gems + 1) << "a collected drop pays once";
+        EXPECT_EQ(map->stats()->gems(), gems + 1) << "a collected drop pays once";
 
         // Any screen in front closes the context menu on the next update.
         map->setContextMenu(std::make_unique<TDContextMenu>(map));
@@ -333,7 +334,7 @@ TEST(Level, SpotIconsStartMoneyAndMusic)
         ASSERT_FALSE(h.music.empty());
         EXPECT_EQ(h.music.back(), "td/data/music/ingame1.ogg")
             << "episodes past the seventh play the first track";
-        EXPECT_EQ(map->stats()->mMoney, 100);
+        EXPECT_EQ(map->stats()->money(), 100);
 
         ASSERT_EQ(map->spotList().size(), 3u);
         EXPECT_EQ(map->spotList()[0]->mIcons.size(), 3u)
@@ -358,10 +359,10 @@ TEST(Level, SpotIconsStartMoneyAndMusic)
 
         // Start money: the budget plus the truncated upgrade share.
         for (const auto& [factor, money] : std::vector<std::pair<float, int>>{{0.25f, 125}, {0.255f, 125}}) {
-            map->stats()->mMoney = 0;
+            WalletAccess::money(*map->stats()) = 0;
             LevelAccess::budgetFactor(*map) = factor;
             ASSERT_TRUE(map->loadLevelData(map->levelFile()));
-            EXPECT_EQ(map->stats()->mMoney, money) << factor;
+            EXPECT_EQ(map->stats()->money(), money) << factor;
         }
     });
 }
@@ -388,7 +389,7 @@ TEST(Level, TowersOfTheLevelFileAreBuiltForNothing)
         const UnitPrototype* cannon = map->prototypes()->find(30000);
         ASSERT_NE(cannon, nullptr);
         ASSERT_LT(map->towerPrice(*cannon), cannon->cost) << "the step lowers the price";
-        EXPECT_EQ(map->stats()->mMoney, 100);
+        EXPECT_EQ(map->stats()->money(), 100);
         ASSERT_EQ(map->towers().size(), 2u);
         std::vector<int> built;
         for (const TDTower* tower : map->towers()) {

@@ -1,6 +1,7 @@
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDPlayerStats.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -24,12 +25,12 @@ TEST(PlayerStats, ComboChainIsPaidOnceTheWindowPasses)
         EXPECT_EQ(stats.mComboCount, c.kills) << c.kills;
         EXPECT_EQ(stats.mComboX, c.kills - 1);
         EXPECT_EQ(stats.mComboY, 2 * (c.kills - 1));
-        EXPECT_EQ(stats.mMoney, 10 * c.kills) << "nothing extra while the chain runs";
+        EXPECT_EQ(stats.money(), 10 * c.kills) << "nothing extra while the chain runs";
         stats.update(0.6f); // 1.1 s since the last kill
         EXPECT_EQ(stats.mComboCount, 0);
         EXPECT_EQ(stats.mComboBonusSum, c.bonus) << c.kills;
         EXPECT_EQ(stats.mKillRewardSum, 10 * c.kills);
-        EXPECT_EQ(stats.mMoney, 10 * c.kills + c.bonus) << c.kills;
+        EXPECT_EQ(stats.money(), 10 * c.kills + c.bonus) << c.kills;
         stats.update(2.0f);
         EXPECT_EQ(stats.mComboBonusSum, c.bonus) << "a chain is paid once";
     }
@@ -50,7 +51,7 @@ TEST(PlayerStats, RestartDropsTheLastRunsBonuses)
     EXPECT_EQ(stats.mComboBonusSum, 0) << "the new run's score starts without the old bonuses";
     stats.update(1.1f);
     EXPECT_EQ(stats.mComboBonusSum, 0) << "the open chain is not paid into the new run";
-    EXPECT_EQ(stats.mMoney, 0);
+    EXPECT_EQ(stats.money(), 0);
 }
 
 TEST(PlayerStats, KillsFurtherApartThanTheWindowPayNoBonus)
@@ -62,7 +63,7 @@ TEST(PlayerStats, KillsFurtherApartThanTheWindowPayNoBonus)
             stats.update(0.1f);
     }
     EXPECT_EQ(stats.mComboBonusSum, 0);
-    EXPECT_EQ(stats.mMoney, 20);
+    EXPECT_EQ(stats.money(), 20);
 }
 
 TEST(PlayerStats, ShownMoneyWalksTowardTheBalance)
@@ -80,7 +81,7 @@ TEST(PlayerStats, ShownMoneyWalksTowardTheBalance)
     for (const Case& c : cases) {
         TDPlayerStats stats(nullptr, nullptr);
         stats.mShownMoney = c.from;
-        stats.mMoney = c.to;
+        WalletAccess::money(stats) = c.to;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             stats.update(0.01f);
             EXPECT_EQ(stats.mShownMoney, c.steps[i]) << c.from << " -> " << c.to << " tick " << i;
@@ -95,18 +96,18 @@ TEST(PlayerStats, WalletSpendsAndRefusesTooManyGems)
     TDPlayerStats stats(nullptr, nullptr);
     stats.addMoney(50);
     stats.spendMoney(20);
-    EXPECT_EQ(stats.mMoney, 30);
+    EXPECT_EQ(stats.money(), 30);
     EXPECT_EQ(stats.mMoneySpent, 20);
     stats.addGems(3);
     EXPECT_EQ(stats.mGemsGained, 3);
     stats.spendGems(4);
-    EXPECT_EQ(stats.mGems, 3) << "a refused spend keeps the balance";
+    EXPECT_EQ(stats.gems(), 3) << "a refused spend keeps the balance";
     stats.spendGems(3);
-    EXPECT_EQ(stats.mGems, 0);
+    EXPECT_EQ(stats.gems(), 0);
     // A balance at the top of its type stays there.
-    stats.mGems = stats.mGemsGained = INT_MAX - 1;
+    WalletAccess::gems(stats) = stats.mGemsGained = INT_MAX - 1;
     stats.addGems(100);
-    EXPECT_EQ(stats.mGems, INT_MAX);
+    EXPECT_EQ(stats.gems(), INT_MAX);
     EXPECT_EQ(stats.mGemsGained, INT_MAX);
 }
 

@@ -171,15 +171,15 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
         ASSERT_EQ(set.mobs.size(), 5u);
         TDWaveProto& wiped = *set.protos[0];
         TDWaveProto& leaked = *set.protos[1];
-        const int money = map->stats()->mMoney;
+        const int money = map->stats()->money();
 
         UnitOf(*map, wiped.entries[0])->mActive = 0;
         UnitOf(*map, wiped.entries[1])->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->stats()->mMoney, money) << "one unit of the wave still walks";
+        EXPECT_EQ(map->stats()->money(), money) << "one unit of the wave still walks";
         UnitOf(*map, wiped.entries[2])->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->stats()->mMoney, money + 25);
+        EXPECT_EQ(map->stats()->money(), money + 25);
 
         // A unit raised in the wiped wave and killed later does not pay the award again.
         auto* raised = new TDWaveEnemy(&wiped);
@@ -189,7 +189,7 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
         ASSERT_NE(map->spawnMob(raised, map->firstSpawnPoint()), nullptr);
         UnitOf(*map, raised)->mActive = 0;
         set.tick(0.1f);
-        EXPECT_EQ(map->stats()->mMoney, money + 25);
+        EXPECT_EQ(map->stats()->money(), money + 25);
 
         TDMob* through = UnitOf(*map, leaked.entries[0]);
         through->mActive = 0;
@@ -198,7 +198,7 @@ TEST(Waves, WipeAwardIsPaidOnceAndNotForALeak)
         set.tick(0.1f);
         EXPECT_EQ(leaked.entries[0]->state, 3);
         EXPECT_EQ(leaked.entries[1]->state, 2);
-        EXPECT_EQ(map->stats()->mMoney, money + 25) << "a wave with a leak pays nothing";
+        EXPECT_EQ(map->stats()->money(), money + 25) << "a wave with a leak pays nothing";
     });
 }
 
@@ -309,7 +309,7 @@ TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
         h.Step(30);
         ASSERT_EQ(map->waves()->mobs.size(), 1u);
         TDMob* mob = map->waves()->mobs[0];
-        const int money = map->stats()->mMoney;
+        const int money = map->stats()->money();
         const size_t effects = map->effects().size();
         const size_t labels = map->floatingLabels()->mLabels.size();
         LogCapture log;
@@ -322,7 +322,7 @@ TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
         EXPECT_EQ(mob->mState, TDMob::Dying);
         mob->damage(50.0f); // ignored while dying
         h.Step(1);
-        EXPECT_EQ(map->stats()->mMoney, money + 4) << "one kill reward: the cost";
+        EXPECT_EQ(map->stats()->money(), money + 4) << "one kill reward: the cost";
         EXPECT_EQ(map->stats()->mKills, 1);
         EXPECT_EQ(map->floatingLabels()->mLabels.size(), labels + 1);
         EXPECT_EQ(map->floatingLabels()->mLabels.back()->text, L"+ 4");
