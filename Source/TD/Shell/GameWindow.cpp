@@ -89,6 +89,10 @@ GEResultEnum GameWindow::OnUpdate(float dt)
     }
     if (mMap)
         mMap->update(dt);
+    // How long what takes presses has been on the screen, in frames.
+    const PressTarget shown = pressTarget();
+    mFramesShown = shown == mShownTarget ? mFramesShown + 1 : 0;
+    mShownTarget = shown;
     return GE_OK;
 }
 
@@ -135,14 +139,17 @@ GameWindow::PressTarget GameWindow::pressTarget() const
 
 GEResultEnum GameWindow::OnWidgetMouseDown(const math::Point3& point, const layer::OnMouseDown& event)
 {
-    // The second press of a double click goes with the first: when that first click
-    // took the player to another screen, the second was not aimed at it.
+    // A press on another screen than the last press's was not aimed at it when it is
+    // the second click of a double click whose first took the player there, or when
+    // the screen had not yet shown a whole frame: a press that waited while a busy
+    // frame built the screen was made on the one before.
     const framework::GameApplication* application = framework::GetGameApplication();
     const bool second =
         application && application->input && (event.button == 1 || event.button == 3) &&
         application->input->buttonState[event.button] == input::InputWin32::ButtonDoubleClicked;
     const PressTarget target = pressTarget();
-    mPressDropped = second && target != mPressTarget;
+    const bool fresh = target != mShownTarget || mFramesShown == 0;
+    mPressDropped = target != mPressTarget && (second || fresh);
     mPressTarget = target;
     if (mPressDropped || event.button != 1)
         return GE_OK;

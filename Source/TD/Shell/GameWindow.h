@@ -65,4 +65,6 @@ public:
     i32 mPointerY = 0;
     PressTarget mPressTarget;   // of the last press
     bool mPressDropped = false; // the last press was not meant for the screen it met
+    PressTarget mShownTarget;   // what the last frame showed
+    int mFramesShown = 0;       // frames it has been shown for
 };

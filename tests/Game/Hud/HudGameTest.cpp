@@ -26,6 +26,7 @@
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
+#include "tests/Game/World/FirstLevel.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
@@ -307,18 +308,8 @@ TEST(HudInGame, TheLevelTitleMakesWayForTheFirstUnits)
         "<enemy id=\"1\" upgrade=\"1\" x=\"0\" y=\"0\"/></wave></waves></map>\n";
     setup.removedFiles = {"td/levels_normal/level_01_02.cache"};
     RunGame("HudInGame.TheLevelTitleMakesWayForTheFirstUnits", setup, [](GameHarness& h) {
-        ASSERT_EQ(h.Start(), GE_OK);
-        TDMap* map = Level(h);
+        TDMap* map = StartLevelOf(h, 0, 1);
         ASSERT_NE(map, nullptr);
-        TDTutorial::Instance()->disable();
-        map->setEpisode(0);
-        map->setLevel(1);
-        ASSERT_TRUE(map->startLevel());
-        h.Step(2);
-        if (map->screen() == ScreenId::UnlockMessage) {
-            h.Step(60);
-            map->onScreenCommand(L"ok", 0, 0);
-        }
         GameWindow* root = h.game()->mGameWindow;
         ASSERT_NE(dynamic_cast<HUDLevelName*>(root->mModal2), nullptr)
             << "the title shows as the level begins";

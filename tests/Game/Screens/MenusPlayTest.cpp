@@ -110,25 +110,40 @@ TEST(MenusPlay, FirstRunSplashMenuAndNameEntry)
 }
 
 // The second click of a double click belongs with the first: it acts on the screen the
-// first one acted on, and on no screen that first click opened.
+// first one acted on, and on no screen that first click opened. Nor does a click that
+// waited while a busy frame built the next screen act on it.
 TEST(MenusPlay, ADoubleClickStaysOnTheScreenItBeganOn)
 {
-    // Slides clicked away one at a time before the double click, on the Play button's
-    // place: on the first slide both clicks act (one slide each), on the last the first
-    // click ends the slides and the second must not press Play in the main menu.
-    for (const int singles : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << singles << " single clicks first");
-        RunGame("MenusPlay.DoubleClickOnTheSlides" + std::to_string(singles), {}, [singles](GameHarness& h) {
+    // How the slides are clicked on the Play button's place, after some single clicks:
+    // on the first slide both clicks of a double click act (one slide each); on the last
+    // the first click ends the slides, and neither the second click of a double click
+    // nor a click queued behind it presses Play in the main menu.
+    struct Case {
+        const char* name;
+        int singles;
+        bool doubleClick;
+    } cases[] = {{"DoubleOnTheFirst", 0, true}, {"DoubleOnTheLast", 1, true}, {"QueuedOnTheLast", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunGame(std::string("MenusPlay.Slides") + c.name, {}, [&c](GameHarness& h) {
             ASSERT_EQ(h.Start(), GE_OK);
             ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 12; }, 120));
-            for (int i = 0; i < singles; ++i) {
+            for (int i = 0; i < c.singles; ++i) {
                 h.StepSeconds(0.8f);
                 h.Click(kPlay.x, kPlay.y);
             }
             h.StepSeconds(0.8f);
-            h.DoubleClick(kPlay.x, kPlay.y);
+            if (c.doubleClick) {
+                h.DoubleClick(kPlay.x, kPlay.y);
+            } else {
+                // Two clicks waiting together, handled a message a frame.
+                for (int i = 0; i < 2; ++i) {
+                    h.MouseDown(kPlay.x, kPlay.y);
+                    h.MouseUp(kPlay.x, kPlay.y);
+                }
+            }
             h.Step(20);
-            h.Screenshot("after-the-double-click");
+            h.Screenshot("after-the-clicks");
             EXPECT_EQ(h.Screen(), 7) << "the main menu, with nothing pressed in it";
         });
     }
@@ -137,15 +152,28 @@ TEST(MenusPlay, ADoubleClickStaysOnTheScreenItBeganOn)
     named.profiles = "<Profiles currentProfile=\"P\"><Profile name=\"" +
                      std::string(defaultName.begin(), defaultName.end()) +
                      "\"/><Profile name=\"P\"><tutorial/></Profile></Profiles>";
-    RunGame("MenusPlay.DoubleClickOnPlay", named, [](GameHarness& h) {
-        ToMainMenu(h);
-        h.MouseMove(kPlay.x, kPlay.y);
-        h.Step(2);
-        h.DoubleClick(kPlay.x, kPlay.y);
-        h.Step(20);
-        h.Screenshot("after-double-clicking-play");
-        EXPECT_EQ(h.Screen(), 5) << "the episodes, with none opened under the pointer";
-    });
+    // Play double-clicked, and Play clicked with a second click handled in the frame
+    // after (one that waited while the episodes were built): the episodes show, with no
+    // episode opened under the pointer.
+    for (const bool doubleClick : {true, false}) {
+        RunGame(doubleClick ? "MenusPlay.DoubleClickOnPlay" : "MenusPlay.QueuedClickOnPlay", named,
+                [doubleClick](GameHarness& h) {
+                    ToMainMenu(h);
+                    h.MouseMove(kPlay.x, kPlay.y);
+                    h.Step(2);
+                    if (doubleClick) {
+                        h.DoubleClick(kPlay.x, kPlay.y);
+                    } else {
+                        h.Click(kPlay.x, kPlay.y);
+                        h.MouseDown(kPlay.x, kPlay.y);
+                        h.Step();
+                        h.MouseUp(kPlay.x, kPlay.y);
+                    }
+                    h.Step(20);
+                    h.Screenshot("after-the-clicks");
+                    EXPECT_EQ(h.Screen(), 5) << "the episodes, with none opened under the pointer";
+                });
+    }
 }
 
 TEST(MenusPlay, ADamagedProfileFileIsReportedOnceByTheMenu)

@@ -64,8 +64,10 @@ TEST(GameWindow, WalletAndInputRouting)
 
         std::vector<std::string> log;
         // The HUD's top window stands for the level's screens.
-        map->hud()->pushWindow(new RecordingWindow(&log, "screen"));
-        ASSERT_TRUE(h.StepUntil([map] { return !map->hud()->windows.empty(); }, 60));
+        auto* screen = new RecordingWindow(&log, "screen");
+        map->hud()->pushWindow(screen);
+        ASSERT_TRUE(h.StepUntil([map, screen] { return map->hud()->topWindow() == screen; }, 60));
+        h.Step(2); // shown a whole frame: presses are meant for it
         log.clear();
 
         const math::Point3 point{100.7f, 200.2f, 0.0f};
@@ -94,6 +96,8 @@ TEST(GameWindow, WalletAndInputRouting)
         bool modalDeleted = false;
         board->mModal = new RecordingWindow(&log, "modal", &modalDeleted);
         board->mModal2 = new RecordingWindow(&log, "modal2");
+        h.Step(2); // shown a whole frame: presses are meant for them
+        log.clear();
         EXPECT_EQ(board->OnWidgetMouseDown(point, layer::OnMouseDown{100.7f, 200.2f, 0.0f, 1}), GE_OK);
         EXPECT_EQ(board->OnWidgetMouseUp(point, layer::OnMouseUp{100.7f, 200.2f, 0.0f, 1}), GE_OK);
         EXPECT_EQ(board->OnWidgetMouseMove(math::Point3{5.0f, 6.0f, 0.0f}), GE_OK);

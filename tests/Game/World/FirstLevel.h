@@ -1,8 +1,8 @@
 #pragma once
-// The first level started directly through the level object of a harnessed game (the
-// menus are not needed for it), with its unlock message closed as the player does and
-// the tutorial off: it holds the level still until its first tower is built, and these
-// games watch the level run.
+// The first level (or another) started directly through the level object of a
+// harnessed game (the menus are not needed for it), with its unlock message closed as
+// the player does and the tutorial off: it holds the level still until its first tower
+// is built, and these games watch the level run.
 #include "Core/Render/Math/Random.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
-// The level object once the level runs, or null; its screen is then `screen` (0
-// playing; a level without waves is won, 1, by the time the message is closed).
-inline TDMap* StartFirstLevel(GameHarness& h, int screen = 0)
+// The level object once the level (`level` of `episode`) runs, or null; its screen is
+// then `screen` (0 playing; a level without waves is won, 1, by the time the message
+// is closed).
+inline TDMap* StartLevelOf(GameHarness& h, int episode, int level, int screen = 0)
 {
     EXPECT_EQ(h.Start(), GE_OK);
     TDMap* map = h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
@@ -22,8 +23,8 @@ inline TDMap* StartFirstLevel(GameHarness& h, int screen = 0)
         return nullptr;
     ResetRandomCounter();
     TDTutorial::Instance()->disable();
-    map->setEpisode(0);
-    map->setLevel(0);
+    map->setEpisode(episode);
+    map->setLevel(level);
     EXPECT_TRUE(map->startLevel());
     h.Step(2);
     if (map->screen() == ScreenId::UnlockMessage) {
@@ -33,4 +34,9 @@ inline TDMap* StartFirstLevel(GameHarness& h, int screen = 0)
     }
     EXPECT_EQ(ToInt(map->screen()), screen);
     return map;
+}
+
+inline TDMap* StartFirstLevel(GameHarness& h, int screen = 0)
+{
+    return StartLevelOf(h, 0, 0, screen);
 }
