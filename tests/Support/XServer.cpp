@@ -67,11 +67,23 @@ void XServer::Freeze(bool frozen)
         kill(pid, frozen ? SIGSTOP : SIGCONT);
 }
 
+namespace {
+
+// A window listed by the tree query can be destroyed before its attributes are asked
+// for; Xlib's own handler would end the whole test process over that.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
 bool XServer::ShowsWindow(const std::string& title) const
 {
     Display* x = XOpenDisplay(display.c_str());
     if (!x)
         return false;
+    XSetErrorHandler(IgnoreXError);
     Window root = DefaultRootWindow(x);
     Window parent = 0;
     Window* children = nullptr;
