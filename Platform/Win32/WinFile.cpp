@@ -163,7 +163,8 @@ std::string ToFnmatchPattern(const std::string& pattern)
 
 } // namespace
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE)
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation,
+                   DWORD flagsAndAttributes, HANDLE)
 {
     std::string systemPath;
     if (!ToSystemPath(path, systemPath))
@@ -208,7 +209,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
     if (status != -1)
         ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
+        !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

@@ -30,6 +30,7 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 
@@ -80,8 +81,10 @@ struct WIN32_FIND_DATAW {
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
 // Access 0 opens for neither reading nor writing (reads and writes then fail).
-// Share modes are accepted and not enforced. Directories cannot be opened. Opening
-// never waits (a FIFO without a writer opens at once, as a Windows file would).
+// Share modes are accepted and not enforced. A directory opens only for reading and
+// with FILE_FLAG_BACKUP_SEMANTICS (its handle serves LockFileEx and
+// GetFileInformationByHandle). Opening never waits (a FIFO without a writer opens at
+// once, as a Windows file would).
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, LPOVERLAPPED overlapped);

@@ -381,4 +381,31 @@ TEST_F(WinFileTest, AFileLockExcludesEveryOtherHandleUntilItsHandleCloses)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+// A folder opens for reading when asked with FILE_FLAG_BACKUP_SEMANTICS, never otherwise,
+// and its handle locks the folder as a file's locks the file.
+TEST_F(WinFileTest, AFolderOpensForItsLockOnlyWhenAskedTo)
+{
+    std::filesystem::create_directory(root / "folder");
+    const auto open = [&](DWORD access, DWORD flags) {
+        return CreateFileW(At("folder").c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, flags, nullptr);
+    };
+    EXPECT_EQ(open(GENERIC_READ, FILE_ATTRIBUTE_NORMAL), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(open(GENERIC_READ | GENERIC_WRITE, FILE_FLAG_BACKUP_SEMANTICS), INVALID_HANDLE_VALUE);
+
+    const DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    OVERLAPPED whole{};
+    HANDLE first = open(GENERIC_READ, FILE_FLAG_BACKUP_SEMANTICS);
+    HANDLE second = open(GENERIC_READ, FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(LockFileEx(first, exclusive, 0, MAXDWORD, MAXDWORD, &whole));
+    EXPECT_FALSE(LockFileEx(second, exclusive, 0, MAXDWORD, MAXDWORD, &whole));
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    CloseHandle(first);
+    EXPECT_TRUE(LockFileEx(second, exclusive, 0, MAXDWORD, MAXDWORD, &whole));
+    CloseHandle(second);
+}
+
 } // namespace

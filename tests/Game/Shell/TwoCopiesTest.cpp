@@ -54,11 +54,16 @@ void PutProgress(const fs::path& user, bool damaged)
 }
 
 // Every file of a folder with its text and the time it was last written.
+// Every file of a folder with its text and the time it was last written (what is no
+// file, such as a link, with its time alone).
 std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& folder)
 {
     std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = {ReadTextFile(entry.path()), entry.last_write_time()};
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const bool file = entry.is_regular_file();
+        files[entry.path().filename().string()] = {file ? ReadTextFile(entry.path()) : std::string(),
+                                                   file ? entry.last_write_time() : fs::file_time_type()};
+    }
     return files;
 }
 
@@ -150,16 +155,32 @@ TEST(TwoCopies, StartedTogetherOneRunsAndTheProgressStays)
 
 // A first copy that holds the folder but has made no window yet (its display does not
 // answer here, so it stays at that moment): a second copy steps aside all the same, and
-// every file of the folder stays as it was.
+// every file of the folder stays as it was; also where the lock file cannot be made,
+// something else standing at its name.
 TEST(TwoCopies, ACopyStillStartingKeepsItsFolder)
 {
     const fs::path root = fs::temp_directory_path() / ("td-copy-starting-" + std::to_string(getpid()));
     fs::remove_all(root);
     MakeContent(root / "content");
     const fs::path user = root / "data" / "Brenwick" / "ZavavEdovari";
-    for (bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged ? "a damaged profile with a good backup" : "a good profile");
-        PutProgress(user, damaged);
+    enum class AtLockName { Nothing, Folder, DanglingLink };
+    const struct {
+        const char* what;
+        bool damaged;
+        AtLockName atLockName;
+    } cases[] = {
+        {"a good profile", false, AtLockName::Nothing},
+        {"a damaged profile with a good backup", true, AtLockName::Nothing},
+        {"a folder named as the lock file", false, AtLockName::Folder},
+        {"a damaged profile and a dangling link named as the lock file", true, AtLockName::DanglingLink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutProgress(user, c.damaged);
+        if (c.atLockName == AtLockName::Folder)
+            fs::create_directory(user / "instance.lock");
+        if (c.atLockName == AtLockName::DanglingLink)
+            fs::create_symlink(root / "gone" / "lock", user / "instance.lock");
         XServer server;
         ASSERT_TRUE(server.Start()) << "Xvfb (scripts/setup.sh installs it) did not start";
         server.Freeze(true);
