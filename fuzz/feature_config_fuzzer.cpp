@@ -10,11 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     FeatureConfig config;
     config.parse(text);
-    for (const char* name : {"in_app_purchases", "publisher_url", "effect_immunity", "game_name", ""}) {
-        config.getBool(name, "is_active");
-        config.getFloat(name, "delay");
-        config.getString(name, "value");
-    }
+    // The parse reads the switches of play, applyFlags every start-up setting: between
+    // them they ask the file for booleans, numbers and texts.
+    (void)config.activeFeatures();
     config.applyFlags();
     ResetFeatureFlags();
     GameConfig products;

@@ -40,11 +40,6 @@ std::wstring Text(const std::wstring& key)
     return LocalStrings::Instance()->get(key);
 }
 
-bool Feature(const char* name, const char* attribute)
-{
-    return FeatureConfig::instance()->getBool(name, attribute);
-}
-
 layer::TextLayer* CentredText(file::ImageContainer* document, const wchar_t* place, float width)
 {
     auto* text = new layer::TextLayer(layer::TextLayer::ShareFont(GameFont(L"td/data/fonts/main_80")),
@@ -124,12 +119,12 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
         document.get(), std::vector<std::wstring>{L"shop_tab_0", L"shop_tab_1", L"shop_tab_2"}, available);
     buildItems(0);
     showGems();
-    if (!Feature("in_app_purchases", "is_active"))
+    if (!gInAppPurchases)
         if (TDButtonFrame* gemShop = findButton(L"gem_shop"))
             gemShop->mVisible = false;
     const TDMap* map = CurrentLevel();
     if (TDButtonFrame* reset = findButton(L"reset_upgrades"))
-        reset->mVisible = Feature("reset_upgrades", "is_active") && map && map->hasBoughtUpgrades();
+        reset->mVisible = gResetUpgradesActive && map && map->hasBoughtUpgrades();
 }
 
 HUDShopWindow::~HUDShopWindow() = default;
@@ -296,7 +291,7 @@ std::wstring HUDShopWindow::click(int x, int y)
     if (name == L"reset_upgrades") {
         TDMap* map = CurrentLevel();
         HUD* hud = map ? map->hud() : nullptr;
-        if (hud && Feature("reset_upgrades", "is_free")) {
+        if (hud && gResetUpgradesFree) {
             hud->showModalDialog(ScreenId::ResetUpgrades, Text(L"reset_upgrades_title"),
                                  Text(L"reset_upgrades_message"));
         } else if (hud) {
@@ -328,7 +323,7 @@ void HUDShopWindow::refresh()
     for (HUDItemPlate* plate : plates)
         plate->refresh();
     TDMap* map = CurrentLevel();
-    if (Feature("reset_upgrades", "is_active"))
+    if (gResetUpgradesActive)
         if (TDButtonFrame* reset = findButton(L"reset_upgrades"))
             reset->mVisible = map && map->hasBoughtUpgrades();
 }

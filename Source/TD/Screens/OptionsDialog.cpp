@@ -172,7 +172,7 @@ GEResultEnum OptionsDialog::Init()
     ShowScreenMode();
 
     if (gCopyrightsActive) {
-        std::string key = FeatureConfig::instance()->getString("copyrights", "string_key");
+        const std::string& key = FeatureConfig::instance()->activeFeatures().copyrightsStringKey;
         std::wstring wideKey;
         if (key.empty() || !TryConvertToWide(key, wideKey, L"config.xml copyrights string_key"))
             wideKey = L"copyrights_txt";

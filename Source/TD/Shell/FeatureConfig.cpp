@@ -121,7 +121,7 @@ void FeatureConfig::parse(const std::string& text)
     loaded = true;
     const auto active = [this](const char* name) { return getBool(name, "is_active"); };
     featureSet.boostShopPremiumMode = active("boost_shop_premium_mode");
-    featureSet.inAppPurchases = active("in_app_purchases");
+    featureSet.lowLifeDialog = active("low_life_dialog");
     featureSet.lowPremiumPointsDialog = active("low_premium_points_dialog");
     featureSet.premiumPointsOnLevelComplete = active("premium_points_on_level_complete");
     featureSet.premiumPointsOnMobDead = active("premium_points_on_mob_dead");
@@ -129,6 +129,7 @@ void FeatureConfig::parse(const std::string& text)
     featureSet.shadowMobGround = active("shadow_mob_ground");
     featureSet.tapjoy = active("tapjoy");
     featureSet.towerFireParticlesDirection = active("tower_fire_particles_direction");
+    featureSet.copyrightsStringKey = getString("copyrights", "string_key");
 }
 
 void FeatureConfig::tellUnreadable(const std::string& feature, const std::string& attribute, const char* text,

@@ -1,8 +1,8 @@
 #pragma once
 // The feature switches of "td/config.xml", so that one program serves several
-// editions. Switches read where they are used are asked by name (getBool with
-// "is_active"); applyFlags copies a fixed set of them into the program-wide
-// settings below once at start-up.
+// editions. Each switch has one answer: the start-up settings below, which applyFlags
+// copies from the parsed file once at start-up, or the FeatureSet of play, made by each
+// parse. Only the configuration (and its tests) asks the file by name.
 #include "Core/Base/Types.h"
 #include <memory>
 #include <set>
@@ -47,7 +47,7 @@ int ReadIntAttribute(const tinyxml2::XMLElement* element, const char* name);
 // each time the configuration is parsed; false when the feature is absent.
 struct FeatureSet {
     bool boostShopPremiumMode = false;         // "boost_shop_premium_mode"
-    bool inAppPurchases = false;               // "in_app_purchases"
+    bool lowLifeDialog = false;                // "low_life_dialog"
     bool lowPremiumPointsDialog = false;       // "low_premium_points_dialog"
     bool premiumPointsOnLevelComplete = false; // "premium_points_on_level_complete"
     bool premiumPointsOnMobDead = false;       // "premium_points_on_mob_dead"
@@ -55,6 +55,9 @@ struct FeatureSet {
     bool shadowMobGround = false;              // "shadow_mob_ground"
     bool tapjoy = false;                       // "tapjoy"
     bool towerFireParticlesDirection = false;  // "tower_fire_particles_direction"
+    // The text key of the options dialog's notice, "copyrights" / "string_key" (UTF-8;
+    // empty when absent).
+    std::string copyrightsStringKey;
 };
 
 class FeatureConfig {
@@ -73,12 +76,6 @@ public:
     void parse(const std::string& text);
 
     bool isLoaded() const { return loaded; }
-    // The first "feature" whose "name" is `name` (byte-wise); null when not loaded or absent.
-    const tinyxml2::XMLElement* findFeature(const std::string& name) const;
-    // Empty values (false, 0.0, "") when not loaded, or the feature or attribute is missing.
-    bool getBool(const std::string& feature, const std::string& attribute) const;
-    float getFloat(const std::string& feature, const std::string& attribute) const;
-    std::string getString(const std::string& feature, const std::string& attribute) const;
 
     // Copies the start-up switches into the settings above, in a fixed order.
     void applyFlags();
@@ -87,6 +84,16 @@ public:
     const FeatureSet& activeFeatures() const { return featureSet; }
 
 private:
+    // The tests ask by name what the switches are made from.
+    friend struct FeatureQueries;
+
+    // The first "feature" whose "name" is `name` (byte-wise); null when not loaded or absent.
+    const tinyxml2::XMLElement* findFeature(const std::string& name) const;
+    // Empty values (false, 0.0, "") when not loaded, or the feature or attribute is missing.
+    bool getBool(const std::string& feature, const std::string& attribute) const;
+    float getFloat(const std::string& feature, const std::string& attribute) const;
+    std::string getString(const std::string& feature, const std::string& attribute) const;
+
     // One line for an attribute whose text cannot be read as its kind (once each).
     void tellUnreadable(const std::string& feature, const std::string& attribute, const char* text,
                         const wchar_t* reads) const;

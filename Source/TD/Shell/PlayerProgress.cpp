@@ -56,7 +56,7 @@ PlayerProgress::PlayerProgress(const std::wstring&)
     bind();
     refreshProfileNames();
     ensureSections();
-    if (FeatureConfig::instance()->getBool("single_profile", "is_active"))
+    if (gSingleProfile)
         profileName = Store()->currentName();
 }
 

@@ -40,11 +40,6 @@ std::wstring Text(const wchar_t* key)
     return LocalStrings::Instance()->get(key);
 }
 
-bool Feature(const char* name, const char* attribute)
-{
-    return FeatureConfig::instance()->getBool(name, attribute);
-}
-
 // The confirmation box of the in-game menu; on "ok" it sends `command` back to
 // TDMap::onMenuCommand. Shown as a modal frame of the frame manager.
 void OpenMessageBox(const std::wstring& textKey, const std::wstring& command)
@@ -382,7 +377,7 @@ bool TDMap::onResetUpgradesCommand(const std::wstring& name, int, int)
     if (name == L"ok") {
         closeDialog();
         setScreen(ScreenId::UpgradeShop);
-        if (Feature("reset_upgrades", "is_free")) {
+        if (gResetUpgradesFree) {
             resetUpgrades();
             if (HUDWindow* top = mHud->topWindow())
                 top->refresh();

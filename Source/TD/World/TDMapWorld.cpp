@@ -34,16 +34,6 @@ namespace {
 // The unit kind a carrier lets out when it dies.
 constexpr int kCargoId = 11;
 
-// A "low_..." dialog switch of the feature table, read once per process.
-bool DialogFeature(int& cached, const char* feature)
-{
-    if (cached < 0)
-        cached = FeatureConfig::instance()->getBool(feature, "is_active") ? 1 : 0;
-    return cached == 1;
-}
-
-int gLowLifeDialog = -1;
-
 } // namespace
 
 TDPoint* TDMap::goalPoint() const
@@ -206,7 +196,7 @@ void TDMap::onMobReachedGoal(TDMob* mob)
         mHud->setManaText();
     if (mHealth > 0.0f)
         return;
-    if (gInAppPurchases && DialogFeature(gLowLifeDialog, "low_life_dialog")) {
+    if (gInAppPurchases && FeatureConfig::instance()->activeFeatures().lowLifeDialog) {
         mSpeed = 0.0f;
         updateSpeedButtons();
         showHealthOffer(purchase::PurchaseSystem::Instance()->findProduct(L"buy_health"));

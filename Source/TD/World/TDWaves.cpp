@@ -253,9 +253,7 @@ void TDWaves::dropGem(const TDMob& mob)
 {
     if (!mMap)
         return;
-    if (mGemDrops < 0)
-        mGemDrops = FeatureConfig::instance()->getBool("premium_points_on_mob_dead", "is_active") ? 1 : 0;
-    if (mGemDrops == 0)
+    if (!FeatureConfig::instance()->activeFeatures().premiumPointsOnMobDead)
         return;
     const UnitPrototype* prototype = mMap->prototypes() ? mob.getPrototype(*mMap->prototypes()) : nullptr;
     const int chance = prototype ? prototype->dropChance : 0;

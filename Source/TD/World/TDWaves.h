@@ -126,5 +126,4 @@ private:
     // Pays the wave's wipe award when every entry of it is killed.
     void payWipeAward(TDWaveProto& wave);
     void dropGem(const TDMob& mob);
-    int mGemDrops = -1; // "premium_points_on_mob_dead", read on first use
 };

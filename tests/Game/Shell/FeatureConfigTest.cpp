@@ -9,6 +9,20 @@
 #include <string>
 #include <tinyxml2.h>
 
+// What the switches are made from, asked by name as only the configuration asks.
+struct FeatureQueries {
+    static bool getBool(const FeatureConfig& c, const char* f, const char* a) { return c.getBool(f, a); }
+    static float getFloat(const FeatureConfig& c, const char* f, const char* a) { return c.getFloat(f, a); }
+    static std::string getString(const FeatureConfig& c, const char* f, const char* a)
+    {
+        return c.getString(f, a);
+    }
+    static const tinyxml2::XMLElement* findFeature(const FeatureConfig& c, const char* name)
+    {
+        return c.findFeature(name);
+    }
+};
+
 namespace {
 
 std::string Config(const std::string& features)
@@ -96,12 +110,12 @@ TEST(FeatureConfig, QueriesByNameAndAttribute)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.feature) + "/" + c.attribute);
-        EXPECT_EQ(config.getBool(c.feature, c.attribute), c.b);
-        EXPECT_FLOAT_EQ(config.getFloat(c.feature, c.attribute), c.f);
-        EXPECT_EQ(config.getString(c.feature, c.attribute), c.s);
+        EXPECT_EQ(FeatureQueries::getBool(config, c.feature, c.attribute), c.b);
+        EXPECT_FLOAT_EQ(FeatureQueries::getFloat(config, c.feature, c.attribute), c.f);
+        EXPECT_EQ(FeatureQueries::getString(config, c.feature, c.attribute), c.s);
     }
-    EXPECT_NE(config.findFeature("a"), nullptr);
-    EXPECT_EQ(config.findFeature("zz"), nullptr);
+    EXPECT_NE(FeatureQueries::findFeature(config, "a"), nullptr);
+    EXPECT_EQ(FeatureQueries::findFeature(config, "zz"), nullptr);
 }
 
 TEST(FeatureConfig, FilesThatDoNotLoadAnswerEmptyValues)
@@ -112,8 +126,8 @@ TEST(FeatureConfig, FilesThatDoNotLoadAnswerEmptyValues)
         FeatureConfig config;
         config.parse(text);
         EXPECT_EQ(config.isLoaded(), std::string(text) == "<config/>") << text;
-        EXPECT_FALSE(config.getBool("a", "is_active")) << text;
-        EXPECT_EQ(config.findFeature("a"), nullptr) << text;
+        EXPECT_FALSE(FeatureQueries::getBool(config, "a", "is_active")) << text;
+        EXPECT_EQ(FeatureQueries::findFeature(config, "a"), nullptr) << text;
     }
 }
 
@@ -190,6 +204,41 @@ TEST(FeatureConfig, StartUpSettings)
     EXPECT_TRUE(all.singleProfile);
     EXPECT_TRUE(all.spellReload);
     EXPECT_TRUE(all.wideScreen);
+    ResetFeatureFlags();
+}
+
+TEST(FeatureConfig, PlaySwitchesFollowEachParseAndStartUpSettingsApplyFlags)
+{
+    ResetFeatureFlags();
+    FeatureConfig config;
+    config.parse(Config(R"(
+        <feature name="boost_shop_premium_mode" is_active="true"/>
+        <feature name="low_life_dialog" is_active="true"/>
+        <feature name="low_premium_points_dialog" is_active="true"/>
+        <feature name="premium_points_on_level_complete" is_active="true"/>
+        <feature name="premium_points_on_mob_dead" is_active="true"/>
+        <feature name="shadow_mob_air" is_active="true"/>
+        <feature name="shadow_mob_ground" is_active="true"/>
+        <feature name="tapjoy" is_active="true"/>
+        <feature name="tower_fire_particles_direction" is_active="true"/>
+        <feature name="copyrights" is_active="true" string_key="notice"/>
+        <feature name="in_app_purchases" is_active="false"/>)"));
+    const FeatureSet& on = config.activeFeatures();
+    EXPECT_TRUE(on.boostShopPremiumMode && on.lowLifeDialog && on.lowPremiumPointsDialog &&
+                on.premiumPointsOnLevelComplete && on.premiumPointsOnMobDead && on.shadowMobAir &&
+                on.shadowMobGround && on.tapjoy && on.towerFireParticlesDirection);
+    EXPECT_EQ(on.copyrightsStringKey, "notice");
+    // A start-up setting changes only when the settings are applied, not by a parse.
+    EXPECT_TRUE(gInAppPurchases);
+    config.applyFlags();
+    EXPECT_FALSE(gInAppPurchases);
+
+    config.parse(Config(""));
+    const FeatureSet& off = config.activeFeatures();
+    EXPECT_FALSE(off.boostShopPremiumMode || off.lowLifeDialog || off.lowPremiumPointsDialog ||
+                 off.premiumPointsOnLevelComplete || off.premiumPointsOnMobDead || off.shadowMobAir ||
+                 off.shadowMobGround || off.tapjoy || off.towerFireParticlesDirection);
+    EXPECT_EQ(off.copyrightsStringKey, "");
     ResetFeatureFlags();
 }
 

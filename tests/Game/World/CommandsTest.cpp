@@ -11,6 +11,7 @@
 #include "Source/TD/Purchase/PurchaseSystem.h"
 #include "Source/TD/Purchase/TestStore.h"
 #include "Source/TD/Screens/HUDUnlockMessage.h"
+#include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
@@ -20,6 +21,7 @@
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
+#include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/LevelArt.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
@@ -378,6 +380,41 @@ TEST(Commands, TheLastLifeLostOffersHealthInAWindow)
         EXPECT_EQ(map->screen(), ScreenId::LevelLost) << "declined: the level is lost";
         h.StepSeconds(0.5f);
         h.Screenshot("declined");
+    });
+}
+
+// The switches of play answer as the configuration was last read, not as it was when
+// first asked: a reread turns the gem drops and the buy-health offer on and off.
+TEST(Commands, PlaySwitchesFollowTheConfigurationAsLastRead)
+{
+    RunGame("Commands.PlaySwitchesFollowTheConfiguration", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOne(h);
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60 * 30));
+        const int kind = map->waves()->mobs.front()->mPrototypeId;
+        const auto unit = [&] {
+            auto* mob = new TDMob;
+            mob->mPrototypeId = kind;
+            map->waves()->adopt(mob);
+            return mob;
+        };
+
+        map->setDropChanceOverride(1.0f); // every killed unit drops a gem while drops are on
+        for (const bool on : {true, false, true}) {
+            FeatureConfig::instance()->parse(ConfigWith("premium_points_on_mob_dead", on));
+            const size_t drops = map->specials().size();
+            unit()->mActive = 0; // killed
+            map->waves()->tick(0.0f);
+            EXPECT_EQ(map->specials().size(), drops + (on ? 1u : 0u)) << "gem drops " << on;
+        }
+        for (const bool on : {true, false}) {
+            FeatureConfig::instance()->parse(ConfigWith("low_life_dialog", on));
+            map->hud()->clearWindows();
+            LevelAccess::setScreen(*map, ScreenId::Playing);
+            LevelAccess::health(*map) = 0.01f;
+            map->onMobReachedGoal(unit());
+            EXPECT_EQ(map->screen(), on ? ScreenId::BuyHealth : ScreenId::LevelLost) << "low life " << on;
+        }
     });
 }
 
