@@ -1,6 +1,7 @@
 #include "Core/Render/FrameDamage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,17 +68,23 @@ u64 FrameDamage::Hash(u64 seed, const void* bytes, size_t count)
 {
     const auto* p = static_cast<const unsigned char*>(bytes);
     u64 h = Mix(seed, count);
-    // Long runs (a draw's vertices) go through four independent chains, so that the
-    // multiplies of one word do not wait on those of the word before.
+    // Long runs (a draw's vertices) go through eight independent chains, so that the
+    // multiply of one word does not wait on that of the word before, and each word takes
+    // one multiply. A step is one to one in both the lane and the word, so that a change
+    // of any one word reaches the result; the lanes are fully mixed once at the end.
     if (count >= 64) {
-        u64 lane[4] = {h, h ^ 0x94D049BB133111EBull, h ^ 0xD6E8FEB86659FD93ull, h ^ 0xA0761D6478BD642Full};
-        for (; count >= 32; p += 32, count -= 32) {
-            u64 words[4];
+        constexpr u64 kOdd = 0x9E3779B97F4A7C15ull;
+        u64 lane[8];
+        for (int i = 0; i < 8; ++i)
+            lane[i] = Mix(h, u64(i));
+        for (; count >= 64; p += 64, count -= 64) {
+            u64 words[8];
             std::memcpy(words, p, sizeof words);
-            for (int i = 0; i < 4; ++i)
-                lane[i] = Mix(lane[i], words[i]);
+            for (int i = 0; i < 8; ++i)
+                lane[i] = std::rotl(lane[i] ^ words[i], 29) * kOdd;
         }
-        h = Mix(Mix(Mix(lane[0], lane[1]), lane[2]), lane[3]);
+        for (int i = 0; i < 8; ++i)
+            h = Mix(h, lane[i]);
     }
     for (; count >= 8; p += 8, count -= 8) {
         u64 word;

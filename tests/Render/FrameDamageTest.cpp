@@ -2,7 +2,9 @@
 // they were and are, and when the frame must be drawn whole.
 #include "Core/Render/FrameDamage.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <vector>
 
@@ -233,5 +235,16 @@ TEST(FrameDamage, AHashChangesWithEveryByteOfTheRun)
             EXPECT_NE(original, FrameDamage::Hash(5, bytes.data(), length)) << length << " " << at;
             bytes[at] ^= 0x40;
         }
+    }
+    // The same quads drawn in another order blend to another picture: two words of a
+    // lane swapped, and two lanes' words swapped, change the hash.
+    std::vector<unsigned char> bytes(256);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+    const u64 original = FrameDamage::Hash(5, bytes.data(), bytes.size());
+    for (auto [a, b] : {std::pair<size_t, size_t>{0, 64}, {8, 200}, {0, 8}, {64, 120}}) {
+        std::swap_ranges(bytes.begin() + a, bytes.begin() + a + 8, bytes.begin() + b);
+        EXPECT_NE(original, FrameDamage::Hash(5, bytes.data(), bytes.size())) << a << " " << b;
+        std::swap_ranges(bytes.begin() + a, bytes.begin() + a + 8, bytes.begin() + b);
     }
 }
