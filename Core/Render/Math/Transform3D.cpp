@@ -2,6 +2,7 @@
 #include "Core/Render/VertexFormat.h"
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace math {
 
@@ -185,9 +186,7 @@ GEResultEnum Transform3D::TransformVertices(void* vertices, const render::Vertex
     const u32 components = format.position.components;
     if (components < 2)
         return GE_FAIL;
-    // A 2-component position is taken at z = 0 and keeps no z.
-    const size_t bytes = (components >= 3 ? 3 : 2) * sizeof(float);
-    u8* v = static_cast<u8*>(vertices) + format.position.offset;
+    u8* first = static_cast<u8*>(vertices) + format.position.offset;
     // The form is chosen once for all the vertices (as TransformPoint chooses it for one):
     // a frame's particles are tens of thousands of them.
     const bool byMatrix = matrixMode || rotated;
@@ -196,37 +195,46 @@ GEResultEnum Transform3D::TransformVertices(void* vertices, const render::Vertex
     const bool addPre = !byMatrix && !Negligible(pre), addPost = !byMatrix && !Negligible(post);
     const bool byScale = !byMatrix && scaled;
     const auto& m = matrix.m;
-    for (u32 i = 0; i < count; ++i, v += format.stride) {
-        float xyz[3] = {0.0f, 0.0f, 0.0f};
-        std::memcpy(xyz, v, bytes);
-        Point3 p{xyz[0], xyz[1], xyz[2]};
-        if (byMatrix) {
-            const Point3 q = p;
-            p.x = q.x * m[0][0] + q.y * m[1][0] + q.z * m[2][0] + m[3][0];
-            p.y = q.x * m[0][1] + q.y * m[1][1] + q.z * m[2][1] + m[3][1];
-            p.z = q.x * m[0][2] + q.y * m[1][2] + q.z * m[2][2] + m[3][2];
-        } else {
-            if (addPre) {
-                p.x += pre.x;
-                p.y += pre.y;
-                p.z += pre.z;
+    // A 2-component position is taken at z = 0 and keeps no z.
+    auto each = [&](auto withZ) {
+        constexpr size_t bytes = (decltype(withZ)::value ? 3 : 2) * sizeof(float);
+        u8* v = first;
+        for (u32 i = 0; i < count; ++i, v += format.stride) {
+            float xyz[3] = {0.0f, 0.0f, 0.0f};
+            std::memcpy(xyz, v, bytes);
+            Point3 p{xyz[0], xyz[1], xyz[2]};
+            if (byMatrix) {
+                const Point3 q = p;
+                p.x = q.x * m[0][0] + q.y * m[1][0] + q.z * m[2][0] + m[3][0];
+                p.y = q.x * m[0][1] + q.y * m[1][1] + q.z * m[2][1] + m[3][1];
+                p.z = q.x * m[0][2] + q.y * m[1][2] + q.z * m[2][2] + m[3][2];
+            } else {
+                if (addPre) {
+                    p.x += pre.x;
+                    p.y += pre.y;
+                    p.z += pre.z;
+                }
+                if (byScale) {
+                    p.x *= scale.x;
+                    p.y *= scale.y;
+                    p.z *= scale.z;
+                }
+                if (addPost) {
+                    p.x += post.x;
+                    p.y += post.y;
+                    p.z += post.z;
+                }
             }
-            if (byScale) {
-                p.x *= scale.x;
-                p.y *= scale.y;
-                p.z *= scale.z;
-            }
-            if (addPost) {
-                p.x += post.x;
-                p.y += post.y;
-                p.z += post.z;
-            }
+            xyz[0] = p.x;
+            xyz[1] = p.y;
+            xyz[2] = p.z;
+            std::memcpy(v, xyz, bytes);
         }
-        xyz[0] = p.x;
-        xyz[1] = p.y;
-        xyz[2] = p.z;
-        std::memcpy(v, xyz, bytes);
-    }
+    };
+    if (components >= 3)
+        each(std::true_type{});
+    else
+        each(std::false_type{});
     return GE_OK;
 }
 
