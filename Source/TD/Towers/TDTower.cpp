@@ -147,9 +147,15 @@ void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
     if (!map || !map->waves() || !tier)
         return;
     const float reach = effectiveRadius() + margin;
+    // The distance is never below either offset (but for rounding, which the margin
+    // covers): a unit that far off along one axis is out of reach without its square
+    // root, which every tower would otherwise take of every unit.
+    const float box = reach * 1.001f;
     for (TDMob* unit : map->waves()->mobs) {
         if (!unit || unit->mHideTimer > 0.0f || unit->mState == TDMob::Dying ||
             unit->mState == TDMob::FadingOut)
+            continue;
+        if (!(std::fabs(unit->mX - x) < box && std::fabs(unit->mY - y) < box))
             continue;
         if (!(Distance(x, y, unit->mX, unit->mY) < reach))
             continue;
