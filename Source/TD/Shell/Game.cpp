@@ -298,14 +298,20 @@ void Game::drawSide(render::Graphics& g, render::Image* image, float x, float y,
 GEResultEnum Game::Draw(render::Graphics& g)
 {
     const ScreenId screen = screenId();
-    if (screen != ScreenId::EpisodeSelect && screen != ScreenId::LevelSelect &&
-        screen != ScreenId::UpgradeShop && screen != ScreenId::ModalMessage)
+    // A picture taller than the design is drawn through a target of the design's size,
+    // which cuts off the panels the HUD draws beside its other framed screens: they are
+    // drawn here then.
+    const bool listed = screen == ScreenId::EpisodeSelect || screen == ScreenId::LevelSelect ||
+                        screen == ScreenId::UpgradeShop || screen == ScreenId::ModalMessage;
+    if (!listed && !(target && sideBars && ScreenRowOf(screen).sidePanels))
         return GE_OK;
     if (!sideBars)
         return GameApplication::Draw(g);
     if (!mLeftSide || mLeftSide->GetHeight() <= 0)
         return GE_OK;
-    const float scale = virtualRect.height / static_cast<float>(mLeftSide->GetHeight());
+    // Scaled to the bar's height rather than the design's: beside a picture drawn
+    // through a target the bars are the client's pixels, as tall as the client.
+    const float scale = bars[0].height / static_cast<float>(mLeftSide->GetHeight());
     drawSide(g, mLeftSide, bars[0].x + bars[0].width, bars[0].y, 1, scale);
     drawSide(g, mRightSide, bars[1].x, bars[1].y, 0, scale);
     return GE_OK;

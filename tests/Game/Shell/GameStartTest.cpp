@@ -35,6 +35,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -154,6 +155,50 @@ TEST(GameStart, WindowModeComesFromTheProfile)
             EXPECT_EQ(Count(h.LogHtml(), std::string("Screen mode from the profile: ") +
                                              (c.windowed ? "window" : "full screen")),
                       1);
+        });
+    }
+}
+
+// On a full screen taller than the design's 768 rows the side panels still reach from
+// the top of their bars to the bottom: beside the episodes, which the game frames, and
+// beside the gem shop, which the HUD frames.
+TEST(GameStart, TheSidePanelsFillTheBarsOfATallFullScreen)
+{
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{2560, 1440}}) {
+        GameSetup setup;
+        setup.windowed = false;
+        setup.displayWidth = width;
+        setup.displayHeight = height;
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        RunGame("GameStart.SidePanels" + size, setup, [width, height](GameHarness& h) {
+            ASSERT_EQ(h.Start(), GE_OK);
+            ASSERT_TRUE(click::ThroughSplash(h));
+            HUD* hud = h.game()->mGameWindow->mMap->hud();
+            const auto expectFramed = [&](const std::string& shot) {
+                h.Step(2);
+                h.Screenshot(shot);
+                std::vector<std::uint32_t> argb;
+                int w = 0, rows = 0;
+                ASSERT_TRUE(h.ReadPixels(argb, w, rows));
+                ASSERT_EQ(w, width);
+                ASSERT_EQ(rows, height);
+                const int bar = (width - 1024 * height / 768) / 2;
+                for (const int y : {8, height / 2, height - 8})
+                    for (const int x : {bar / 2, width - 1 - bar / 2})
+                        EXPECT_NE(
+                            argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] &
+                                0xFFFFFFu,
+                            0u)
+                            << shot << ": black in a bar at " << x << "," << y;
+            };
+            hud->popWindow();
+            hud->showEpisodeSelect();
+            ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 5; }, 60));
+            expectFramed("episodes");
+            hud->popWindow();
+            hud->showGemShop(L"episodes");
+            ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 18; }, 60));
+            expectFramed("gem-shop");
         });
     }
 }
