@@ -6,6 +6,9 @@
 // where the picture is scaled. Each frame is timed in three pieces, from the game's own
 // record of its frame steps: the update, the recording of the drawing, and the replay
 // (with a glFinish after it, so that the rasteriser's work counts in its own frame).
+// The CPU time of all the process's threads from one frame's end to the next's is kept
+// beside them: the rasteriser's threads wait for a core on a busy machine, and their
+// CPU time is the frame's cost that does not depend on what else runs.
 // Each display size plays in a child process of its own (the game is a process-wide
 // singleton). Writes, per level, p50 and p99 of each piece and of the whole frame.
 //
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,21 +157,29 @@ bool BuildEverySpot(TDMap* map, std::string& error)
 struct Row {
     std::string size, mode, level, result;
     size_t frames = 0;
-    std::vector<double> update, record, replay, frame;
+    std::vector<double> update, record, replay, frame, cpu;
 };
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::string Json(const Row& r)
 {
-    char text[1024];
+    char text[1280];
     std::snprintf(
         text, sizeof text,
         "{\"size\": \"%s\", \"mode\": \"%s\", \"level\": \"%s\", \"result\": \"%s\", \"frames\": %zu, "
         "\"update_p50\": %.3f, \"update_p99\": %.3f, \"record_p50\": %.3f, \"record_p99\": %.3f, "
-        "\"replay_p50\": %.3f, \"replay_p99\": %.3f, \"frame_p50\": %.3f, \"frame_p99\": %.3f}",
+        "\"replay_p50\": %.3f, \"replay_p99\": %.3f, \"frame_p50\": %.3f, \"frame_p99\": %.3f, "
+        "\"cpu_p50\": %.3f, \"cpu_p99\": %.3f}",
         r.size.c_str(), r.mode.c_str(), r.level.c_str(), r.result.c_str(), r.frames,
         Percentile(r.update, 0.5), Percentile(r.update, 0.99), Percentile(r.record, 0.5),
         Percentile(r.record, 0.99), Percentile(r.replay, 0.5), Percentile(r.replay, 0.99),
-        Percentile(r.frame, 0.5), Percentile(r.frame, 0.99));
+        Percentile(r.frame, 0.5), Percentile(r.frame, 0.99), Percentile(r.cpu, 0.5), Percentile(r.cpu, 0.99));
     return text;
 }
 
@@ -214,6 +226,7 @@ bool PlaySize(const Size& size, const Options& o, std::FILE* out, std::string& e
             row.mode = mode == "built" ? "all spots built" : "scripted player";
             row.level = std::to_string(e + 1) + "-" + std::to_string(l + 1);
             // Every frame of play, those the player's clicks step included.
+            double cpuBefore = ProcessCpuSeconds();
             h.afterFrame = [&] {
                 const auto& steps = game->lastFrameSteps;
                 const auto started = std::chrono::steady_clock::now();
@@ -224,6 +237,9 @@ bool PlaySize(const Size& size, const Options& o, std::FILE* out, std::string& e
                 row.record.push_back(steps.record * 1e3);
                 row.replay.push_back((steps.replay + finished) * 1e3);
                 row.frame.push_back((steps.update + steps.record + steps.replay + finished) * 1e3);
+                const double cpu = ProcessCpuSeconds();
+                row.cpu.push_back((cpu - cpuBefore) * 1e3);
+                cpuBefore = cpu;
             };
             campaign::LevelPlayer player(h);
             campaign::PlayOn(h, mode == "scripted" ? &player : nullptr);

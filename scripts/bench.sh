@@ -238,15 +238,17 @@ def real_levels(folder, side):
     except (ValueError, KeyError) as e:
         print(f"real_levels{tag}: unreadable results: {e}")
         return
-    print(f"real_levels{tag}  (load {load_of(folder, 'real_levels')}); ms, p50 / p99 over each level's frames")
+    print(f"real_levels{tag}  (load {load_of(folder, 'real_levels')}); ms, p50 / p99 over each level's frames;"
+          " CPU: all threads' CPU time per frame, which depends less on the machine's load")
     print(f"    {'level':5} {'display':22} {'player':16} {'frames':>6} {'update':>13} {'recording':>13}"
-          f" {'replay':>13} {'frame':>13}  goal")
+          f" {'replay':>13} {'frame':>13} {'CPU':>13}  goal")
     missed = 0
     for r in rows:
         limit = real_levels_goals.get(r["mode"])
         met = limit is not None and r["frame_p99"] < limit
         missed += not met
-        cells = " ".join(f"{r[k + '_p50']:6.2f}/{r[k + '_p99']:6.2f}" for k in ("update", "record", "replay", "frame"))
+        cells = " ".join(f"{r[k + '_p50']:6.2f}/{r[k + '_p99']:6.2f}" if k + "_p50" in r else f"{'-':>13}"
+                         for k in ("update", "record", "replay", "frame", "cpu"))
         print(f"    {r['level']:5} {r['size']:22} {r['mode']:16} {r['frames']:6} {cells}"
               f"  {'met' if met else 'NOT met'}: p99 < {limit} ms ({r['result']})")
     print(f"    {len(rows) - missed} of {len(rows)} levels meet their goal")
