@@ -852,6 +852,38 @@ def level_route(episode, level):
     return curves
 
 
+def level_entries(episode, level):
+    """The first curve from each spawn point of the level (see level_route)."""
+    points, links = world_levels._layout(world_levels.SHAPES[level], mirrored=episode % 2 == 1)
+    spawns = {p[0] for p in points if p[3].get("spawn")}
+    curves = level_route(episode, level)
+    return [curve for (sid, _eid, _ax, _ay), curve in zip(links, curves) if sid in spawns]
+
+
+def entry_marks(entries, colour):
+    """Chevrons painted on the road where the units come in, pointing the way they
+    walk: the player sees where the first wave will come from before it comes."""
+    w, h = 1024, 768
+    layer = Image.new("RGBA", (w * 2, h * 2), (0, 0, 0, 0))
+    d = ImageDraw.Draw(layer)
+    for curve in entries:
+        walked, k = 0.0, 1
+        for distance in (34, 64, 94):
+            while k < len(curve) - 1 and walked < distance:
+                walked += math.hypot(curve[k][0] - curve[k - 1][0], curve[k][1] - curve[k - 1][1])
+                k += 1
+            (x0, y0), (x1, y1) = curve[k - 1], curve[k]
+            length = math.hypot(x1 - x0, y1 - y0) or 1.0
+            ux, uy = (x1 - x0) / length, (y1 - y0) / length
+            # A chevron drawn at twice the size: its tip ahead, its arms back and out.
+            cx, cy = x1 * 2, y1 * 2
+            tip = (cx + ux * 16, cy + uy * 16)
+            arms = [(cx - ux * 10 + uy * 24 * s, cy - uy * 10 - ux * 24 * s) for s in (1, -1)]
+            d.line([arms[0], tip, arms[1]], fill=(40, 24, 16, 200), width=16, joint="curve")
+            d.line([arms[0], tip, arms[1]], fill=colour, width=9, joint="curve")
+    return layer.resize((w, h), Image.LANCZOS)
+
+
 def level_spots(episode, level):
     points, links = world_levels._layout(world_levels.SHAPES[level], mirrored=episode % 2 == 1)
     return [(x, y) for x, y, _params in world_levels._spots(points, links, level)]
@@ -890,6 +922,11 @@ def road_layer(palette, curves, seed):
         sd.ellipse([x - r, y - r * 0.7, x + r, y + r * 0.7], fill=colour[:3] + (150,))
     road.alpha_composite(speckles)
     road.putalpha(outer)
+    return road
+
+
+def _marked(road, marks):
+    road.alpha_composite(marks)
     return road
 
 
@@ -1010,7 +1047,8 @@ def write_level_art(out_dir):
             LEVEL_PICTURES[(episode, level)] = _write_document(
                             os.path.join(maps, level_art_name(episode, level) + ".psd"), palette,
                             episode, samples, level_spots(episode, level),
-                            road_layer(palette, curves, 300 + 10 * episode + level),
+                            _marked(road_layer(palette, curves, 300 + 10 * episode + level),
+                                    entry_marks(level_entries(episode, level), PALETTE["gold"])),
                             100 * (level + 1) + episode)
 
 

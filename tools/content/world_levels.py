@@ -19,13 +19,33 @@ SCREEN_W, SCREEN_H = 1024, 768
 # ends on a point of another road joins it there. The last road ends at the goal.
 SHAPES = [
     [[(20, 384), (260, 384), (420, 220), (660, 220), (820, 520), (1004, 520)]],
-    [[(20, 120), (300, 140), (360, 420), (640, 600), (760, 300), (1004, 300)]],
-    [[(20, 200), (300, 250), (520, 384)],
+    [[(20, 210), (300, 170), (360, 420), (640, 600), (760, 300), (1004, 300)]],
+    [[(20, 210), (300, 250), (520, 384)],
      [(20, 600), (300, 540), (520, 384), (760, 384), (1004, 240)]],
-    [[(512, 20), (512, 200), (250, 300), (250, 560), (600, 640), (820, 420), (1004, 420)]],
-    [[(512, 748), (520, 520), (500, 260)],
+    [[(20, 210), (330, 190), (250, 330), (250, 560), (600, 640), (820, 420), (1004, 420)]],
+    [[(20, 630), (300, 600), (520, 470), (500, 260)],
      [(20, 384), (280, 384), (500, 260), (760, 160), (900, 420), (1004, 600)]],
 ]
+# Where a unit stands at its spawn point, around the point (x, y) at its feet: the
+# units enter the map in the player's sight, not under the HUD's bar and buttons.
+SPAWN_BOX = (-40, -80, 80, 90)
+
+
+def check_spawns_clear_of_hud():
+    dx, dy, w, h = SPAWN_BOX
+    for level, shape in enumerate(SHAPES):
+        for mirrored in (False, True):
+            x, y = shape_spawns(shape, mirrored)
+            for sx, sy in zip(x, y):
+                if not screens_hud.clear_of_hud(sx + dx, sy + dy, w, h, margin=0):
+                    raise ValueError("level %d: a spawn point at (%d, %d) lies under the HUD" % (level + 1, sx, sy))
+
+
+def shape_spawns(shape, mirrored):
+    """The x and the y of the spawn points of a shape."""
+    xs = [SCREEN_W - road[0][0] if mirrored else road[0][0] for road in shape]
+    return xs, [road[0][1] for road in shape]
+
 
 # The waves of every level, (episode, level) counted from 0. A wave is (groups, gap,
 # timeout, wipe award[, linked]); groups are (unit id, count, upgrade) walked in order,
@@ -106,6 +126,39 @@ def _distance_to_segment(px, py, ax, ay, bx, by):
     return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
 
+# The build menu's four towers stand this far right, left, below and above the spot
+# (artillery, cannon, darts, support), each answering a click this far from its centre.
+MENU_ITEM_OFFSET = 80
+MENU_ITEM_REACH = 24
+
+
+def menu_in_reach(x, y):
+    """True when every item of a spot's build menu lies on the screen, clear of the
+    HUD, which would take the click meant for it."""
+    r = MENU_ITEM_REACH
+    for dx, dy in ((MENU_ITEM_OFFSET, 0), (-MENU_ITEM_OFFSET, 0), (0, MENU_ITEM_OFFSET), (0, -MENU_ITEM_OFFSET)):
+        ix, iy = x + dx, y + dy
+        if not (r <= ix <= SCREEN_W - r and r <= iy <= SCREEN_H - r):
+            return False
+        if not screens_hud.clear_of_hud(ix - r, iy - r, 2 * r, 2 * r, margin=0):
+            return False
+    return True
+
+
+def _spot_fits(x, y, where, links, spots):
+    """True when a spot may stand at (x, y): on the screen, its picture (72 x 52) out of
+    the HUD's places (which would take its clicks) and of the title's, its build menu
+    in reach, beside the road but off it, and apart from the other spots."""
+    if not (60 <= x <= SCREEN_W - 60 and 60 <= y <= SCREEN_H - 60):
+        return False
+    if not screens_hud.clear_of_hud(x - 36, y - 26, 72, 52) or not screens_hud.clear_of_title(x - 36, y - 26, 72, 52):
+        return False
+    if not menu_in_reach(x, y):
+        return False
+    road = min(_distance_to_segment(x, y, *where[a], *where[b]) for a, b, _, _ in links)
+    return road >= 70 and all(math.hypot(x - sx, y - sy) >= 100 for sx, sy in spots)
+
+
 def _spots(points, links, level):
     """Build spots beside the road, inside the screen, clear of the road and each other."""
     where = {p[0]: (p[1], p[2]) for p in points}
@@ -114,29 +167,21 @@ def _spots(points, links, level):
         (x0, y0), (x1, y1) = where[sid], where[eid]
         length = math.hypot(x1 - x0, y1 - y0) or 1.0
         nx, ny = -(y1 - y0) / length, (x1 - x0) / length
-        for t in (0.3, 0.7):
+        for t in (0.3, 0.7, 0.5):
             for side in ((1, -1) if n % 2 == 0 else (-1, 1)):
-                x = x0 + (x1 - x0) * t + nx * 90 * side
-                y = y0 + (y1 - y0) * t + ny * 90 * side
-                # A spot under the level's title, which hides it at the start, moves
-                # along the road out of it where it can.
-                for shift in (0.0, -0.15, 0.15, -0.3, 0.3):
-                    sx, sy = x + (x1 - x0) * shift, y + (y1 - y0) * shift
-                    if screens_hud.clear_of_title(sx - 36, sy - 26, 72, 52):
-                        x, y = sx, sy
+                # A spot moves along the road, or away from it, out of the places
+                # where it may not stand: under the level's title (which hides it at
+                # the start) or where its build menu would reach under the HUD or off
+                # the screen.
+                for away, shift in ((90, 0.0), (90, -0.15), (90, 0.15), (90, -0.3), (90, 0.3), (125, 0.0),
+                                    (125, -0.15), (125, 0.15)):
+                    x = x0 + (x1 - x0) * (t + shift) + nx * away * side
+                    y = y0 + (y1 - y0) * (t + shift) + ny * away * side
+                    if _spot_fits(x, y, where, links, spots):
+                        spots.append((x, y))
                         break
                 else:
                     continue
-                if not (60 <= x <= SCREEN_W - 60 and 60 <= y <= SCREEN_H - 60):
-                    continue
-                # The spot's picture (72 x 52) stays out of the HUD's places, which
-                # would take its clicks.
-                if not screens_hud.clear_of_hud(x - 36, y - 26, 72, 52):
-                    continue
-                road = min(_distance_to_segment(x, y, *where[a], *where[b]) for a, b, _, _ in links)
-                if road < 70 or any(math.hypot(x - sx, y - sy) < 100 for sx, sy in spots):
-                    continue
-                spots.append((x, y))
                 break
     spots = spots[:8 + level // 2]
     out = []
@@ -154,11 +199,20 @@ def _spots(points, links, level):
     return out
 
 
+# Seconds before the first wave of every level after the first (on top of the waves'
+# own 3): time to read the new map and its road while the countdown runs, rather than
+# meet the first units under the level's title. The first level's tutorial holds it
+# still until its first tower stands.
+FIRST_WAVE_TIMEOUT = 14
+
+
 def _waves(episode, level, spawn_ids):
     """(spawn, timeout, award, linked, entries) per wave; entries (id, upgrade, x, y)."""
     waves = []
     for w, wave in enumerate(LEVEL_WAVES[(episode, level)]):
         groups, gap, timeout, award = wave[:4]
+        if w == 0 and (episode, level) != (0, 0):
+            timeout = max(timeout, FIRST_WAVE_TIMEOUT)
         linked = wave[4] if len(wave) > 4 else None
         entries = []
         for unit, count, upgrade in groups:
@@ -209,6 +263,7 @@ def level_path(out_dir, episode, level, extension="xml"):
 
 
 def generate(out_dir, tools_dir):
+    check_spawns_clear_of_hud()
     os.makedirs(os.path.join(out_dir, "td", "levels_normal"), exist_ok=True)
     for episode in range(world_sheets.EPISODES):
         for level in range(world_sheets.LEVELS_PER_EPISODE):

@@ -1,20 +1,26 @@
 // Every shipped level's art against the places the HUD draws over it: no decoration
 // (tree, rock, flowers) under the counter bar, a button, a spell place, the wave hint
 // or the tutorial's skip button, none over a build spot, and no build spot under the HUD either, where the
-// HUD would take the click meant for it, nor under the level's title, which hides it while it shows.
+// HUD would take the click meant for it, nor under the level's title, which hides it while it shows;
+// every item of a spot's build menu on the screen and clear of the HUD; and the units enter the map
+// in sight, not under the HUD.
 #include "Core/Render/Image.h"
 #include "Framework/Layer/ImageLayer.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/HUDLevelName.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Hud/TextFit.h"
 #include "Source/TD/Shell/LocalStrings.h"
+#include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/Tutorial/TutorialButton.h"
 #include "Source/TD/World/LevelArt.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDPoint.h"
+#include "Source/TD/World/UnlocksTable.h"
 #include "Source/TD/World/WaveHint.h"
 #include "tests/Game/World/FirstLevel.h"
 
@@ -145,6 +151,37 @@ TEST(ShippedLevels, DecorationsAndSpotsKeepClearOfTheHudAndEachOther)
                 for (const Place& spot : spots)
                     for (const Place& place : over)
                         EXPECT_FALSE(Overlap(spot, place)) << at << spot.name << " lies under " << place.name;
+                // The build menu with all four towers offered: each item where a click
+                // reaches it.
+                map->unlocks()->mTable[{episode, level}] = {10000, 20000, 30000, 40000};
+                for (TDSpot* spot : map->spotList()) {
+                    TDContextMenu menu(map);
+                    menu.setupBuild(spot);
+                    if (spot->mEntry)
+                        menu.setCenter(spot->mEntry->centerX(), spot->mEntry->centerY());
+                    EXPECT_EQ(menu.items.size(), 4u) << at;
+                    for (const TDContextMenuItem* item : menu.items) {
+                        float x = 0.0f, y = 0.0f;
+                        menu.itemCenter(*item, 1.0f, &x, &y);
+                        const std::string what = "the build menu's item " + std::to_string(item->command) +
+                                                 " at (" + std::to_string(static_cast<int>(x)) + ", " +
+                                                 std::to_string(static_cast<int>(y)) + ")";
+                        EXPECT_TRUE(x >= 0.0f && x < 1024.0f && y >= 0.0f && y < 768.0f) << at << what;
+                        const Place point{what, x, y, 1.0f, 1.0f};
+                        for (const Place& place : hud)
+                            EXPECT_FALSE(Overlap(point, place)) << at << what << " lies under " << place.name;
+                    }
+                }
+                // A unit at its spawn point: about as wide and as tall as the biggest
+                // walker, standing on the point.
+                for (TDPoint* point : map->points())
+                    if (point && point->isSpawn()) {
+                        const Place unit{"a unit at spawn point " + std::to_string(point->id),
+                                         point->x - 40.0f, point->y - 80.0f, 80.0f, 90.0f};
+                        for (const Place& place : hud)
+                            EXPECT_FALSE(Overlap(unit, place))
+                                << at << unit.name << " stands under " << place.name;
+                    }
             }
         EXPECT_EQ(levels, 10);
     });
