@@ -6,12 +6,16 @@
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
+#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
+#include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 
 #include <cfloat>
+#include <cmath>
+#include <utility>
 
 namespace campaign {
 
@@ -119,8 +123,8 @@ bool StartLevel(GameHarness& h, int episode, int level, const Shot& shot, std::s
     return true;
 }
 
-LevelPlayer::LevelPlayer(GameHarness& harness)
-    : h(harness), map(click::Level(harness)), cheapestPrice(FLT_MAX)
+LevelPlayer::LevelPlayer(GameHarness& harness, std::vector<int> buildOrder)
+    : h(harness), map(click::Level(harness)), order(std::move(buildOrder))
 {
 }
 
@@ -134,10 +138,11 @@ void LevelPlayer::act()
     if (map->screen() != ScreenId::Playing)
         return;
     std::vector<TDSpot*> spots = click::FreeSpots(map);
-    if (!spots.empty() && cheapest < 0)
+    if (!spots.empty() && prices.empty())
         readBuildMenu(spots.front());
-    if (!spots.empty() && cheapest > 0 && static_cast<float>(money()) >= cheapestPrice) {
-        if (click::Build(h, spots.front(), cheapest))
+    const int next = nextTower();
+    if (!spots.empty() && next > 0 && static_cast<float>(money()) >= prices[next]) {
+        if (click::Build(h, placeFor(next, spots), next))
             ++built;
         return;
     }
@@ -150,35 +155,80 @@ void LevelPlayer::act()
     }
 }
 
+int LevelPlayer::nextTower() const
+{
+    if (prices.empty())
+        return -1;
+    if (order.empty())
+        return cheapest;
+    const int id = order[static_cast<size_t>(built) % order.size()];
+    return prices.count(id) ? id : -1;
+}
+
+TDSpot* LevelPlayer::placeFor(int id, const std::vector<TDSpot*>& spots) const
+{
+    const UnitPrototype* kind = map->prototypes() ? map->prototypes()->find(id) : nullptr;
+    if (!kind || !kind->boostTower)
+        return spots.front();
+    TDSpot* best = spots.front();
+    int most = -1;
+    for (TDSpot* spot : spots) {
+        int reached = 0;
+        for (const TDTower* tower : map->towers())
+            reached += std::hypot(tower->x - spot->mEntry->centerX(), tower->y - spot->mEntry->centerY()) <
+                       kind->r * 0.5f;
+        if (reached > most) {
+            most = reached;
+            best = spot;
+        }
+    }
+    return best;
+}
+
 void LevelPlayer::readBuildMenu(TDSpot* spot)
 {
     if (!click::OpenSpot(h, spot))
         return;
-    cheapestPrice = FLT_MAX;
+    float lowest = FLT_MAX;
     for (const TDContextMenuItem* item : map->contextMenu()->items)
-        if (item->command > 0 && item->price < cheapestPrice) {
-            cheapestPrice = item->price;
-            cheapest = item->command;
+        if (item->command > 0) {
+            prices[item->command] = item->price;
+            if (item->price < lowest) {
+                lowest = item->price;
+                cheapest = item->command;
+            }
         }
     click::CloseMenu(h);
+}
+
+const TDContextMenuItem* LevelPlayer::choice(const TDTower* tower) const
+{
+    const TDContextMenuItem* first = nullptr;
+    for (const TDContextMenuItem* item : map->contextMenu()->items) {
+        if (item->kind != 1)
+            continue;
+        if (!first)
+            first = item;
+        const UnitPrototype* tier = tower->getPrototype(item->command);
+        if (!tier || tier->goldIncome == 0 || tier->boostTower)
+            return item;
+    }
+    return first;
 }
 
 void LevelPlayer::upgrade(TDTower* tower)
 {
     if (!click::OpenTower(h, tower))
         return;
-    const int command = click::MenuCommand(map, 1);
-    float price = FLT_MAX; // nothing left to buy
-    for (const TDContextMenuItem* item : map->contextMenu()->items)
-        if (item->command == command && item->kind == 1)
-            price = map->contextMenu()->shownPrice(*item);
-    if (command < 0 || static_cast<float>(money()) < price) {
+    const TDContextMenuItem* item = choice(tower);
+    const float price = item ? map->contextMenu()->shownPrice(*item) : FLT_MAX; // FLT_MAX: nothing left
+    const int command = item ? item->command : -1;
+    if (!item || static_cast<float>(money()) < price) {
         nextPrice[tower] = price;
         click::CloseMenu(h);
         return;
     }
-    click::CloseMenu(h);
-    if (click::TowerAction(h, tower, 1)) {
+    if (click::MenuItem(h, command)) {
         ++upgraded;
         nextPrice.erase(tower);
     } else {

@@ -1,15 +1,18 @@
 #pragma once
 // The campaign's scripted player, shared by the campaign test and the benchmark of the
 // shipped levels: the way through the menus with clicks only, as a person goes, and in
-// a level the cheapest tower the build menu offers on the free spot nearest the road
-// whenever the money reaches it, else the first upgrade whose price the money reaches.
+// a level the next tower of its build order (the cheapest the build menu offers when it
+// has none) on the free spot nearest the road whenever the money reaches it, else the
+// first upgrade whose price the money reaches.
 // The game objects are read only to decide where to click. Each way returns false, with
 // `error` saying where it stopped, when the game does not get there.
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class GameHarness;
+class TDContextMenuItem;
 class TDMap;
 class TDSpot;
 class TDTower;
@@ -43,10 +46,13 @@ bool OpenEpisode(GameHarness& h, int episode, const Shot& shot, std::string& err
 // and the tutorial's skip; `shot` sees the unlock message and the tutorial.
 bool StartLevel(GameHarness& h, int episode, int level, const Shot& shot, std::string& error);
 
-// The player of one level.
+// The player of one level. `order` lists the towers it builds in turn (empty: the
+// cheapest). A tower that boosts others goes among as many towers as it reaches; of two
+// alternative tiers the player takes the first that still fights, since a tier that
+// only earns gold would leave its place on the road empty.
 class LevelPlayer {
 public:
-    explicit LevelPlayer(GameHarness& h);
+    explicit LevelPlayer(GameHarness& h, std::vector<int> order = {});
 
     // One look at the level: a build or an upgrade when the money reaches.
     void act();
@@ -56,13 +62,17 @@ public:
 
 private:
     int money() const;
+    int nextTower() const;
+    TDSpot* placeFor(int id, const std::vector<TDSpot*>& spots) const;
     void readBuildMenu(TDSpot* spot);
+    const TDContextMenuItem* choice(const TDTower* tower) const;
     void upgrade(TDTower* tower);
 
     GameHarness& h;
     TDMap* map;
+    std::vector<int> order;
+    std::map<int, float> prices; // the build menu's towers and their prices
     int cheapest = -1;
-    float cheapestPrice;
     std::map<const TDTower*, float> nextPrice; // the price last seen, while short of it
 };
 

@@ -219,36 +219,52 @@ def _write_script(path):
         f.write("\n".join(lines) + "\n")
 
 
-# Items the unlock message can announce: the first tier of each tower family and the
-# spells. (tower family folder or spell look, id, text)
+# Items the unlock message can announce: the first tier of each tower family, the
+# spells, and each enemy kind whose trick a player must learn, told with what beats
+# it. (look, id, text); a look is a tower (family, tier), a spell ("spell", kind,
+# colour) or a unit ("unit", id).
 UNLOCK_TOWER_TEXTS = {
-    "artillery": "Artillery tower: slow shells that hit hard on the ground.",
-    "dart": "Dart tower: fast darts that reach flying enemies too.",
-    "cannon": "Cannon tower: a turret that turns and blasts groups.",
-    "support": "Support tower: makes the towers around it stronger.",
+    "artillery": "Artillery tower: lobs shells that crush whole groups on the ground, armour too.",
+    "dart": "Dart tower: quick darts that never miss. The only tower that hits flyers.",
+    "cannon": "Cannon tower: a turret whose blasts smash groups and armour on the ground.",
+    "support": "Support tower: the towers around it hit harder, reach further and see ghosts.",
 }
-UNLOCK_ITEMS = [(f.folder, f.id, UNLOCK_TOWER_TEXTS[f.folder]) for f in tower_families.FAMILIES] + [(("spell", kind, colour), pid, {
+UNLOCK_SPELL_TEXTS = {
     "fire": "Fire spell: burns the ground under the enemies.",
     "stun": "Stun spell: stops the enemies where they stand.",
     "acid": "Acid spell: a cloud that eats through armour.",
     "boost": "Boost spell: your towers strike harder for a while.",
     "ice": "Ice spell: freezes the road and slows everyone on it.",
-}[kind]) for _sid, pid, _gems, kind, colour in spells.SPELLS]
+}
+UNLOCK_ITEMS = [((f.folder, 0), f.id, UNLOCK_TOWER_TEXTS[f.folder]) for f in tower_families.FAMILIES] + [
+    (("spell", kind, colour), pid, UNLOCK_SPELL_TEXTS[kind]) for _sid, pid, _gems, kind, colour in spells.SPELLS
+] + [(("unit", uid), uid, text) for uid, text in [
+    (3, "Wyvern: flies over the road, where only dart towers reach it."),
+    (2, "Brute: armour shrugs off darts. Cannons and artillery break it. Costs 2 lives."),
+    (6, "Wagon: costs 2 lives, and three hatchlings jump out when it breaks: blast them."),
+    (4, "Shaman: calls imps out of the ground as it walks. Blasts catch it and its imps."),
+    (7, "Healer: mends the enemies near it. Click it: your towers then shoot it first."),
+    (8, "Ghost: unseen, it walks past your towers. Towers near a support tower see it."),
+    (10, "Dragon: a flying boss that shrugs off darts a little. Costs 5 lives. Boost your darts."),
+    (5, "Necromancer: raises the fallen as skeletons. Click it: your towers shoot it first."),
+    (9, "Drummer: the enemies near it run faster. Click it: your towers shoot it first."),
+    (30, "Gargoyle: a tough flyer that comes in flocks. Only darts reach it: upgrade them."),
+]]
 TEXTS += [("unlock_caption", "New!"), ("unlock_button", "OK")]
 TEXTS += [("unlock_%d" % item_id, text) for _look, item_id, text in UNLOCK_ITEMS]
 shell.add_texts(TEXTS[-(2 + len(UNLOCK_ITEMS)):])
 
 ICON_SIZE = 128
-MESSAGE_BOX = (252, 160, 520, 440)  # x, y, width, height
+# x, y, width, height: room for three lines of an item's text, which tells what an
+# enemy does and what beats it.
+MESSAGE_BOX = (192, 140, 640, 488)
 
 
-def _tower_icon(family):
-    """The first frame of the family's first tier, cropped to the tower and fitted into
-    the icon square."""
+def _fitted_icon(picture):
+    """A picture fitted into the icon square, centred."""
     from PIL import Image
-    import world_art
     from style import fitted
-    frame = fitted(world_art.tower_picture(family, 0), (ICON_SIZE - 8, ICON_SIZE - 8))
+    frame = fitted(picture, (ICON_SIZE - 8, ICON_SIZE - 8))
     icon = Image.new("RGBA", (ICON_SIZE, ICON_SIZE), (0, 0, 0, 0))
     icon.alpha_composite(frame, ((ICON_SIZE - frame.size[0]) // 2, (ICON_SIZE - frame.size[1]) // 2))
     return icon
@@ -261,11 +277,12 @@ def _spell_icon(kind, colour):
 
 
 def _write_message(folder):
+    import world_art
     x, y, w, h = MESSAGE_BOX
     back = Canvas(w, h)
     back.rounded_box((4, 4, w - 4, h - 4), radius=22, fill=PALETTE["panel"], shadow=True)
     back.rounded_box((24, 96, w - 24, 96 + ICON_SIZE + 24), radius=16, fill=PALETTE["panel_dark"], width=2)
-    back.rounded_box((24, 262, w - 24, 342), radius=12, fill=PALETTE["panel_dark"], outline=PALETTE["parchment_dark"],
+    back.rounded_box((24, 262, w - 24, 390), radius=12, fill=PALETTE["panel_dark"], outline=PALETTE["parchment_dark"],
                      width=2)
     button = Canvas(200, 56)
     button.rounded_box((3, 3, 197, 53), radius=14, fill=PALETTE["green"], shadow=True)
@@ -274,11 +291,16 @@ def _write_message(folder):
     layers = [("back", veiled(back, x, y), 0, 0)]
     icon_x, icon_y = x + (w - ICON_SIZE) // 2, y + 108
     for look, item_id, _text in UNLOCK_ITEMS:
-        picture = _spell_icon(look[1], look[2]) if isinstance(look, tuple) else _tower_icon(look)
+        if look[0] == "spell":
+            picture = _spell_icon(look[1], look[2])
+        elif look[0] == "unit":
+            picture = _fitted_icon(world_art.unit_frame(look[1], "walk", 0).result())
+        else:
+            picture = _fitted_icon(world_art.tower_picture(*look))
         layers.append(("icons/id%d" % item_id, picture, icon_x, icon_y))
     button_x, button_y = x + (w - 200) // 2, y + h - 74
     layers.append(("button/ok", button, button_x, button_y))
-    places = [("text/caption", x + 20, y + 6, w - 40, 84), ("text/message", x + 36, y + 268, w - 72, 68),
+    places = [("text/caption", x + 20, y + 6, w - 40, 84), ("text/message", x + 32, y + 268, w - 64, 116),
               ("text/button", button_x, button_y, 200, 56)]
     _write_with_places(folder, layers, places)
 

@@ -6,7 +6,7 @@ Enemy units ("td/units_sheet.csv"; a wave entry's `id`; `upgrade` 2 picks the
 tier row nested under the unit, where there is one):
     0  imp          small, quick; what a shaman summons
     1  grunt        the plain walker (tier 101 under it)
-    2  brute        slow, armoured against darts (tier 201 under it)
+    2  brute        slow, armoured against darts (tier 201 under it): blasts break it
     3  wyvern       flies (wyvern shadow)
     4  shaman       summons imps (unit 0) while it walks
     5  necromancer  raises dead units nearby as skeletons (unit 39)
@@ -27,8 +27,8 @@ the build menu, levelid 0) with its tiers nested under it:
     artillery 10000 (levelid 0), 10001 (1), 10002 (2), 10100 (3), 10200 (4)
     dart      20000 ...                  anti-air
     cannon    30000 ...                  rotating turret, 32 directions
-    support   40000 ...                  boosts towers around it; 40100 earns gold,
-                                         40200 reveals invisible units
+    support   40000 ...                  boosts towers around it and shows them
+                                         invisible units; 40100 earns gold instead
 Tiers 1 and 2 are the upgrade chain (`level` 2 and 3); tiers 3 and 4 are the two
 alternatives offered after tier 2 (`addons` of tier 2 lists them, `require` 2).
 Sprite descriptions "<family>_<levelid>" in "td/towers/<family>".
@@ -54,7 +54,7 @@ UNITS = [
     # id, name, folder, health, speed, reward, fps, extra columns
     (0, "imp", "t1units", 22, 62, 2, 12, {}),
     (1, "grunt", "t1units", 60, 42, 4, 10, {}),
-    (2, "brute", "t1units", 190, 28, 9, 8, {"resist2": "0,35"}),
+    (2, "brute", "t1units", 190, 28, 9, 8, {"resist1": "0,35"}),
     (3, "wyvern", "t1units", 75, 52, 7, 12, {"air": "1"}),
     (11, "hatchling", "t1units", 26, 56, 2, 12, {}),
     (4, "shaman", "t2units", 90, 34, 10, 10, {"summon": "1", "cooldown": "7", "ammoid": "0"}),
@@ -83,20 +83,25 @@ UNIT_STRENGTH = {2: 2, 4: 2, 5: 2, 6: 2, 10: 5, 30: 2}
 # The families and their ids come from the game's table; their stats are content.
 TOWER_STATS = {
     # family: ammo, air, rotating, stats of tiers 0..4: (strength, cooldown, r, cost)
+    # Shells land a second after they are lobbed, on the ground the target has walked
+    # on from, and hurt less away from the blast: a shell hits hard so that a group
+    # under it, armour and all, still falls.
     "artillery": (2003, "0", "0",
-                  [(14, 2.2, 300, 70), (22, 2.0, 320, 60), (34, 1.9, 340, 90), (60, 2.4, 360, 150),
-                   (40, 1.4, 330, 150)]),
-    # Darts are the cheapest tower and the only one early that reaches flying units:
-    # strong enough that a row of them, upgraded as the gold comes, holds every level.
+                  [(40, 2.0, 300, 70), (56, 1.9, 320, 60), (76, 1.8, 340, 90), (125, 2.2, 360, 150),
+                   (84, 1.3, 330, 150)]),
+    # Darts are the cheapest tower and the only one that reaches flying units; they
+    # never miss, but armour and numbers blunt them.
     "dart": (2001, "1", "0",
              [(20, 0.6, 320, 50), (28, 0.55, 340, 45), (38, 0.5, 360, 70), (48, 0.3, 360, 130),
               (80, 0.7, 420, 130)]),
+    # The cannon's ball bursts where its target stood: short reach, quick blasts that
+    # break armour and the groups around it.
     "cannon": (2002, "0", "1",
-               [(10, 1.2, 240, 60), (15, 1.1, 250, 55), (22, 1.0, 260, 80), (40, 1.1, 270, 140),
-                (28, 0.7, 260, 140)]),
+               [(26, 1.2, 260, 60), (34, 1.1, 270, 55), (46, 1.0, 280, 80), (76, 1.1, 290, 140),
+                (54, 0.7, 280, 140)]),
     "support": (2004, "0", "0",
-                [(-1, 1.0, 260, 90), (-1, 1.0, 300, 70), (-1, 1.0, 340, 90), (-1, 5.0, 300, 120),
-                 (-1, 1.0, 360, 120)]),
+                [(-1, 1.0, 300, 90), (-1, 1.0, 340, 70), (-1, 1.0, 380, 90), (-1, 5.0, 340, 120),
+                 (-1, 1.0, 400, 120)]),
 }
 # Speed of a family's shots (the tier's `speed`): the shell's rise, the dart's and the
 # ball's flight; -1 is an instant hit.
@@ -117,7 +122,7 @@ AMMO = [
     # id, type, name, strength, speed, r, cooldown, flags, types 1-4, onHit, looks
     (2001, 0, "arrow", 0, 520, 0, 0, "", "1000", "hit_arrow", {"img": "bullets/arrow.png"}),
     (2002, 0, "cannon_ball", 0, 380, 70, 0, "splash", "0100", "hit_cannon", {"img": "bullets/ball.png"}),
-    (2003, 0, "shell", 0, 260, 90, 0, "", "0100", "hit_shell", {"psd": "tower3_1b"}),
+    (2003, 0, "shell", 0, 260, 140, 0, "", "0100", "hit_shell", {"psd": "tower3_1b"}),
     (2004, 0, "spark", 0, 600, 0, 0, "", "0010", "hit_spark", {"img": "bullets/spark.png"}),
     (3001, 2, "fire_rain", 12, 6, 110, 40, "firesplash splash", "0010", "spell_fire",
      {"onAmmo": "spell_fire", "psd": "spell_fire", "fps": 14}),
@@ -190,10 +195,15 @@ def tower_rows():
             if family == "support":
                 row["ammoid"] = 0
                 row["boostTower"] = "1" if levelid != 3 else "0"
-                row["speed"] = 15 + 5 * min(levelid, 2)
+                # The share of its strength and reach each tower near it gains: a support
+                # stands in a place a shooting tower could take, so it must pay for it.
+                row["speed"] = 40 + 10 * min(levelid, 2)
                 if levelid == 3:
                     row["goldIncome"] = 12
-                if levelid == 4:
+                # Every support tier but the gold earner shows hidden units to the
+                # towers near it: the support is the answer to shades from the level
+                # that brings both.
+                if levelid != 3:
                     row["showInvisible"] = "1"
             # Darts home in on their target: the arrow has no blast radius, so a straight
             # dart would strike only where the unit stood when it was loosed.
@@ -230,6 +240,21 @@ def setup_sheet(path):
         f.write("\n".join(lines) + "\n")
 
 
+# Enemy kinds the unlock message introduces, by the level (episode, level; from 0)
+# whose waves bring them first. Their ids stand in the table beside the towers and
+# spells (which, like the upgrades' targets, all have ids above 3000), so the message shows
+# each kind's card the first time it comes, before its first wave and before the
+# towers and spells of the level that answer it.
+ENEMY_INTRODUCTIONS = {
+    (0, 1): [3, 2],     # wyvern, brute
+    (0, 2): [6],        # wagon
+    (0, 3): [4, 8],     # shaman, shade (the support tower of this level shows it)
+    (0, 4): [7, 10],    # healer, dragon
+    (1, 0): [5, 9],     # necromancer, drummer
+    (1, 1): [30],       # gargoyle
+}
+
+
 def unlocked_ids():
     """Cumulative ids available at each (episode, level), in the order they open."""
     family = lambda base, tiers: [base + t for t in tiers]  # noqa: E731
@@ -242,11 +267,11 @@ def unlocked_ids():
     ]
     table = {}
     so_far = []
-    for level in range(LEVELS_PER_EPISODE):
-        so_far = so_far + opening[level]
-        table[(0, level)] = list(so_far)
-    for episode in range(1, EPISODES):
+    for episode in range(EPISODES):
         for level in range(LEVELS_PER_EPISODE):
+            so_far = so_far + ENEMY_INTRODUCTIONS.get((episode, level), [])
+            if episode == 0:
+                so_far = so_far + opening[level]
             table[(episode, level)] = list(so_far)
     return table
 

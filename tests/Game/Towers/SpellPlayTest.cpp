@@ -74,7 +74,7 @@ GameSetup EverySpellOnTheFirstLevel()
     GameSetup setup;
     // A player who has seen the tutorial: no step holds the waves or blocks the buttons.
     setup.profiles = "<Profiles currentProfile=\"P\"><Profile name=\"P\"><tutorial/></Profile></Profiles>";
-    setup.contentFiles["td/unlocks.csv"] = "0;0;10000,10001,10002,20000,3001,3002,3003,3004,3005\n";
+    setup.contentFiles["td/unlocks.csv"] = "0;0;10000,10001,10002,20000,40000,3001,3002,3003,3004,3005\n";
     setup.contentFiles["td/levels_normal/level_01_01.xml"] = FirstLevelWithLongerWaves();
     return setup;
 }
@@ -220,11 +220,12 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                 float health = 0.0f;
                 if (prototype->boostTower) {
                     // The boost has nothing to aim at: it needs a tower, and the fifth
-                    // button casts at once.
+                    // button casts at once. A support tower, which shoots nothing, leaves
+                    // the units untouched for the casts that follow.
                     EXPECT_EQ(button->index, 4);
                     const std::vector<TDSpot*> spots = click::FreeSpots(map);
                     ASSERT_FALSE(spots.empty());
-                    tower = click::Build(h, spots[0], 10000);
+                    tower = click::Build(h, spots[0], 40000);
                     ASSERT_NE(tower, nullptr);
                     click::At(h, button->x, button->y);
                 } else {

@@ -516,8 +516,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             // The unlock message comes first, one item per click on its button.
             int clicks = 0;
             while (map->screen() == ScreenId::UnlockMessage && clicks < 12) {
-                h.Click(512, 538);
-                h.Step(2);
+                ASSERT_TRUE(click::Button(h, L"ok"));
                 ++clicks;
             }
             EXPECT_EQ(map->screen(), ScreenId::Playing);

@@ -148,8 +148,10 @@ TEST(Level, EveryShippedLevelIsPlayable)
                 map->setLevel(level);
                 ASSERT_TRUE(map->startLevel()) << name;
                 // The first episode opens a tower or spell at every level; the second
-                // adds none, so its levels open on their title.
-                EXPECT_EQ(ToInt(map->screen()), episode == 0 ? 11 : 0) << name << ": unlock message or title";
+                // adds none, but its first two levels bring new enemy kinds, which the
+                // message introduces too; its other levels open on their title.
+                const bool announces = episode == 0 || level < 2;
+                EXPECT_EQ(ToInt(map->screen()), announces ? 11 : 0) << name << ": unlock message or title";
                 EXPECT_FALSE(map->waves()->protos.empty()) << name;
                 ExpectWalkable(*map, name);
                 EXPECT_EQ(log.Count(L"could not be opened"), 0) << name;
