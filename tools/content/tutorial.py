@@ -11,6 +11,7 @@ import os
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import quoteattr
 
+import drops
 import screens_hud
 import shell
 import spells
@@ -86,8 +87,12 @@ def _panel():
     return c
 
 
+ARROW_DOWN_SIZE = (56, 72)
+ARROW_LEFT_SIZE = (72, 56)
+
+
 def _arrow(down):
-    c = Canvas(56, 72)
+    c = Canvas(*ARROW_DOWN_SIZE)
     if down:
         points = [(18, 4), (38, 4), (38, 36), (52, 36), (28, 68), (4, 36), (18, 36)]
     else:
@@ -97,30 +102,41 @@ def _arrow(down):
 
 
 def _arrow_left():
-    c = Canvas(72, 56)
+    c = Canvas(*ARROW_LEFT_SIZE)
     c.polygon([(4, 28), (36, 4), (36, 18), (68, 18), (68, 38), (36, 38), (36, 52)], fill=PALETTE["gold"],
               shadow=True)
     return c
 
 
 # Where the crystal of the drop step lies: the game puts every crystal dropped under the
-# tutorial's override there.
+# tutorial's override there. The panel keeps clear of the crystal's picture, which
+# stands on its foot there, and a little room around it.
 DROP_PLACE = (200, 200)
+DROP_BOX = (DROP_PLACE[0] - drops.ANCHOR[0] - 8, DROP_PLACE[1] - drops.ANCHOR[1] - 8, drops.SIZE[0] + 16,
+            drops.SIZE[1] + 16)
 # The panel's places, by preference: the top of the map, its bottom, and its middle
 # (over the road the units walk) only when neither edge will do.
 PANEL_YS = (90, 520, 300)
 # How far around a spot its tower's menu reaches, with the prices over its items.
 MENU_REACH = 120
+# A build spot's picture, around the spot.
+SPOT_BOX = (-36, -26, 72, 52)
 
 
 def _overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
-def _step_layers(folder, target, spots):
-    """Pictures and the text place of one step's overlay, in screen coordinates. The
-    panel never covers what the step points at (with the tower menu around a spot, and
-    the arrow); at an edge of the map it covers as few build spots as it can."""
+def _spot_boxes(spots):
+    dx, dy, w, h = SPOT_BOX
+    return [(x + dx, y + dy, w, h) for x, y in spots]
+
+
+def _step_places(target, spots, keep_crystal=False):
+    """Where one step's overlay goes, in screen coordinates: [(picture, x, y, w, h)],
+    the picture "panel", "arrow_down", "arrow_up" or "arrow_left". The panel never
+    covers what the step points at (with the tower menu around a spot, and the arrow);
+    at an edge of the map it covers as few build spots as it can."""
     on_spot = target in ("spot", "spot-side")
     side = target == "spot-side"
     if on_spot:
@@ -128,38 +144,55 @@ def _step_layers(folder, target, spots):
     arrows, keep = [], []
     if side:
         # Right of the tower, its tip 40 units from the spot's centre.
-        arrows.append((folder + "/arrow", _arrow_left(), int(target[0]) + 40, int(target[1]) - 28))
+        arrows.append(("arrow_left", int(target[0]) + 40, int(target[1]) - 28) + ARROW_LEFT_SIZE)
     elif target is not None:
         tx, ty = int(target[0]), int(target[1])
         if ty - 40 - 72 >= 64:  # the arrow hangs above the target, pointing down
-            arrows.append((folder + "/arrow", _arrow(True), tx - 28, ty - 40 - 72))
+            arrows.append(("arrow_down", tx - 28, ty - 40 - 72) + ARROW_DOWN_SIZE)
         else:
-            arrows.append((folder + "/arrow", _arrow(False), tx - 28, ty + 40))
+            arrows.append(("arrow_up", tx - 28, ty + 40) + ARROW_DOWN_SIZE)
     if target is not None:
         reach = MENU_REACH if on_spot else 40
         keep.append((target[0] - reach, target[1] - reach, 2 * reach, 2 * reach))
-    if folder == "drop":
-        keep.append((DROP_PLACE[0] - 40, DROP_PLACE[1] - 40, 80, 80))
-    keep += [(x, y, picture.width, picture.height) for _name, picture, x, y in arrows]
+    if keep_crystal:
+        keep.append(DROP_BOX)
+    keep += [place[1:] for place in arrows]
     panel_x = (1024 - PANEL_W) // 2
-    spot_boxes = [(x - 36, y - 26, 72, 52) for x, y in spots]
+    spot_boxes = _spot_boxes(spots)
     choices = [(order == 2, sum(_overlap((panel_x, y, PANEL_W, PANEL_H), b) for b in spot_boxes), order, y)
                for order, y in enumerate(PANEL_YS)
                if not any(_overlap((panel_x, y, PANEL_W, PANEL_H), k) for k in keep)]
     if not choices:
-        raise ValueError("the %s step's panel has no place clear of what it points at" % folder)
-    panel_y = min(choices)[3]
-    layers = [(folder + "/panel", _panel(), panel_x, panel_y)] + arrows
-    places = [(folder + "/text", panel_x + 24, panel_y + 12, PANEL_W - 48, PANEL_H - 24)]
-    return layers, places
+        raise ValueError("a step's panel has no place clear of what it points at")
+    return [("panel", panel_x, min(choices)[3], PANEL_W, PANEL_H)] + arrows
+
+
+def _steps_places(spots):
+    """(folder, places) of every step on the first level with these build spots."""
+    return [(name, _step_places(target, spots, keep_crystal=name == "drop"))
+            for _id, name, _a, _c, _k, _t, target, _cmds, _done in STEPS]
+
+
+def hint_covers_a_spot(spots):
+    """True when a picture of a step's overlay would lie over one of these build spots
+    of the first level: a hint never hides a spot the player may build on, the one it
+    points at least."""
+    boxes = _spot_boxes(spots)
+    return any(_overlap(place[1:], box) for _name, places in _steps_places(spots) for place in places
+               for box in boxes)
 
 
 def _write_overlays(folder, spots):
+    if hint_covers_a_spot(spots):
+        raise ValueError("a tutorial hint covers a build spot of the first level")
+    pictures = {"panel": _panel, "arrow_down": lambda: _arrow(True), "arrow_up": lambda: _arrow(False),
+                "arrow_left": _arrow_left}
     layers, places = [], []
-    for _id, name, _a, _c, _k, _t, target, _cmds, _done in STEPS:
-        pictures, texts = _step_layers(name, target, spots)
-        layers += pictures
-        places += texts
+    for name, step in _steps_places(spots):
+        layers += [(name + ("/panel" if kind == "panel" else "/arrow"), pictures[kind](), x, y)
+                   for kind, x, y, _w, _h in step]
+        _kind, x, y, w, h = step[0]
+        places.append((name + "/text", x + 24, y + 12, w - 48, h - 24))
     _write_with_places(folder, layers, places)
 
 

@@ -886,7 +886,7 @@ def entry_marks(entries, colour):
 
 def level_spots(episode, level):
     points, links = world_levels._layout(world_levels.SHAPES[level], mirrored=episode % 2 == 1)
-    return [(x, y) for x, y, _params in world_levels._spots(points, links, level)]
+    return [(x, y) for x, y, _params in world_levels.spots_of(episode, level, points, links)]
 
 
 ROAD_HALF_WIDTH = 34  # wide enough for the largest walker and the side tracks

@@ -151,10 +151,11 @@ def menu_in_reach(x, y):
     return True
 
 
-def _spot_fits(x, y, where, links, spots):
+def _spot_fits(x, y, where, links, spots, hidden=None):
     """True when a spot may stand at (x, y): on the screen, its picture (72 x 52) out of
     the HUD's places (which would take its clicks) and of the title's, its build menu
-    in reach, beside the road but off it, and apart from the other spots."""
+    in reach, beside the road but off it, apart from the other spots, and not
+    `hidden(spots with it)`."""
     if not (60 <= x <= SCREEN_W - 60 and 60 <= y <= SCREEN_H - 60):
         return False
     if not screens_hud.clear_of_hud(x - 36, y - 26, 72, 52) or not screens_hud.clear_of_title(x - 36, y - 26, 72, 52):
@@ -162,34 +163,57 @@ def _spot_fits(x, y, where, links, spots):
     if not menu_in_reach(x, y):
         return False
     road = min(_distance_to_segment(x, y, *where[a], *where[b]) for a, b, _, _ in links)
-    return road >= 70 and all(math.hypot(x - sx, y - sy) >= 100 for sx, sy in spots)
+    if road < 70 or any(math.hypot(x - sx, y - sy) < 100 for sx, sy in spots):
+        return False
+    return not (hidden and hidden(spots + [(x, y)]))
 
 
-def _spots(points, links, level):
+# Where a level's spots are looked for, pass after pass: (places along each road, as a
+# share of its length; tries at each, as (distance from the road, shift along it)).
+# The first pass gives each road's spots near its middle; the second, for a level
+# still short of spots, looks nearer the roads' ends and further from them.
+SPOT_PASSES = [
+    ((0.3, 0.7, 0.5), ((90, 0.0), (90, -0.15), (90, 0.15), (90, -0.3), (90, 0.3), (125, 0.0), (125, -0.15),
+                       (125, 0.15))),
+    ((0.15, 0.85, 0.5), ((90, 0.0), (125, 0.0), (160, 0.0), (125, -0.1), (125, 0.1), (160, -0.1), (160, 0.1),
+                         (200, 0.0))),
+]
+
+
+def spot_count(level):
+    """How many build spots a level has: more as the levels grow."""
+    return 8 + level // 2
+
+
+def _spots(points, links, level, hidden=None):
     """Build spots beside the road, inside the screen, clear of the road and each other."""
     where = {p[0]: (p[1], p[2]) for p in points}
     spots = []
-    for n, (sid, eid, _ax, _ay) in enumerate(links):
-        (x0, y0), (x1, y1) = where[sid], where[eid]
-        length = math.hypot(x1 - x0, y1 - y0) or 1.0
-        nx, ny = -(y1 - y0) / length, (x1 - x0) / length
-        for t in (0.3, 0.7, 0.5):
-            for side in ((1, -1) if n % 2 == 0 else (-1, 1)):
-                # A spot moves along the road, or away from it, out of the places
-                # where it may not stand: under the level's title (which hides it at
-                # the start) or where its build menu would reach under the HUD or off
-                # the screen.
-                for away, shift in ((90, 0.0), (90, -0.15), (90, 0.15), (90, -0.3), (90, 0.3), (125, 0.0),
-                                    (125, -0.15), (125, 0.15)):
-                    x = x0 + (x1 - x0) * (t + shift) + nx * away * side
-                    y = y0 + (y1 - y0) * (t + shift) + ny * away * side
-                    if _spot_fits(x, y, where, links, spots):
-                        spots.append((x, y))
-                        break
-                else:
-                    continue
-                break
-    spots = spots[:8 + level // 2]
+    for places, tries in SPOT_PASSES:
+        if len(spots) >= spot_count(level):
+            break
+        for n, (sid, eid, _ax, _ay) in enumerate(links):
+            (x0, y0), (x1, y1) = where[sid], where[eid]
+            length = math.hypot(x1 - x0, y1 - y0) or 1.0
+            nx, ny = -(y1 - y0) / length, (x1 - x0) / length
+            for t in places:
+                for side in ((1, -1) if n % 2 == 0 else (-1, 1)):
+                    # A spot moves along the road, or away from it, out of the places
+                    # where it may not stand: under the level's title (which hides it
+                    # at the start) or where its build menu would reach under the HUD
+                    # or off the screen.
+                    for away, shift in tries:
+                        x = x0 + (x1 - x0) * (t + shift) + nx * away * side
+                        y = y0 + (y1 - y0) * (t + shift) + ny * away * side
+                        if _spot_fits(x, y, where, links, spots, hidden):
+                            spots.append((x, y))
+                            break
+                    else:
+                        continue
+                    break
+    if len(spots) < spot_count(level):
+        raise ValueError("level %d has room for %d build spots, not %d" % (level + 1, len(spots), spot_count(level)))
+    spots = spots[:spot_count(level)]
     out = []
     for k, (x, y) in enumerate(spots):
         params = {"radius_mult": 1, "damage_mult": 1, "income_mult": 1, "type": 0, "cost_gold": 0, "cost_real": 0}
@@ -229,6 +253,13 @@ def _waves(episode, level, spawn_ids):
     return waves
 
 
+def spots_of(episode, level, points, links):
+    """The build spots of one level (see _spots); no hint of the first level's tutorial
+    lies over one of that level's spots."""
+    import tutorial  # imported here: it imports this module, through the level art
+    return _spots(points, links, level, tutorial.hint_covers_a_spot if (episode, level) == (0, 0) else None)
+
+
 def level_xml(episode, level):
     points, links = _layout(SHAPES[level], mirrored=episode % 2 == 1)
     spawn_ids = [p[0] for p in points if p[3].get("spawn")]
@@ -248,7 +279,7 @@ def level_xml(episode, level):
         lines.append('    <link sid="%d" eid="%d" anchor_x="%s" anchor_y="%s"/>' % (sid, eid, _fmt(ax), _fmt(ay)))
     lines.append("  </links>")
     lines.append("  <spots>")
-    for x, y, params in _spots(points, links, level):
+    for x, y, params in spots_of(episode, level, points, links):
         children = "".join('<param name="%s" value="%s"/>' % (k, _fmt(v)) for k, v in params.items())
         lines.append('    <spot x="%s" y="%s">%s</spot>' % (_fmt(x), _fmt(y), children))
     lines.append("  </spots>")
