@@ -46,9 +46,11 @@ STEPS = [
     (2, "wave", "tower_upgraded", "wave_forced", "tutorial_wave",
      "Call the next wave early with the button below for bonus gold.", (400, 728),
      [("blockUI", 3)], [("blockUI", 0), ("resetSpell", 1), ("pause", 0)]),
+    # The sure crystal comes after the cast: one that fell before would bring the
+    # recharge step while the spell, never used, shows no price.
     (3, "spell", "wave_forced", "spell_casted", "tutorial_spell",
      "Pick a spell below, then click on the enemies to cast it.", FIRST_SPELL,
-     [("resetSpell", 1), ("dropChanceOverride", 1)], []),
+     [("resetSpell", 1)], [("dropChanceOverride", 1)]),
     (4, "drop", "gem_dropped", "gem_collected", "tutorial_drop",
      "A crystal fell! Click it before it fades to collect gems.", None,
      [], [("dropChanceOverride", 0), ("addGems", 5)]),

@@ -7,6 +7,7 @@
 #include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDButtonOver.h"
+#include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
@@ -17,11 +18,13 @@
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/Tutorial/TDTutorialStep.h"
 #include "Source/TD/Tutorial/TutorialButton.h"
+#include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/LevelArt.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
+#include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
@@ -610,4 +613,61 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
         });
     EXPECT_NE(saved.find("<step id=\"0\" state=\"2\"/>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("avail=\"0\""), std::string::npos) << saved;
+}
+
+// The shipped steps when the first tower kills before any spell is cast: no crystal is
+// forced before the cast, so the recharge step, which asks to pay a used spell's price,
+// comes only once the spell recharges.
+TEST(TutorialGame, TheRechargeStepComesForAUsedSpell)
+{
+    RunGame("TutorialGame.RechargeAfterTheCast", {}, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        h.Step(2);
+        TDMap* map = Level(h);
+        ASSERT_NE(map, nullptr);
+        map->setEpisode(0);
+        map->setLevel(0);
+        ASSERT_TRUE(map->startLevel());
+        h.Step(2);
+        for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 12; ++clicks)
+            ASSERT_TRUE(click::Button(h, L"ok"));
+        ASSERT_EQ(map->screen(), ScreenId::Playing);
+        // Only the tutorial's sure crystal falls in this game.
+        for (UnitPrototype* kind : map->prototypes()->mPrototypes) {
+            kind->dropChance = 0;
+            for (UnitPrototype* tier : kind->children)
+                tier->dropChance = 0;
+        }
+        PlayerProgress* progress = map->progress();
+        const std::vector<TDSpot*> marked = click::FreeSpots(map);
+        ASSERT_EQ(marked.size(), 1u);
+        TDTower* tower = click::Build(h, marked[0], 20000); // darts
+        ASSERT_NE(tower, nullptr);
+        ASSERT_TRUE(click::TowerAction(h, tower, 1));
+        ASSERT_TRUE(click::WaveHint(h));
+        ASSERT_EQ(progress->getTutorialStepState(3), 1) << "the spell step";
+
+        ASSERT_TRUE(h.StepUntil([&] { return map->stats()->mKills > 0; }, 60 * 60))
+            << "the tower killed nothing";
+        // A unit leaves the map, and drops its crystal, once it has fallen and faded.
+        h.StepSeconds(3.0f);
+        EXPECT_TRUE(map->specials().empty()) << "a crystal fell before any spell was cast";
+        EXPECT_EQ(progress->getTutorialStepState(6), 0);
+
+        // The cast: the next kill drops the crystal, and picking it up brings the
+        // recharge step while the spell recharges.
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
+        const HUDSpellButton* spell = map->hud()->spellButtons[0];
+        ASSERT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60 * 30)) << "no unit walks";
+        const TDMob* unit = map->waves()->mobs.front();
+        ASSERT_TRUE(click::CastSpell(h, 0, unit->mX, unit->mY));
+        EXPECT_EQ(progress->getTutorialStepState(3), 2);
+        ASSERT_TRUE(h.StepUntil([&] { return progress->getTutorialStepState(4) == 1; }, 60 * 30))
+            << "no crystal after the cast";
+        ASSERT_TRUE(h.StepUntil([&] { return click::CollectDrop(h); }, 120));
+        h.StepSeconds(0.3f);
+        h.Screenshot("recharge-step");
+        EXPECT_EQ(progress->getTutorialStepState(6), 1);
+        EXPECT_EQ(spell->pressed, 1) << "the recharge step shows beside a spell with no price";
+    });
 }
