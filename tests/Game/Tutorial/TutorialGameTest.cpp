@@ -42,6 +42,25 @@ TDMap* Level(GameHarness& h)
     return h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
 }
 
+// The first level with the shipped tutorial, its unlock message closed by clicks as a
+// player does; null when the level is not played after it.
+TDMap* StartLevelOneWithItsTutorial(GameHarness& h)
+{
+    EXPECT_EQ(h.Start(), GE_OK);
+    h.Step(2);
+    TDMap* map = Level(h);
+    if (!map)
+        return nullptr;
+    map->setEpisode(0);
+    map->setLevel(0);
+    EXPECT_TRUE(map->startLevel());
+    h.Step(2);
+    for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 12; ++clicks)
+        if (!click::Button(h, L"ok"))
+            break;
+    return map->screen() == ScreenId::Playing ? map : nullptr;
+}
+
 // Step 10 has commands of every kind; completing it activates step 11 (later in the
 // file, runs anywhere) and marks step 12 done through the profile only.
 const char* const kSteps = R"(<?xml version="1.0"?>
@@ -372,19 +391,10 @@ TEST(TutorialGame, ProfileWithoutAvailHasTheTutorialOff)
 TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
 {
     RunGame("TutorialGame.HintCutsIn", {}, [](GameHarness& h) {
-        ASSERT_EQ(h.Start(), GE_OK);
-        h.Step(2);
-        TDMap* map = Level(h);
+        TDMap* map = StartLevelOneWithItsTutorial(h);
         ASSERT_NE(map, nullptr);
         TDTutorial* tutorial = TDTutorial::Instance();
         PlayerProgress* progress = map->progress();
-        map->setEpisode(0);
-        map->setLevel(0);
-        ASSERT_TRUE(map->startLevel());
-        h.Step(2);
-        for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 12; ++clicks)
-            ASSERT_TRUE(click::Button(h, L"ok"));
-        ASSERT_EQ(map->screen(), ScreenId::Playing);
 
         // The marked spot's tower: the upgrade step is active and holds the spot.
         const std::vector<TDSpot*> marked = click::FreeSpots(map);
@@ -621,17 +631,8 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
 TEST(TutorialGame, TheRechargeStepComesForAUsedSpell)
 {
     RunGame("TutorialGame.RechargeAfterTheCast", {}, [](GameHarness& h) {
-        ASSERT_EQ(h.Start(), GE_OK);
-        h.Step(2);
-        TDMap* map = Level(h);
+        TDMap* map = StartLevelOneWithItsTutorial(h);
         ASSERT_NE(map, nullptr);
-        map->setEpisode(0);
-        map->setLevel(0);
-        ASSERT_TRUE(map->startLevel());
-        h.Step(2);
-        for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 12; ++clicks)
-            ASSERT_TRUE(click::Button(h, L"ok"));
-        ASSERT_EQ(map->screen(), ScreenId::Playing);
         // Only the tutorial's sure crystal falls in this game.
         for (UnitPrototype* kind : map->prototypes()->mPrototypes) {
             kind->dropChance = 0;
