@@ -7,9 +7,12 @@
 #include "Core/Render/ResourceTexture.h"
 #include "Core/Render/ShaderImpl.h"
 #include "Core/Render/Texture.h"
+#include "Core/Render/VertexFormat.h"
 #include "Core/Resource/ResourceManager.h"
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <malloc.h>
 
 namespace render {
@@ -359,7 +362,22 @@ u64 Render::StateHash()
         h = MixValue(h, applied.scissorRect);
     h = MixValue(h, applied.depthTest);
     h = MixValue(h, applied.depthWrite);
+    drawProjection = nullptr;
+    drawSampled = nullptr;
     if (applied.shader) {
+        // Where the draws land and what they sample: the program's one projection and
+        // its first texture.
+        int matrices = 0;
+        for (const auto& variable : applied.shader->GetVariables()) {
+            if (const math::Matrix4* matrix = variable->PointedMatrix()) {
+                drawProjection = matrix;
+                ++matrices;
+            }
+            if (!drawSampled)
+                drawSampled = variable->SampledTexture();
+        }
+        if (matrices != 1)
+            drawProjection = nullptr;
         // Every value of the program, changed this frame or not: a draw is the same
         // only when all of them are.
         for (const auto& variable : applied.shader->GetVariables()) {
@@ -372,8 +390,60 @@ u64 Render::StateHash()
     return h;
 }
 
+namespace {
+
+// The map from a group's texel coordinates to its pixels, when one affine map takes
+// every vertex of the group there (a quad drawn square, scaled, even turned); `uv` of
+// vertex i at uv + i * stride, its pixel at pixels[2i].
+bool TexelMap(const u8* uv, u64 stride, const float* pixels, u64 count, float* map)
+{
+    if (count < 3)
+        return false;
+    float t[3][2];
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(t[i], uv + u64(i) * stride, sizeof t[i]);
+    const float du1 = t[1][0] - t[0][0], dv1 = t[1][1] - t[0][1];
+    const float du2 = t[2][0] - t[0][0], dv2 = t[2][1] - t[0][1];
+    const float det = du1 * dv2 - du2 * dv1;
+    if (!(std::fabs(det) > 1e-9f))
+        return false;
+    const float dx1 = pixels[2] - pixels[0], dy1 = pixels[3] - pixels[1];
+    const float dx2 = pixels[4] - pixels[0], dy2 = pixels[5] - pixels[1];
+    map[0] = (dx1 * dv2 - dx2 * dv1) / det;
+    map[1] = (dx2 * du1 - dx1 * du2) / det;
+    map[3] = (dy1 * dv2 - dy2 * dv1) / det;
+    map[4] = (dy2 * du1 - dy1 * du2) / det;
+    map[2] = pixels[0] - map[0] * t[0][0] - map[1] * t[0][1];
+    map[5] = pixels[1] - map[3] * t[0][0] - map[4] * t[0][1];
+    for (u64 i = 3; i < count; ++i) {
+        float tc[2];
+        std::memcpy(tc, uv + i * stride, sizeof tc);
+        const float x = map[0] * tc[0] + map[1] * tc[1] + map[2],
+                    y = map[3] * tc[0] + map[4] * tc[1] + map[5];
+        if (!(std::fabs(x - pixels[2 * i]) < 0.5f && std::fabs(y - pixels[2 * i + 1]) < 0.5f))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FrameDamage::Surface Render::SurfaceOf(const Texture* target) const
+{
+    FrameDamage::Surface surface;
+    surface.id = target;
+    if (target) {
+        surface.width = static_cast<int>(target->GetWidth());
+        surface.height = static_cast<int>(target->GetHeight());
+    } else {
+        GetBackBufferSize(surface.width, surface.height);
+    }
+    return surface;
+}
+
 void Render::RecordDraw()
 {
+    const FrameDamage::Surface into = SurfaceOf(applied.target);
     const VertexBufferImpl* vertices = applied.vertexBuffer;
     u64 h = FrameDamage::Mix(stateHash, u64(batch.type) << 1 | (batch.indexed ? 1u : 0u));
     h = FrameDamage::Mix(h, batch.count);
@@ -395,7 +465,7 @@ void Render::RecordDraw()
     }
     if (!known) {
         damage.AddWholeTarget();
-        damage.EndDraw(FrameDamage::Mix(h, ++unknownDraws), applied.target == nullptr);
+        damage.EndDraw(FrameDamage::Mix(h, ++unknownDraws), into);
         return;
     }
     const u8* vertex = data + first * stride;
@@ -427,24 +497,39 @@ void Render::RecordDraw()
         } else if (!HashIndices(at, indexSize, indexCount, first, count, batch.type == TriangleList, group,
                                 h)) {
             damage.AddWholeTarget();
-            damage.EndDraw(FrameDamage::Mix(h, ++unknownDraws), applied.target == nullptr);
+            damage.EndDraw(FrameDamage::Mix(h, ++unknownDraws), into);
             return;
         }
     }
-    if (applied.target) {
-        damage.EndDraw(h, false); // boxes on render targets are not kept
+    // Design units to the surface's pixels: the program's projection, or the one the
+    // back buffer's drawing uses. A target drawn through another is covered whole.
+    const math::Matrix4* m = drawProjection;
+    if (!m && !applied.target)
+        m = &projection;
+    if (!m || into.width <= 0 || into.height <= 0) {
+        damage.AddWholeTarget();
+        damage.EndDraw(h, into, false, slowDraws);
         return;
     }
-    // Design units to device pixels: the projection the back buffer's drawing uses.
-    int width = 0, height = 0;
-    GetBackBufferSize(width, height);
-    const math::Matrix4& m = projection;
-    const float hw = 0.5f * static_cast<float>(width), hh = 0.5f * static_cast<float>(height);
-    const float ax = m.m[0][0] * hw, bx = m.m[1][0] * hw, cx = (m.m[3][0] + 1.0f) * hw;
-    const float ay = -m.m[0][1] * hh, by = -m.m[1][1] * hh, cy = (1.0f - m.m[3][1]) * hh;
+    const float hw = 0.5f * static_cast<float>(into.width), hh = 0.5f * static_cast<float>(into.height);
+    const float ax = m->m[0][0] * hw, bx = m->m[1][0] * hw, cx = (m->m[3][0] + 1.0f) * hw;
+    const float ay = -m->m[0][1] * hh, by = -m->m[1][1] * hh, cy = (1.0f - m->m[3][1]) * hh;
+    // A draw of a target drawn into earlier in the frame shows its changes where its
+    // texels land.
+    const bool reads = drawSampled && damage.DrawnThisFrame(drawSampled);
+    const u8* uv = nullptr;
+    if (reads) {
+        const VertexFormat* format = VertexFormat::Find(vertices->GetFormatId());
+        if (format && !format->texcoords.empty() && format->texcoords[0].first >= 2 &&
+            format->texcoords[0].second + 2 * sizeof(float) <= stride)
+            uv = vertex + format->texcoords[0].second;
+    }
+    std::vector<float>& pixels = groupPixels;
     for (u64 g = 0; g < count; g += group) {
         const u64 end = std::min<u64>(count, g + group);
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        if (reads)
+            pixels.clear();
         for (u64 v = g; v < end; ++v) {
             float p[2];
             std::memcpy(p, vertex + v * stride, sizeof p);
@@ -453,10 +538,19 @@ void Render::RecordDraw()
             x1 = std::max(x1, x);
             y0 = std::min(y0, y);
             y1 = std::max(y1, y);
+            if (reads) {
+                pixels.push_back(x);
+                pixels.push_back(y);
+            }
         }
         damage.AddGroup(x0, y0, x1, y1);
+        if (reads) {
+            float map[6];
+            const bool mapped = uv && TexelMap(uv + g * stride, stride, pixels.data(), end - g, map);
+            damage.AddRead(drawSampled, FrameDamage::Box{x0, y0, x1, y1}, mapped ? map : nullptr);
+        }
     }
-    damage.EndDraw(h, true, false, slowDraws);
+    damage.EndDraw(h, into, false, slowDraws);
 }
 
 GEResultEnum Render::SetSlowDraws(bool on)
@@ -500,7 +594,7 @@ GEResultEnum Render::Clear(const float* rgba, float z)
     if (ok && repeatCheck && inScene) {
         u64 h = FrameDamage::Hash(MixValue(0, requested.target), rgba, 4 * sizeof(float));
         damage.AddWholeTarget();
-        damage.EndDraw(MixValue(h, z), requested.target == nullptr, true);
+        damage.EndDraw(MixValue(h, z), SurfaceOf(requested.target), true);
     }
     return ok ? GE_OK : GE_FAIL;
 }
@@ -804,11 +898,9 @@ GEResultEnum Render::ExecuteCommands()
         frameRecorded && caps.scissorTest ? damage.Damage() : kWhole;
     if (result == GE_OK)
         result = commands.Rewind() ? GE_OK : GE_FAIL;
-    if (result == GE_OK && places.empty()) {
-        result = ReplayCommands(nullptr);
-    } else if (result == GE_OK) {
-        presentedDamage = &places;
-        result = ReplayCommands(&places);
+    if (result == GE_OK) {
+        presentedDamage = places.empty() ? nullptr : &places;
+        result = ReplayCommands(!places.empty());
         presentedDamage = nullptr;
     }
     // A replay cut short inside a scene must close it on the device, or every later
@@ -850,12 +942,13 @@ GEResultEnum Render::CutScissor(const FrameDamage::Rect& place)
     return DoSetScissorRect(rect);
 }
 
-GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places)
+GEResultEnum Render::ReplayCommands(bool cut)
 {
-    // Cut to places, the device's scissor is each place in turn, cut by the stream's own
-    // while that is on; the stream's is what the device keeps once the frame is done.
-    // The places do not overlap, so no pixel is drawn twice by one draw.
-    if (places) {
+    // Cut to places, the device's scissor is each place of the draw's surface in turn,
+    // cut by the stream's own while that is on; the stream's is what the device keeps
+    // once the frame is done. The places do not overlap, so no pixel is drawn twice by
+    // one draw.
+    if (cut) {
         if (GEResultEnum result = DoEnableScissor(1))
             return result;
     }
@@ -876,8 +969,9 @@ GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places
             float z = 0.0f;
             ok = commands.GetU32(&flags) && commands.GetBytes(rgba, sizeof rgba) && commands.GetFloat(&z) &&
                  commands.GetU32(&stencil);
-            if (ok && !places)
+            if (ok && !cut)
                 result = DoClear(flags, rgba, z, stencil);
+            const std::vector<FrameDamage::Rect>* places = cut ? &damage.PlacesOf(drawIndex) : nullptr;
             for (size_t i = 0; ok && places && i < places->size() && result == GE_OK; ++i) {
                 const FrameDamage::Rect& place = (*places)[i];
                 if (place.w > 0 && place.h > 0) {
@@ -896,7 +990,7 @@ GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places
             break;
         case Command::EndScene:
             // The device keeps the stream's scissor, as a whole replay leaves it.
-            if (places) {
+            if (cut) {
                 result = DoEnableScissor(replayScissorOn);
                 if (result == GE_OK && replayScissorOn)
                     result = DoSetScissorRect(replayScissorRect);
@@ -942,7 +1036,7 @@ GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places
             // Cut to places, the next clear or draw sets the scissor it needs.
             if (ok) {
                 replayScissorOn = on != 0;
-                if (!places)
+                if (!cut)
                     result = DoEnableScissor(on);
             }
             break;
@@ -953,7 +1047,7 @@ GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places
             if (ok) {
                 for (int i = 0; i < 4; ++i)
                     replayScissorRect[i] = rect[i];
-                if (!places)
+                if (!cut)
                     result = DoSetScissorRect(replayScissorRect);
             }
             break;
@@ -968,8 +1062,9 @@ GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places
         case Command::Draw: {
             u32 type = 0, start = 0, count = 0;
             ok = commands.GetU32(&type) && commands.GetU32(&start) && commands.GetU32(&count);
-            if (ok && !places)
+            if (ok && !cut)
                 result = DoDrawPrimitive(type, start, count);
+            const std::vector<FrameDamage::Rect>* places = cut ? &damage.PlacesOf(drawIndex) : nullptr;
             for (size_t i = 0; ok && places && i < places->size() && result == GE_OK; ++i) {
                 if (damage.Touches(drawIndex, (*places)[i])) {
                     result = CutScissor((*places)[i]);
@@ -983,8 +1078,9 @@ GEResultEnum Render::ReplayCommands(const std::vector<FrameDamage::Rect>* places
         case Command::DrawIndexed: {
             u32 v[6];
             ok = commands.GetBytes(v, sizeof v);
-            if (ok && !places)
+            if (ok && !cut)
                 result = DoDrawIndexedPrimitive(v[0], v[1], v[2], v[3], v[4], v[5]);
+            const std::vector<FrameDamage::Rect>* places = cut ? &damage.PlacesOf(drawIndex) : nullptr;
             for (size_t i = 0; ok && places && i < places->size() && result == GE_OK; ++i) {
                 if (damage.Touches(drawIndex, (*places)[i])) {
                     result = CutScissor((*places)[i]);

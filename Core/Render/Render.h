@@ -322,12 +322,14 @@ protected:
     bool RecordTarget(Texture* target);
     // The draw of the open batch, for the frame's damage; while its buffers are locked.
     void RecordDraw();
+    // What a draw into `target` (null: the back buffer) draws into, in its pixels.
+    FrameDamage::Surface SurfaceOf(const Texture* target) const;
     // The hash of the applied state and of the applied shader's values.
     u64 StateHash();
-    // The replay of the recorded frame, whole (`places` null) or cut to `places`, the
-    // frame's damage (device pixels of the back buffer, no two overlapping): state goes
-    // to the device once, and each clear and draw once for each place it reaches.
-    GEResultEnum ReplayCommands(const std::vector<FrameDamage::Rect>* places);
+    // The replay of the recorded frame, whole or `cut` to the frame's damage (the
+    // places of each surface, device pixels, no two overlapping): state goes to the
+    // device once, and each clear and draw once for each place of its surface it reaches.
+    GEResultEnum ReplayCommands(bool cut);
     // The scissor of a draw cut to `place`: the place, within the stream's own while
     // that is on.
     GEResultEnum CutScissor(const FrameDamage::Rect& place);
@@ -376,7 +378,12 @@ protected:
     bool frameRecorded = false; // the stream holds one whole scene kept by `damage`
     u64 deviceEpoch = 0;
     u64 stateHash = 0;
-    u64 unknownDraws = 0; // draws whose vertices cannot be read never match
+    // Of the applied program: its one projection (null: none or several) and the
+    // texture it samples, for the damage of the draws.
+    const math::Matrix4* drawProjection = nullptr;
+    Texture* drawSampled = nullptr;
+    std::vector<float> groupPixels; // scratch: the pixels of a group's vertices
+    u64 unknownDraws = 0;           // draws whose vertices cannot be read never match
     FrameDamage damage;
     const std::vector<FrameDamage::Rect>* presentedDamage = nullptr;
     CommandBuffer scratch;

@@ -7,6 +7,7 @@
 #include "Core/Render/Texture.h"
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace render {
 
@@ -25,6 +26,11 @@ public:
     // Reads a value written by WriteValue and applies it to the device variable;
     // 1 on a short read, else the device variable's result.
     virtual GEResultEnum ReadAndApply(base::Stream& stream) = 0;
+
+    // The matrix a pointer variable points at (the projection), else null.
+    virtual const math::Matrix4* PointedMatrix() const { return nullptr; }
+    // The texture a sampler holds, else null.
+    virtual Texture* SampledTexture() const { return nullptr; }
 
     ShaderImpl* GetOwner() const { return owner; }
     bool IsDirty() const { return dirty != 0; }
@@ -72,6 +78,13 @@ public:
     }
     const T* GetValue() const { return value; }
     ShaderScalarVariableImpl* GetImpl() const { return impl.get(); }
+    const math::Matrix4* PointedMatrix() const override
+    {
+        if constexpr (std::is_same_v<T, math::Matrix4>)
+            return value;
+        else
+            return nullptr;
+    }
 
     GEResultEnum WriteValue(base::Stream& stream) override { return WriteAddress(stream, value); }
     GEResultEnum ReadAndApply(base::Stream& stream) override
@@ -151,6 +164,7 @@ public:
     }
     Texture* GetValue() const { return value; }
     ShaderTextureVariableImpl* GetImpl() const { return impl.get(); }
+    Texture* SampledTexture() const override { return value; }
 
     GEResultEnum WriteValue(base::Stream& stream) override { return WriteAddress(stream, value); }
     GEResultEnum ReadAndApply(base::Stream& stream) override

@@ -5,6 +5,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/Transform3D.h"
+#include "Core/Render/RenderTarget.h"
 #include "Core/Resource/ResourceManager.h"
 #include "Platform/D3D9/D3D9TestHooks.h"
 #include "Platform/Win32/Windows.h"
@@ -824,6 +825,74 @@ TEST_F(GraphicsDx9, SparksMovingInSeveralCornersAreDrawnThereOnly)
         ASSERT_EQ(device->Clear(1, &mark, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0), D3D_OK);
         const std::vector<u32> drawn = Frame([&](render::Graphics& g) { c.scene(g, 1.0f); });
         EXPECT_EQ(At(drawn, 60, 2) & kRgb, 0xFF00FFu);
+        for (u32 y = 0; y < kSize; ++y)
+            for (u32 x = 0; x < kSize; ++x)
+                if (x < 58 || y >= 6) {
+                    ASSERT_EQ(At(drawn, x, y), At(whole, x, y)) << x << "," << y;
+                }
+    }
+}
+
+// A picture drawn at a smaller size into a target and drawn onto the screen scaled up (as
+// a large screen shows the design screen), with sparks moving on it: the frame is drawn
+// only where they were and are, in the target and where those texels show on the screen,
+// and every pixel is what a whole replay of the frame draws, filtering included.
+TEST_F(GraphicsDx9, SparksOnAPictureScaledUpAreDrawnThereOnly)
+{
+    render::RenderTarget* made = nullptr;
+    ASSERT_EQ(renderer->CreateRenderTarget(32, 24, &made, 1), GE_OK);
+    std::unique_ptr<render::RenderTarget> target(made);
+    std::vector<u32> texels(size_t(32) * 24);
+    for (u32 y = 0; y < 24; ++y)
+        for (u32 x = 0; x < 32; ++x)
+            texels[y * 32 + x] = 0xFF000040u | (x * 8) << 16 | (y * 10) << 8;
+    render::Texture* backdropTexture = nullptr;
+    ASSERT_EQ(renderer->CreateTexture(&backdropTexture), GE_OK);
+    MemoryImage picture{32, 24, texels};
+    ASSERT_EQ(backdropTexture->CreateFromImage(picture), GE_OK);
+    render::Image backdrop(backdropTexture);
+    auto white = SolidImage(2, 2, 0xC0FFFFFF);
+    auto orange = SolidImage(3, 2, 0x90FF8000);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        float scale; // the target on the screen
+        std::function<void(render::Graphics&, float)> sparks;
+    } cases[] = {
+        {"twice as large, one spark", 2.0f,
+         [&](render::Graphics& g, float t) { g.DrawImage(white.get()).Translate(6 + t, 5); }},
+        {"one and a half times, sparks in two corners", 1.5f,
+         [&](render::Graphics& g, float t) {
+             g.DrawImage(white.get()).Translate(3 + t, 3);
+             g.DrawImage(orange.get()).Translate(26, 18 - t);
+         }},
+        {"one and a half times, a spark moved by less than a texel", 1.5f,
+         [&](render::Graphics& g, float t) { g.DrawImage(orange.get()).Translate(14 + t * 0.3f, 10.5f); }},
+    };
+    // Top right, where the target is not drawn.
+    const D3DRECT mark{58, 0, 64, 6};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto scene = [&](render::Graphics& g, float t) {
+            {
+                render::Graphics onTarget(target.get(), Shaders());
+                ASSERT_EQ(onTarget.Clear(black, 0.0f), GE_OK);
+                onTarget.DrawImage(&backdrop);
+                c.sparks(onTarget, t);
+            }
+            math::Transform2D placement;
+            placement.Scale(c.scale, c.scale);
+            placement.Translate(4, 6);
+            render::DrawTransform2DParam<render::DrawImageParam> placed(g.DrawImage(target.get()), placement);
+        };
+        renderer->SetRepeatCheck(false);
+        const std::vector<u32> whole = Frame([&](render::Graphics& g) { scene(g, 1.0f); });
+
+        renderer->SetRepeatCheck(true);
+        Frame([&](render::Graphics& g) { scene(g, 0.0f); });
+        ASSERT_EQ(device->Clear(1, &mark, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0), D3D_OK);
+        const std::vector<u32> drawn = Frame([&](render::Graphics& g) { scene(g, 1.0f); });
+        EXPECT_EQ(At(drawn, 60, 2) & kRgb, 0xFF00FFu) << "the frame was drawn whole";
         for (u32 y = 0; y < kSize; ++y)
             for (u32 x = 0; x < kSize; ++x)
                 if (x < 58 || y >= 6) {

@@ -12,12 +12,30 @@ namespace {
 
 using render::FrameDamage;
 
+// A group of a draw that samples the target: where it draws, and how the target's texels
+// (0 to 1 across) map to its pixels (none: not known).
+struct TestRead {
+    FrameDamage::Box box;
+    std::vector<float> map;
+};
+
+// The back buffer is 100 x 100 pixels; surface 1 is a target of 50 x 50.
+const int kTargetId = 0;
+constexpr int kTargetSize = 50;
+
 struct TestDraw {
+    TestDraw(u64 hash, std::vector<FrameDamage::Box> groups, bool clear = false, int surface = 0,
+             bool slow = false, std::vector<TestRead> reads = {})
+        : hash(hash), groups(std::move(groups)), clear(clear), surface(surface), slow(slow),
+          reads(std::move(reads))
+    {
+    }
     u64 hash;
-    std::vector<FrameDamage::Box> groups; // empty: the whole target
-    bool clear = false;
-    bool onBackBuffer = true;
-    bool slow = false;
+    std::vector<FrameDamage::Box> groups; // empty: the whole surface
+    bool clear;
+    int surface; // 0: the back buffer, 1: the target
+    bool slow;
+    std::vector<TestRead> reads; // of the target
 };
 
 void Frame(FrameDamage& damage, const std::vector<TestDraw>& draws, u64 epoch = 1)
@@ -28,7 +46,12 @@ void Frame(FrameDamage& damage, const std::vector<TestDraw>& draws, u64 epoch = 
             damage.AddWholeTarget();
         for (const FrameDamage::Box& b : d.groups)
             damage.AddGroup(b.x0, b.y0, b.x1, b.y1);
-        damage.EndDraw(d.hash, d.onBackBuffer, d.clear, d.slow);
+        for (const TestRead& r : d.reads)
+            damage.AddRead(&kTargetId, r.box, r.map.empty() ? nullptr : r.map.data());
+        const FrameDamage::Surface into = d.surface
+                                              ? FrameDamage::Surface{&kTargetId, kTargetSize, kTargetSize}
+                                              : FrameDamage::Surface{nullptr, 100, 100};
+        damage.EndDraw(d.hash, into, d.clear, d.slow);
     }
     damage.EndFrame();
 }
@@ -140,11 +163,6 @@ TEST(FrameDamage, FramesThatCannotBeDrawnInPlacesAreDrawnWhole)
         {"no clear first, nothing changed", {a}, {a}, 1, false},
         {"a device object changed between them", {kClear, a}, {kClear, b}, 2, false},
         {"the same draws after a device change", {kClear, a}, {kClear, a}, 2, false},
-        {"a render target drawn into",
-         {kClear, TestDraw{20, {}, true, false}, a},
-         {kClear, TestDraw{20, {}, true, false}, b},
-         1,
-         false},
         {"the clear colour changed", {kClear, a}, {TestDraw{2, {}, true}, a}, 1, false},
     };
     for (const auto& c : cases) {
@@ -161,10 +179,10 @@ TEST(FrameDamage, FramesThatCannotBeDrawnInPlacesAreDrawnWhole)
 TEST(FrameDamage, AFrameChangedOnlySlowlyWhenEveryDrawThatDiffersIsSlow)
 {
     const TestDraw still{10, {{10, 10, 20, 20}}}, moved{11, {{12, 10, 22, 20}}};
-    const TestDraw glint{20, {{60, 60, 64, 64}}, false, true, true},
-        glint2{21, {{60, 61, 64, 65}}, false, true, true};
-    const TestDraw glintB{30, {{80, 10, 84, 14}}, false, true, true},
-        glintB2{31, {{80, 11, 84, 15}}, false, true, true};
+    const TestDraw glint{20, {{60, 60, 64, 64}}, false, 0, true},
+        glint2{21, {{60, 61, 64, 65}}, false, 0, true};
+    const TestDraw glintB{30, {{80, 10, 84, 14}}, false, 0, true},
+        glintB2{31, {{80, 11, 84, 15}}, false, 0, true};
     const struct {
         const char* what;
         std::vector<TestDraw> first, second;
@@ -187,7 +205,7 @@ TEST(FrameDamage, AFrameChangedOnlySlowlyWhenEveryDrawThatDiffersIsSlow)
         {"nothing changed", {kClear, still, glint}, {kClear, still, glint}, false},
         {"a slow draw changed on a frame drawn whole",
          {kClear, still, glint},
-         {kClear, still, TestDraw{22, {{0, 0, 90, 90}}, false, true, true}},
+         {kClear, still, TestDraw{22, {{0, 0, 90, 90}}, false, 0, true}},
          false},
     };
     for (const auto& c : cases) {
@@ -200,6 +218,91 @@ TEST(FrameDamage, AFrameChangedOnlySlowlyWhenEveryDrawThatDiffersIsSlow)
         // Once replayed, the next frame is judged afresh.
         damage.FrameReplayed();
         EXPECT_FALSE(damage.ChangedOnlySlowly());
+    }
+}
+
+// The picture drawn into a target of half the screen's size and drawn on it twice as large
+// (as a scaled screen shows the design screen), with a spark moving on it: the target is
+// drawn where the spark was and is, and the screen where those texels show.
+TEST(FrameDamage, ATargetScaledOntoTheScreenChangesWhereItsTexelsShow)
+{
+    const TestDraw clearTarget{5, {}, true, 1};
+    const auto scene = [&](const TestDraw& spark, std::vector<float> map) {
+        return std::vector<TestDraw>{
+            kClear, clearTarget, spark,
+            TestDraw{50, {{0, 0, 100, 100}}, false, 0, false, {{{0, 0, 100, 100}, map}}},
+            TestDraw{60, {{80, 80, 90, 90}}}};
+    };
+    const std::vector<float> twice{100, 0, 0, 0, 100, 0};
+    for (bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "a slow spark" : "a spark");
+        const TestDraw spark{40, {{10, 10, 14, 14}}, false, 1, slow},
+            moved{41, {{12, 10, 16, 14}}, false, 1, slow};
+        FrameDamage damage;
+        Frame(damage, scene(spark, twice));
+        damage.FrameReplayed();
+        Frame(damage, scene(moved, twice));
+        EXPECT_FALSE(damage.Repeats());
+        ASSERT_FALSE(damage.Damage().empty());
+        EXPECT_EQ(damage.ChangedOnlySlowly(), slow);
+        const std::vector<FrameDamage::Rect>& inTarget = damage.PlacesOf(2);
+        for (const auto& [x, y] : {std::pair{10.0f, 10.0f}, std::pair{15.5f, 13.5f}})
+            EXPECT_TRUE(Covers(inTarget, x, y)) << x << "," << y;
+        EXPECT_FALSE(Covers(inTarget, 40.0f, 40.0f));
+        for (const auto& [x, y] : {std::pair{20.0f, 20.0f}, std::pair{31.5f, 27.5f}})
+            EXPECT_TRUE(Covers(damage.Damage(), x, y)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{85.0f, 85.0f}, std::pair{5.0f, 90.0f}, std::pair{60.0f, 20.0f}})
+            EXPECT_FALSE(Covers(damage.Damage(), x, y)) << x << "," << y;
+        // The screen's draws are replayed in the screen's places.
+        const std::vector<FrameDamage::Rect>& onScreen = damage.PlacesOf(3);
+        ASSERT_EQ(onScreen.size(), damage.Damage().size());
+        for (size_t i = 0; i < onScreen.size(); ++i)
+            EXPECT_TRUE(onScreen[i].x == damage.Damage()[i].x && onScreen[i].w == damage.Damage()[i].w &&
+                        onScreen[i].y == damage.Damage()[i].y && onScreen[i].h == damage.Damage()[i].h);
+        EXPECT_TRUE(damage.Touches(3, damage.Damage()[0]));
+        EXPECT_FALSE(damage.Touches(4, damage.Damage()[0]));
+    }
+
+    // A draw whose texels cannot be told shows a change of the target all over itself.
+    FrameDamage damage;
+    const TestDraw spark{40, {{10, 10, 14, 14}}, false, 1}, moved{41, {{12, 10, 16, 14}}, false, 1};
+    const auto unmapped = [&](const TestDraw& s) {
+        return std::vector<TestDraw>{kClear, clearTarget, s,
+                                     TestDraw{50, {{0, 0, 30, 30}}, false, 0, false, {{{0, 0, 30, 30}, {}}}}};
+    };
+    Frame(damage, unmapped(spark));
+    damage.FrameReplayed();
+    Frame(damage, unmapped(moved));
+    ASSERT_FALSE(damage.Damage().empty());
+    for (const auto& [x, y] : {std::pair{1.0f, 1.0f}, std::pair{29.5f, 29.5f}})
+        EXPECT_TRUE(Covers(damage.Damage(), x, y)) << x << "," << y;
+    EXPECT_FALSE(Covers(damage.Damage(), 50.0f, 50.0f));
+}
+
+TEST(FrameDamage, ATargetThatCannotBeDrawnInPlacesShowsEverywhereItIsDrawn)
+{
+    const TestDraw clearTarget{5, {}, true, 1};
+    const TestDraw spark{40, {{10, 10, 14, 14}}, false, 1}, moved{41, {{12, 10, 16, 14}}, false, 1};
+    const TestDraw shown{
+        50, {{0, 0, 100, 100}}, false, 0, false, {{{0, 0, 100, 100}, {100, 0, 0, 0, 100, 0}}}};
+    const struct {
+        const char* what;
+        std::vector<TestDraw> first, second;
+    } cases[] = {
+        {"the target is not cleared first", {kClear, spark, shown}, {kClear, moved, shown}},
+        {"the target is sampled before it is drawn into",
+         {kClear, clearTarget, shown, spark},
+         {kClear, clearTarget, shown, moved}},
+        {"the target is drawn into for the first time", {kClear, shown}, {kClear, clearTarget, moved, shown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDamage damage;
+        Frame(damage, c.first);
+        damage.FrameReplayed();
+        Frame(damage, c.second);
+        EXPECT_FALSE(damage.Repeats());
+        EXPECT_TRUE(damage.Damage().empty());
     }
 }
 
