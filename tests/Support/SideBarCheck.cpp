@@ -2,16 +2,15 @@
 #include "tests/Support/PngFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <sstream>
 
 namespace {
 
-constexpr int kDesignHeight = 768;
-// Per channel: the panels are drawn unscaled on whole pixels, so only rounding differs.
-constexpr int kTolerance = 3;
+// Per channel: the panels are filtered when scaled, and the filter rounds.
+constexpr int kTolerance = 4;
 
 bool Near(std::uint32_t a, std::uint32_t b)
 {
@@ -35,7 +34,50 @@ struct Finding {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     }
+    std::string Where() const
+    {
+        std::ostringstream text;
+        text << count << " pixels, within x " << left << ".." << right << ", y " << top << ".." << bottom;
+        return text.str();
+    }
 };
+
+// The panel's colour at texel coordinates (u, v) as a scaled picture is drawn: between
+// the four nearest texel centres, the edge texels repeated.
+std::uint32_t Sample(const std::vector<std::uint32_t>& panel, int w, int h, double u, double v)
+{
+    const double fu = u - 0.5, fv = v - 0.5;
+    const int i0 = static_cast<int>(std::floor(fu)), j0 = static_cast<int>(std::floor(fv));
+    const double a = fu - i0, b = fv - j0;
+    const auto texel = [&](int i, int j) {
+        return panel[static_cast<size_t>(std::clamp(j, 0, h - 1)) * static_cast<size_t>(w) +
+                     static_cast<size_t>(std::clamp(i, 0, w - 1))];
+    };
+    const std::uint32_t t00 = texel(i0, j0), t10 = texel(i0 + 1, j0), t01 = texel(i0, j0 + 1),
+                        t11 = texel(i0 + 1, j0 + 1);
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const auto c = [shift](std::uint32_t t) { return static_cast<double>((t >> shift) & 0xFF); };
+        const double value =
+            (1 - a) * (1 - b) * c(t00) + a * (1 - b) * c(t10) + (1 - a) * b * c(t01) + a * b * c(t11);
+        out |= static_cast<std::uint32_t>(std::lround(value)) << shift;
+    }
+    return out;
+}
+
+const char* Name(SideBarCheck::Bars bars)
+{
+    switch (bars) {
+    case SideBarCheck::Bars::None:
+        return "none";
+    case SideBarCheck::Bars::Black:
+        return "black";
+    case SideBarCheck::Bars::Panels:
+        return "the side panels";
+    default:
+        return "other";
+    }
+}
 
 } // namespace
 
@@ -48,62 +90,81 @@ SideBarCheck::SideBarCheck(const std::filesystem::path& contentFolder)
         rightWidth = rightHeight = 0;
 }
 
-std::string SideBarCheck::Check(const std::vector<std::uint32_t>& argb, int width, int height) const
+SideBarCheck::Reading SideBarCheck::Read(const std::vector<std::uint32_t>& argb, int width, int height) const
 {
-    if (height != kDesignHeight || width * 3 <= height * 4 ||
-        argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
-        return std::string();
-    const int bar = (width - height * 4 / 3) / 2;
-    if (bar <= 0)
-        return std::string();
-    const auto pixel = [&](int x, int y) { return argb[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; };
-
+    if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return Reading{};
+    const auto pixel = [&](int x, int y) {
+        return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFFu;
+    };
+    if (width * 3 < height * 4) {
+        // Taller than the picture: black above and below it.
+        const double bar = (height - width * 3 / 4) * 0.5;
+        const int top = static_cast<int>(std::floor(bar)), bottom = static_cast<int>(std::ceil(height - bar));
+        if (top <= 0)
+            return Reading{};
+        Finding lit;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width && (y < top || y >= bottom); ++x)
+                if (!Near(pixel(x, y), 0))
+                    lit.Add(x, y);
+        if (lit.count == 0)
+            return Reading{Bars::Black, {}};
+        return Reading{Bars::Other, "the bars above and below the picture are not black: " + lit.Where()};
+    }
+    // As wide as the picture or wider: the bars left and right, as the game fits it.
+    const double bar = (width - height * 4 / 3) * 0.5;
+    if (bar < 1.0)
+        return Reading{};
     struct Side {
         const char* name;
         int from, to; // client columns of the bar
-        const std::vector<std::uint32_t>* panel;
+        const std::vector<std::uint32_t>& panel;
         int panelWidth, panelHeight;
-        // The panel column at client column x for each of the two places (-1: none).
-        std::function<int(int x, int place)> column;
+        bool panelRightAligned; // the left panel ends at the picture's left edge
     };
     const Side sides[] = {
-        // The left panel's right edge at the picture's left edge, or one column into it.
-        {"left", 0, bar, &left, leftWidth, leftHeight,
-         [&](int x, int place) { return x - (bar + place - leftWidth); }},
-        // The right panel's left edge at the picture's right edge, or one column before it.
-        {"right", width - bar, width, &right, rightWidth, rightHeight,
-         [&](int x, int place) { return x - (width - bar - place); }},
+        {"left", 0, static_cast<int>(std::floor(bar)), left, leftWidth, leftHeight, true},
+        {"right", static_cast<int>(std::ceil(width - bar)), width, right, rightWidth, rightHeight, false},
     };
-    std::ostringstream report;
-    for (const Side& side : sides) {
-        // Readings: all black, or the panel at either place.
-        Finding readings[3];
-        for (int y = 0; y < height; ++y) {
+    Bars seen[2] = {Bars::Other, Bars::Other};
+    std::string detail;
+    for (int s = 0; s < 2; ++s) {
+        const Side& side = sides[s];
+        Finding black, panel;
+        const bool havePanel = side.panelWidth > 0 && side.panelHeight > 0;
+        const double scale =
+            havePanel ? std::max(static_cast<double>(height) / side.panelHeight, bar / side.panelWidth) : 1.0;
+        const double panelLeft = side.panelRightAligned ? bar - side.panelWidth * scale : width - bar;
+        for (int y = 0; y < height; ++y)
             for (int x = side.from; x < side.to; ++x) {
                 const std::uint32_t p = pixel(x, y);
                 if (!Near(p, 0))
-                    readings[0].Add(x, y);
-                for (int place = 0; place < 2; ++place) {
-                    const int column = side.column(x, place);
-                    const bool onPanel = side.panelWidth > 0 && side.panelHeight == height && column >= 0 &&
-                                         column < side.panelWidth;
-                    const std::uint32_t expected =
-                        onPanel ? (*side.panel)[static_cast<size_t>(y) * side.panelWidth + column] & 0xFFFFFFu
-                                : 0u;
-                    if (!Near(p, expected))
-                        readings[1 + place].Add(x, y);
-                }
+                    black.Add(x, y);
+                if (!havePanel || !Near(p, Sample(side.panel, side.panelWidth, side.panelHeight,
+                                                  (x + 0.5 - panelLeft) / scale, (y + 0.5) / scale) &
+                                               0xFFFFFFu))
+                    panel.Add(x, y);
             }
+        if (black.count == 0) {
+            seen[s] = Bars::Black;
+        } else if (panel.count == 0) {
+            seen[s] = Bars::Panels;
+        } else {
+            const bool likePanel = panel.count < black.count;
+            detail += std::string(detail.empty() ? "" : "; ") + side.name + " bar: " +
+                      (likePanel ? panel.Where() + " differ from the side panel"
+                                 : black.Where() + " are not black");
         }
-        const Finding& best =
-            *std::min_element(std::begin(readings), std::end(readings),
-                              [](const Finding& a, const Finding& b) { return a.count < b.count; });
-        if (best.count == 0)
-            continue;
-        const bool panel = &best != &readings[0];
-        report << (report.tellp() > 0 ? "; " : "") << side.name << " bar: " << best.count
-               << (panel ? " pixels differ from the side panel" : " pixels are not black") << ", within x "
-               << best.left << ".." << best.right << ", y " << best.top << ".." << best.bottom;
     }
-    return report.str();
+    if (seen[0] == seen[1] && seen[0] != Bars::Other)
+        return Reading{seen[0], {}};
+    if (detail.empty())
+        detail = std::string("the left bar shows ") + Name(seen[0]) + ", the right bar " + Name(seen[1]);
+    return Reading{Bars::Other, detail};
+}
+
+std::string SideBarCheck::Check(const std::vector<std::uint32_t>& argb, int width, int height) const
+{
+    return Read(argb, width, height).detail;
 }

@@ -25,6 +25,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDResources.h"
 
+#include <algorithm>
 #include <tinyxml2.h>
 
 namespace {
@@ -256,6 +257,7 @@ std::wstring Game::missingContent() const
 
 GEResultEnum Game::Update(float)
 {
+    mSidePanelsWanted = false; // the HUD asks again as it draws
     // Music notifications from the audio thread are served here, on the main thread.
     if (SoundSystem::Exists())
         SoundSystem::Instance()->update();
@@ -298,38 +300,30 @@ void Game::drawSide(render::Graphics& g, render::Image* image, float x, float y,
 GEResultEnum Game::Draw(render::Graphics& g)
 {
     const ScreenId screen = screenId();
-    // A picture taller than the design is drawn through a target of the design's size,
-    // which cuts off the panels the HUD draws beside its other framed screens: they are
-    // drawn here then.
-    const bool listed = screen == ScreenId::EpisodeSelect || screen == ScreenId::LevelSelect ||
-                        screen == ScreenId::UpgradeShop || screen == ScreenId::ModalMessage;
-    if (!listed && !(target && sideBars && ScreenRowOf(screen).sidePanels))
+    if (!mSidePanelsWanted && screen != ScreenId::EpisodeSelect && screen != ScreenId::LevelSelect &&
+        screen != ScreenId::UpgradeShop && screen != ScreenId::ModalMessage)
         return GE_OK;
     if (!sideBars)
         return GameApplication::Draw(g);
-    if (!mLeftSide || mLeftSide->GetHeight() <= 0)
+    if (!mLeftSide || !mRightSide || mLeftSide->GetHeight() <= 0 || mLeftSide->GetWidth() <= 0 ||
+        mRightSide->GetHeight() <= 0 || mRightSide->GetWidth() <= 0)
         return GE_OK;
-    // Scaled to the bar's height rather than the design's: beside a picture drawn
-    // through a target the bars are the client's pixels, as tall as the client.
-    const float scale = bars[0].height / static_cast<float>(mLeftSide->GetHeight());
-    drawSide(g, mLeftSide, bars[0].x + bars[0].width, bars[0].y, 1, scale);
-    drawSide(g, mRightSide, bars[1].x, bars[1].y, 0, scale);
+    // Each panel fills its bar whole, from the picture's edge outward: as tall as the
+    // bar, and larger still where the bar is wider than the panel at that height.
+    const auto fill = [](const auto& bar, const render::Image& image) {
+        return std::max(bar.height / static_cast<float>(image.GetHeight()),
+                        bar.width / static_cast<float>(image.GetWidth()));
+    };
+    drawSide(g, mLeftSide, bars[0].x + bars[0].width, bars[0].y, 1, fill(bars[0], *mLeftSide));
+    drawSide(g, mRightSide, bars[1].x, bars[1].y, 0, fill(bars[1], *mRightSide));
     return GE_OK;
 }
 
-void Game::drawSidePanels(render::Graphics& g)
+void Game::drawSidePanels(render::Graphics&)
 {
-    if (!mLeftSide || mLeftSide->GetHeight() <= 0)
-        return;
-    // The panels stand in the bars beside the picture, which clips everything else.
-    const u8 clipped = g.state.scissorEnabled;
-    g.state.scissorEnabled = 0;
-    g.dirty = 1;
-    const float scale = virtualRect.height / static_cast<float>(mLeftSide->GetHeight());
-    drawSide(g, mLeftSide, 1.0f, 0.0f, 1, scale);
-    drawSide(g, mRightSide, 1023.0f, 0.0f, 0, scale);
-    g.state.scissorEnabled = clipped;
-    g.dirty = 1;
+    // Drawn with the bars, outside the picture (which may be drawn at the design size
+    // and scaled): the screen only asks for them.
+    mSidePanelsWanted = true;
 }
 
 void Game::drawLoadingScreen()

@@ -50,7 +50,8 @@ public:
     void OnKeyUp(int key) override;
     void OnChar(wchar_t ch) override;
 
-    // The two side images beside the 1024-wide design area (the HUD's loading screens).
+    // The two side images in the bars beside the picture, for this frame (the HUD's
+    // screens that leave room for them); Draw draws them with the bars.
     void drawSidePanels(render::Graphics& g);
     // One whole frame with the loading image, presented at once (before a level loads).
     void drawLoadingScreen();
@@ -74,6 +75,7 @@ public:
     // pointer to it, so it lives as long as they do.
     std::unique_ptr<file::ImageContainer> mSides;
     GameWindow* mGameWindow = nullptr; // the root frame; the frame manager owns it
+    bool mSidePanelsWanted = false;    // this frame's HUD asked for the side panels
 
 private:
     // Creates the root board and makes it the root frame.
