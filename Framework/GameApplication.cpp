@@ -805,9 +805,12 @@ GEResultEnum GameApplication::SwitchScreenMode()
             return result;
     } else {
         GE_LOG(L"mWindow->SetWindowedSize()\n");
+        // A window the player never had opens centred, later ones where the last was left.
+        if (!window->placed)
+            window->position = settings.position;
         window->windowSize = settings.windowSize;
-        SetWindowPos(window->hwnd, nullptr, settings.position.x, settings.position.y,
-                     settings.windowSize.width, settings.windowSize.height, SWP_NOZORDER | SWP_FRAMECHANGED);
+        SetWindowPos(window->hwnd, nullptr, window->position.x, window->position.y, settings.windowSize.width,
+                     settings.windowSize.height, SWP_NOZORDER | SWP_FRAMECHANGED);
         GE_LOG(L"mRender->SwitchScreenMode()\n");
         if (GEResultEnum result = render->SwitchScreenMode(settings.renderSettings))
             return result;

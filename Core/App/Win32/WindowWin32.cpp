@@ -75,6 +75,7 @@ GEResultEnum WindowWin32::Create(const point& windowPosition, const size& outerS
     windowSize = outerSize;
     clientSize = innerSize;
     windowed = isWindowed ? 1 : 0;
+    placed = windowed;
     instance = GetModuleHandleW(nullptr);
 
     WNDCLASSEXW windowClass{};
@@ -150,6 +151,7 @@ GEResultEnum WindowWin32::SwitchWindowMode(const size& newSize, bool isWindowed)
         SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(WindowedStyle));
         x = position.x;
         y = position.y;
+        placed = 1;
     } else {
         SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(FullScreenStyle));
     }

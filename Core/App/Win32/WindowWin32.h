@@ -61,7 +61,10 @@ public:
     u8 altDown = 0;
     u8 active = 1;
     u8 windowed = 1;
+    // Top-left of the window in windowed mode; `placed` once it has stood there (made
+    // or switched windowed), before which it is only where full screen put it.
     point position;
+    u8 placed = 0;
     size windowSize{800, 600};
     size clientSize{800, 600};
     u8 closeRequested = 0;

@@ -1,6 +1,8 @@
 // The game on the screens players have, full screen: the bars beside (or above and below)
 // the picture hold the same on every shape (the side panels fill them whole on the screens
-// that show them, black elsewhere).
+// that show them, black elsewhere); Alt+Enter where no window fits says so, as the
+// options' window switch does; the first window opens centred on the screen, later ones
+// where the player left the last.
 #include "Framework/GameApplication.h"
 #include "Framework/GameWindow.h"
 #include "Framework/Widget/FrameManager.h"
@@ -130,3 +132,87 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"Full2560x1440", 2560, 1440}, Shape{"Full1600x900", 1600, 900},
                       Shape{"Tall1280x1024", 1280, 1024}, Shape{"Design1024x768", 1024, 768}),
     [](const auto& item) { return std::string(item.param.name); });
+
+namespace {
+
+// The options' message that no window fits, as many as the frame manager shows.
+int WindowTooLargeMessages(GameHarness& h)
+{
+    int shown = 0;
+    for (const widget::FrameEntry& entry : h.game()->frameManager->stack)
+        if (const auto* box = dynamic_cast<const TMessageBox*>(entry.frame);
+            box && box->textKey == L"IllegalResolutionMessage")
+            ++shown;
+    return shown;
+}
+
+void AltEnter(GameHarness& h)
+{
+    h.KeyDown(VK_MENU);
+    h.Step();
+    h.KeyDown(VK_RETURN);
+    h.Step(2);
+    h.KeyUp(VK_RETURN);
+    h.KeyUp(VK_MENU);
+    h.Step(4);
+}
+
+} // namespace
+
+TEST(ScreenShapes, AltEnterWhereNoWindowFitsSaysSoAsTheOptionsDo)
+{
+    GameSetup setup;
+    setup.windowed = true; // asked for, but a 1024 x 768 window is taller than the screen
+    setup.displayWidth = 1024;
+    setup.displayHeight = 600;
+    RunGame("ScreenShapes.AltEnterWhereNoWindowFits", setup, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        ASSERT_TRUE(click::ThroughSplash(h));
+        ASSERT_EQ(h.game()->window->windowed, 0) << "no window fits: full screen";
+        EXPECT_EQ(WindowTooLargeMessages(h), 0);
+        AltEnter(h);
+        EXPECT_EQ(h.game()->window->windowed, 0);
+        EXPECT_EQ(WindowTooLargeMessages(h), 1) << "Alt+Enter did nothing and said nothing";
+        h.StepSeconds(0.6f);
+        h.Screenshot("alt-enter");
+        // Once said, it is not said again over itself.
+        AltEnter(h);
+        EXPECT_EQ(WindowTooLargeMessages(h), 1);
+        EXPECT_EQ(h.game()->window->windowed, 0);
+    });
+}
+
+TEST(ScreenShapes, TheFirstWindowOpensCentredAndLaterOnesWhereThePlayerLeftThem)
+{
+    GameSetup setup;
+    setup.windowed = false; // a new player: full screen
+    setup.displayWidth = 1920;
+    setup.displayHeight = 1080;
+    RunGame("ScreenShapes.FirstWindowCentred", setup, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        h.Step(2);
+        framework::GameWindow* window = h.game()->window.get();
+        ASSERT_EQ(window->windowed, 0);
+        const auto place = [&] {
+            WINDOWPLACEMENT placement{};
+            placement.length = sizeof(placement);
+            EXPECT_TRUE(GetWindowPlacement(window->hwnd, &placement));
+            return std::pair{placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+        };
+        ASSERT_EQ(h.game()->SwitchScreenMode(), GE_OK);
+        h.Step(2);
+        ASSERT_EQ(window->windowed, 1);
+        EXPECT_EQ(place(), (std::pair<LONG, LONG>{(1920 - 1024) / 2, (1080 - 768) / 2}))
+            << "the first window opens centred";
+        // The player moves it; full screen and back, it comes back there.
+        SetWindowPos(window->hwnd, nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        h.Step(2);
+        ASSERT_EQ(h.game()->SwitchScreenMode(), GE_OK);
+        h.Step(2);
+        ASSERT_EQ(window->windowed, 0);
+        ASSERT_EQ(h.game()->SwitchScreenMode(), GE_OK);
+        h.Step(2);
+        ASSERT_EQ(window->windowed, 1);
+        EXPECT_EQ(place(), (std::pair<LONG, LONG>{100, 80})) << "later ones where the player left it";
+    });
+}
