@@ -3,8 +3,12 @@
 #include "Core/Base/StringEncoding.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Image.h"
+#include "Framework/GameApplication.h"
 #include "Source/TD/Audio/SoundTags.h"
+#include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
+#include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Hud/TextFit.h"
 #include "Source/TD/Shell/AttributedString.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
@@ -24,7 +28,9 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "Source/TD/World/UpgradesTable.h"
+#include "Source/TD/World/WaveHint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -89,6 +95,30 @@ const char* AbilityKey(const std::string& addon)
         if (addon == name)
             return key;
     return nullptr;
+}
+
+// The ability badges of an offered prototype, spread over the lower half circle 40 units
+// around the item's centre: `place` (badge, x, y) for each, from that centre.
+template <class Place> void ForEachBadge(const InterfaceAtlas& ui, const UnitPrototype& offered, Place place)
+{
+    std::vector<const TDFrameEntry*> badges;
+    for (const std::string& addon : offered.addonList)
+        if (const char* key = AbilityKey(addon))
+            badges.push_back(ui.abilityIcon(key));
+    const float n = static_cast<float>(badges.size());
+    for (size_t j = 0; j < badges.size(); ++j) {
+        const float b = (static_cast<float>(j + 1) * 180.0f / (n + 1.0f) + 270.0f) * kDegrees;
+        place(badges[j], std::sin(b) * 40.0f, std::cos(b) * 40.0f);
+    }
+}
+
+// The label shows `text`, cut into its runs again when it changed.
+void SetLabel(AttributedString& label, const std::wstring& text)
+{
+    if (label.text != text) {
+        label.text = text;
+        label.build();
+    }
 }
 
 void DrawCentred(render::Graphics* g, const TDFrameEntry* frame, float x, float y, float scale = 1.0f)
@@ -321,37 +351,67 @@ void TDContextMenu::setupSpot(TDSpot* purchaseSpot)
     layOut();
 }
 
-bool TDContextMenu::nearEdge() const
+namespace {
+
+// A margin kept between the items and what they keep clear of.
+constexpr float kClearance = 4.0f;
+// The ring grows at most to this many times its radius to keep its options apart.
+constexpr float kMostWidening = 2.5f;
+
+bool Overlap(const TDContextMenu::Box& a, const TDContextMenu::Box& b)
 {
-    return centerY < 120.0f || centerY > 648.0f || centerX < 70.0f || centerX > 954.0f;
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-void TDContextMenu::layOut()
+TDContextMenu::Box Moved(const TDContextMenu::Box& b, float dx, float dy)
+{
+    return TDContextMenu::Box{b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy};
+}
+
+} // namespace
+
+TDContextMenu::Edges TDContextMenu::nearEdge() const
+{
+    Edges edges;
+    edges.top = centerY < 120.0f;
+    edges.bottom = centerY > 648.0f;
+    edges.left = centerX < 70.0f;
+    edges.right = centerX > 954.0f;
+    return edges;
+}
+
+void TDContextMenu::placeOnArc(const Edges& edges, const std::vector<Box>& extents)
 {
     float start = startAngle;
     float end = endAngle;
-    const bool edge = nearEdge();
+    const bool edge = edges.any();
     // Near the edge the items run the other way round, unless the menu sits in the
     // top-left corner; computed from the centre, so every layout agrees.
     const bool reversed = edge && centerY > 150.0f && centerX > 150.0f;
     if (edge) {
-        if (centerY < 120.0f) {
+        if (edges.top) {
             start = 270.0f;
             end = 450.0f;
         }
-        if (centerY > 648.0f) {
+        if (edges.bottom) {
             start = 90.0f;
             end = 270.0f;
         }
-        if (centerX < 70.0f) {
+        if (edges.left) {
             start = 0.0f;
             end = 180.0f;
         }
-        if (centerX > 954.0f) {
+        if (edges.right) {
             start = 180.0f;
             end = 360.0f;
         }
+        // In a corner the items open away from both sides, a quarter of the ring.
+        if ((edges.top || edges.bottom) && (edges.left || edges.right)) {
+            start = edges.top ? (edges.left ? 0.0f : 270.0f) : (edges.left ? 90.0f : 180.0f);
+            end = start + 90.0f;
+        }
     }
+    ringRadius = radius;
     if (type == SpotMenu) {
         for (TDContextMenuItem* item : items)
             item->angle = 90.0f;
@@ -371,6 +431,190 @@ void TDContextMenu::layOut()
                 item->angle = fixed;
         }
     }
+    // The ring widens until no option lies over another (a short arc crowds them).
+    const auto crowded = [&] {
+        for (size_t i = 0; i < count && i < extents.size(); ++i)
+            for (size_t j = i + 1; j < count && j < extents.size(); ++j)
+                if (Overlap(onRing(i, extents[i]), onRing(j, extents[j])))
+                    return true;
+        return false;
+    };
+    while (ringRadius < radius * kMostWidening && crowded())
+        ringRadius += 4.0f;
+}
+
+void TDContextMenu::safeArea(Box* picture, std::vector<Box>* hud) const
+{
+    // The part of the design screen the player sees, in the level's space.
+    Box screen{0.0f, 0.0f, 1024.0f, 768.0f};
+    if (const framework::GameApplication* application = framework::GetGameApplication();
+        application && application->visibleRect.width > 0.0f && application->visibleRect.height > 0.0f) {
+        const framework::FloatRect& v = application->visibleRect;
+        screen = Box{v.x, v.y, v.x + v.width, v.y + v.height};
+    }
+    const float scale = map->viewScale() > 0.0f ? map->viewScale() : 1.0f;
+    const float* offset = map->viewOffset();
+    const auto toLevel = [&](float x0, float y0, float x1, float y1) {
+        return Box{(x0 - offset[0]) / scale, (y0 - offset[1]) / scale, (x1 - offset[0]) / scale,
+                   (y1 - offset[1]) / scale};
+    };
+    *picture = toLevel(screen.x0, screen.y0, screen.x1, screen.y1);
+    hud->clear();
+    const auto add = [&](const TDFrameEntry* e) {
+        if (e && e->mVisible && e->mWidth > 0.0f && e->mHeight > 0.0f)
+            hud->push_back(toLevel(e->mX, e->mY, e->mX + e->mWidth, e->mY + e->mHeight));
+    };
+    if (const HUD* overlay = map->hud()) {
+        // Its bar, its buttons and the places of its spells: drawn over the ring.
+        for (const TDFrameEntry* image : overlay->images)
+            add(image);
+        for (const TDButtonFrame* button : overlay->buttons)
+            add(button);
+        for (const TDFrameEntry* slot : overlay->spellSlots)
+            add(slot);
+    }
+    // The wave hint and its countdown standing on it, at their longest.
+    if (const WaveHint* hint = map->waveHint(); hint && hint->image) {
+        const float w = hint->image->mWidth, h = hint->image->mHeight;
+        const float top = WaveHint::kY - h * 0.5f;
+        hud->push_back(toLevel(WaveHint::kX - w * 0.5f, top, WaveHint::kX + w * 0.5f, top + h));
+        FontHandle font = GameFont(L"td/data/fonts/main_42_3");
+        const TextBlock line =
+            LayOutText(font.Get(), LocalStrings::Instance()->get(L"game_nextwave") + L" 99", 0.0f);
+        if (line.width > 0.0f)
+            hud->push_back(toLevel(WaveHint::kX - line.width * 0.5f, top - line.height,
+                                   WaveHint::kX + line.width * 0.5f, top));
+    }
+}
+
+TDContextMenu::Box TDContextMenu::onRing(size_t index, const Box& extent) const
+{
+    const float a = items[index]->angle * kDegrees;
+    return Moved(extent, centerX + std::sin(a) * ringRadius, centerY + std::cos(a) * ringRadius);
+}
+
+TDContextMenu::Edges TDContextMenu::crossed(const std::vector<Box>& extents, const Box& picture,
+                                            const std::vector<Box>& hud) const
+{
+    Edges edges;
+    const float middle = (picture.y0 + picture.y1) * 0.5f;
+    for (size_t i = 0; i < items.size() && i < extents.size(); ++i) {
+        const Box b = onRing(i, extents[i]);
+        edges.left = edges.left || b.x0 < picture.x0;
+        edges.right = edges.right || b.x1 > picture.x1;
+        edges.top = edges.top || b.y0 < picture.y0;
+        edges.bottom = edges.bottom || b.y1 > picture.y1;
+        for (const Box& place : hud)
+            if (Overlap(b, place)) {
+                if ((place.y0 + place.y1) * 0.5f < middle)
+                    edges.top = true;
+                else
+                    edges.bottom = true;
+            }
+    }
+    return edges;
+}
+
+void TDContextMenu::fit(const std::vector<Box>& extents, const Box& picture, const std::vector<Box>& hud)
+{
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < items.size() && i < extents.size(); ++i)
+        boxes.push_back(onRing(i, extents[i]));
+    if (boxes.empty())
+        return;
+    const float middle = (picture.y0 + picture.y1) * 0.5f;
+    float dx = 0.0f, dy = 0.0f;
+    // Off the HUD's places up or down, then into the picture; twice, as a move sideways
+    // may bring an item over another place.
+    for (int pass = 0; pass < 2; ++pass) {
+        float down = 0.0f, up = 0.0f;
+        for (const Box& place : hud)
+            for (const Box& box : boxes) {
+                const Box b = Moved(box, dx, dy);
+                if (!Overlap(Box{b.x0, b.y0 - kClearance, b.x1, b.y1 + kClearance}, place))
+                    continue;
+                if ((place.y0 + place.y1) * 0.5f < middle)
+                    down = std::max(down, place.y1 + kClearance - b.y0);
+                else
+                    up = std::min(up, place.y0 - kClearance - b.y1);
+            }
+        // A place above wins over one below: the top bar hides what lies under it.
+        dy += down > 0.0f ? down : up;
+        Box all = Moved(boxes.front(), dx, dy);
+        for (const Box& box : boxes) {
+            const Box b = Moved(box, dx, dy);
+            all = Box{std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
+                      std::max(all.y1, b.y1)};
+        }
+        if (all.x0 < picture.x0)
+            dx += picture.x0 - all.x0;
+        else if (all.x1 > picture.x1)
+            dx -= all.x1 - picture.x1;
+        if (all.y0 < picture.y0)
+            dy += picture.y0 - all.y0;
+        else if (all.y1 > picture.y1)
+            dy -= all.y1 - picture.y1;
+    }
+    shiftX = dx;
+    shiftY = dy;
+}
+
+TDContextMenu::Box TDContextMenu::itemExtent(TDContextMenuItem& item)
+{
+    const InterfaceAtlas* ui = map->interfaceAtlas();
+    Box box{0.0f, 0.0f, 0.0f, 0.0f};
+    const auto cover = [&box](float x0, float y0, float x1, float y1) {
+        box = Box{std::min(box.x0, x0), std::min(box.y0, y0), std::max(box.x1, x1), std::max(box.y1, y1)};
+    };
+    const auto centred = [&cover](const TDFrameEntry* frame, float x, float y) {
+        if (frame)
+            cover(x - frame->mWidth * 0.5f, y - frame->mHeight * 0.5f, x + frame->mWidth * 0.5f,
+                  y + frame->mHeight * 0.5f);
+    };
+    if (ui) {
+        centred(itemIcon(*ui, item), 0.0f, 0.0f);
+        if (item.prototype)
+            ForEachBadge(*ui, *item.prototype, centred);
+    }
+    float r = 1.0f, g = 1.0f, b = 1.0f;
+    const std::wstring shown = priceText(item, &r, &g, &b);
+    if (!shown.empty() && item.label) {
+        SetLabel(*item.label, shown);
+        // The line is centred on its place, as tall as its font or its tallest image.
+        float height = item.label->font.Get() ? item.label->font->GetSize() : 0.0f;
+        for (const auto& [character, image] : item.label->images)
+            if (image && shown.find(character) != std::wstring::npos)
+                height = std::max(height, static_cast<float>(image->GetHeight()));
+        const float half = item.label->totalWidth() * 0.5f;
+        cover(-half, -40.0f - height * 0.5f, half, -40.0f + height * 0.5f);
+    }
+    return box;
+}
+
+void TDContextMenu::layOut()
+{
+    Box picture{};
+    std::vector<Box> hud;
+    safeArea(&picture, &hud);
+    std::vector<Box> extents;
+    for (TDContextMenuItem* item : items)
+        extents.push_back(itemExtent(*item));
+    shiftX = shiftY = 0.0f;
+    // The edge arcs where the centre is near the picture's edge, and where the items
+    // would leave the picture or pass under the HUD.
+    Edges edges = nearEdge();
+    placeOnArc(edges, extents);
+    for (int pass = 0; pass < 2 && type != SpotMenu; ++pass) {
+        const Edges more = crossed(extents, picture, hud);
+        const Edges both{edges.top || more.top, edges.bottom || more.bottom, edges.left || more.left,
+                         edges.right || more.right};
+        if (both.top == edges.top && both.bottom == edges.bottom && both.left == edges.left &&
+            both.right == edges.right)
+            break;
+        edges = both;
+        placeOnArc(edges, extents);
+    }
+    fit(extents, picture, hud);
 }
 
 void TDContextMenu::setCenter(float x, float y)
@@ -391,9 +635,10 @@ float TDContextMenu::progress() const
 
 void TDContextMenu::itemCenter(const TDContextMenuItem& item, float p, float* x, float* y) const
 {
+    // The items move out of the centre as the ring opens, and off it where it must.
     const float a = item.angle * kDegrees;
-    *x = centerX + std::sin(a) * radius * p;
-    *y = centerY + std::cos(a) * radius * p;
+    *x = centerX + (shiftX + std::sin(a) * ringRadius) * p;
+    *y = centerY + (shiftY + std::cos(a) * ringRadius) * p;
 }
 
 int TDContextMenu::hitTest(int x, int y)
@@ -536,79 +781,77 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+const TDFrameEntry* TDContextMenu::itemIcon(const InterfaceAtlas& ui, const TDContextMenuItem& item) const
+{
+    // The upgrade icons stand for the tier step of a tower; towers offered to be built
+    // or switched to show themselves.
+    const UnitPrototype* offered = item.prototype;
+    const bool step = type == TowerUpgradeMenu && item.kind == 1;
+    if (step && offered && offered->level == 1)
+        return ui.lvl2;
+    if (step && offered && offered->level == 2)
+        return ui.lvl3;
+    if (offered)
+        return ui.towerIcon(offered->id);
+    return type == SpotMenu ? ui.buy : ui.sell;
+}
+
+std::wstring TDContextMenu::priceText(const TDContextMenuItem& item, float* r, float* g, float* b) const
+{
+    *r = *g = *b = 1.0f;
+    const int money = map->stats() ? map->stats()->money() : 0;
+    const int gems = map->stats() ? map->stats()->gems() : 0;
+    const auto shortOf = [&](float red, float green, float blue) {
+        *r = red;
+        *g = green;
+        *b = blue;
+    };
+    if (item.prototype && isTierStep(item)) {
+        // A tier step costs the player neither gold nor gems: no coin on its label.
+        const bool enabled = payable(item);
+        if (!enabled)
+            shortOf(0.94f, 0.44f, 0.44f);
+        return LocalStrings::Instance()->get(enabled ? L"tierStepFree" : L"tierBudgetSpent");
+    }
+    if (item.prototype) {
+        const float price = shownPrice(item);
+        if (static_cast<float>(money) < price)
+            shortOf(0.94f, 0.44f, 0.44f);
+        return L"$" + std::to_wstring(static_cast<int>(price));
+    }
+    if (!item.text.empty()) {
+        if (spot && (spot->mCostGold > money || spot->mCostReal > gems))
+            shortOf(1.0f, 0.0f, 0.0f);
+        return ConvertToWide(item.text);
+    }
+    return std::wstring();
+}
+
 void TDContextMenu::drawItem(render::Graphics* g, TDContextMenuItem& item, float p)
 {
     const InterfaceAtlas* ui = map->interfaceAtlas();
     float x = 0.0f, y = 0.0f;
     itemCenter(item, p, &x, &y);
     const UnitPrototype* offered = item.prototype;
-    const TDFrameEntry* icon = nullptr;
-    if (ui) {
-        // The upgrade icons stand for the tier step of a tower; towers offered to be
-        // built or switched to show themselves.
-        const bool step = type == TowerUpgradeMenu && item.kind == 1;
-        if (step && offered && offered->level == 1)
-            icon = ui->lvl2;
-        else if (step && offered && offered->level == 2)
-            icon = ui->lvl3;
-        else if (offered)
-            icon = ui->towerIcon(offered->id);
-        else
-            icon = type == SpotMenu ? ui->buy : ui->sell;
-    }
+    const TDFrameEntry* icon = ui ? itemIcon(*ui, item) : nullptr;
     // What the player cannot pay for is drawn greyed out.
-    const bool enabled = payable(item);
-    if (enabled)
+    if (payable(item))
         g->SetColor(1.0f, 1.0f, 1.0f, p);
     else
         g->SetColor(0.45f, 0.45f, 0.45f, p);
     DrawCentred(g, icon, x, y);
     g->SetColor(1.0f, 1.0f, 1.0f, p);
 
-    if (offered && ui) {
-        std::vector<const TDFrameEntry*> badges;
-        for (const std::string& addon : offered->addonList)
-            if (const char* key = AbilityKey(addon))
-                badges.push_back(ui->abilityIcon(key));
-        const float n = static_cast<float>(badges.size());
-        for (size_t j = 0; j < badges.size(); ++j) {
-            const float b = (static_cast<float>(j + 1) * 180.0f / (n + 1.0f) + 270.0f) * kDegrees;
-            DrawCentred(g, badges[j], x + std::sin(b) * 40.0f, y + std::cos(b) * 40.0f);
-        }
-    }
+    if (offered && ui)
+        ForEachBadge(*ui, *offered, [&](const TDFrameEntry* badge, float bx, float by) {
+            DrawCentred(g, badge, x + bx, y + by);
+        });
 
-    const int money = map->stats() ? map->stats()->money() : 0;
-    const int gems = map->stats() ? map->stats()->gems() : 0;
-    std::wstring shown;
-    bool shortOf = false;
-    if (offered && isTierStep(item)) {
-        // A tier step costs the player neither gold nor gems: no coin on its label.
-        shown = LocalStrings::Instance()->get(enabled ? L"tierStepFree" : L"tierBudgetSpent");
-        if (enabled)
-            g->SetColor(1.0f, 1.0f, 1.0f, p);
-        else
-            g->SetColor(0.94f, 0.44f, 0.44f, p);
-    } else if (offered) {
-        const float price = shownPrice(item);
-        shown = L"$" + std::to_wstring(static_cast<int>(price));
-        shortOf = static_cast<float>(money) < price;
-        if (shortOf)
-            g->SetColor(0.94f, 0.44f, 0.44f, p);
-        else
-            g->SetColor(1.0f, 1.0f, 1.0f, p);
-    } else if (!item.text.empty()) {
-        shown = ConvertToWide(item.text);
-        shortOf = spot && (spot->mCostGold > money || spot->mCostReal > gems);
-        if (shortOf)
-            g->SetColor(1.0f, 0.0f, 0.0f, p);
-        else
-            g->SetColor(1.0f, 1.0f, 1.0f, p);
-    }
+    float red = 1.0f, green = 1.0f, blue = 1.0f;
+    const std::wstring shown = priceText(item, &red, &green, &blue);
+    g->SetColor(red, green, blue, p);
     if (!shown.empty() && item.label) {
-        if (item.label->text != shown) {
-            item.label->text = shown;
-            item.label->build();
-        }
+        SetLabel(*item.label, shown);
         math::Transform2D t;
         t.Translate(x, y - 40.0f);
         item.label->draw(*g, t);
@@ -630,7 +873,7 @@ void TDContextMenu::draw(render::Graphics* g)
     if (font.Get())
         (void)g->SetFont(font); // the handle holds a font: it cannot fail
     layOut();
-    edgeAdjusted = edgeAdjusted || nearEdge();
+    edgeAdjusted = edgeAdjusted || nearEdge().any();
     for (TDContextMenuItem* item : items)
         drawItem(g, *item, p);
 }

@@ -13,6 +13,7 @@ class Graphics;
 }
 
 class AttributedString;
+class InterfaceAtlas;
 class TDFrameEntry;
 class TDMap;
 class TDSpot;
@@ -112,12 +113,45 @@ public:
     float centerX = 0.0f;
     float centerY = 0.0f;
     int alive = 1;
+    // Where the items stand, in the level's space: the ring's radius, wider on a short
+    // arc that would crowd them, and its move off the centre that keeps every item with
+    // its price inside the picture and clear of the HUD.
+    float ringRadius = 80.0f;
+    float shiftX = 0.0f;
+    float shiftY = 0.0f;
+
+    // A rectangle of the level's space.
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    // What an item covers around its centre at full size: icon, badges and price.
+    Box itemExtent(TDContextMenuItem& item);
 
 private:
+    // The sides of the picture (or of the HUD) that the ring keeps away from.
+    struct Edges {
+        bool top = false, bottom = false, left = false, right = false;
+        bool any() const { return top || bottom || left || right; }
+    };
     // Places the items on the ring (edge arc and order, fixed places of the first
-    // tiers); run whenever the items change, so hit tests and drawing agree.
+    // tiers) and the ring inside the picture, clear of the HUD; run whenever the
+    // items change, so hit tests and drawing agree.
     void layOut();
-    bool nearEdge() const;
+    // The sides a centre this near the picture's edge keeps away from.
+    Edges nearEdge() const;
+    void placeOnArc(const Edges& edges, const std::vector<Box>& extents);
+    // The picture and the places of the HUD, in the level's space.
+    void safeArea(Box* picture, std::vector<Box>* hud) const;
+    // What item `index` covers where it stands on the ring, before the ring's move.
+    Box onRing(size_t index, const Box& extent) const;
+    // The sides the items, laid out, cross: the picture's, and the HUD's above or below.
+    Edges crossed(const std::vector<Box>& extents, const Box& picture, const std::vector<Box>& hud) const;
+    // The smallest move of the ring that puts every item inside the picture, clear of
+    // the HUD.
+    void fit(const std::vector<Box>& extents, const Box& picture, const std::vector<Box>& hud);
+    const TDFrameEntry* itemIcon(const InterfaceAtlas& ui, const TDContextMenuItem& item) const;
+    // The item's price label as drawn; `r`, `g`, `b` its colour.
+    std::wstring priceText(const TDContextMenuItem& item, float* r, float* g, float* b) const;
     void drawRangePreview(render::Graphics* g);
     void drawItem(render::Graphics* g, TDContextMenuItem& item, float p);
 };

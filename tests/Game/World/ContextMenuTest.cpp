@@ -213,6 +213,7 @@ TEST(ContextMenu, TowerMenuSellsAndStepsThenOffersAlternativesWithTheirChainPric
         TDTower first(level.map.prototypes()->find(20000), &level.entry, 500.0f, 400.0f, &level.map);
         TDContextMenu menu(&level.map);
         menu.setupTower(&first);
+        menu.setCenter(500.0f, 400.0f);
         ASSERT_EQ(Commands(menu), (std::vector<int>{0, 1}));
         EXPECT_EQ(menu.items[0]->angle, 0.0f);
         EXPECT_EQ(menu.items[1]->angle, 180.0f);

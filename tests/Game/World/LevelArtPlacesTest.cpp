@@ -3,7 +3,8 @@
 // or the tutorial's skip button, none over a build spot, and no build spot under the HUD either, where the
 // HUD would take the click meant for it, nor under the level's title, which hides it while it shows;
 // every item of a spot's build menu on the screen and clear of the HUD; and the units enter the map
-// in sight, not under the HUD.
+// in sight, not under the HUD. And the ring menus of every spot and tower: each option with its price
+// inside the picture, clear of the HUD (which is drawn over the ring) and of the other options.
 #include "Core/Render/Image.h"
 #include "Framework/Layer/ImageLayer.h"
 #include "Source/TD/Hud/HUD.h"
@@ -14,15 +15,20 @@
 #include "Source/TD/Hud/TextFit.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Towers/TDSpot.h"
+#include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/Tutorial/TutorialButton.h"
 #include "Source/TD/World/LevelArt.h"
+#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDPoint.h"
+#include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "Source/TD/World/WaveHint.h"
 #include "tests/Game/World/FirstLevel.h"
+#include "tests/Support/ClickPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +59,8 @@ std::string Narrow(const std::wstring& text)
 }
 
 // The HUD's own pictures, its buttons, its spell places and the wave hint, in the
-// units of the design screen.
-std::vector<Place> HudPlaces(const TDMap& map)
+// units of the design screen, and the tutorial's skip button of the first level.
+std::vector<Place> HudPlaces(const TDMap& map, bool withSkipButton = true)
 {
     std::vector<Place> places;
     for (const TDFrameEntry* image : map.hud()->images)
@@ -64,7 +70,8 @@ std::vector<Place> HudPlaces(const TDMap& map)
     for (const TDFrameEntry* slot : map.hud()->spellSlots)
         places.push_back(Of(*slot, "spell place " + Narrow(slot->mName)));
     // The tutorial's skip button, where the first level shows it.
-    if (const TutorialButton* skip = TDTutorial::Instance()->skipButton.get(); skip && skip->normalLayer) {
+    if (const TutorialButton* skip = TDTutorial::Instance()->skipButton.get();
+        withSkipButton && skip && skip->normalLayer) {
         const render::Image* picture = skip->normalLayer->GetImage();
         places.push_back(Place{"tutorial skip button", skip->position.x + skip->normalLayer->position.x,
                                skip->position.y + skip->normalLayer->position.y,
@@ -184,5 +191,150 @@ TEST(ShippedLevels, DecorationsAndSpotsKeepClearOfTheHudAndEachOther)
                     }
             }
         EXPECT_EQ(levels, 10);
+    });
+}
+
+namespace {
+
+// Where the options of a ring stand on the design screen, with their prices: one
+// failure for each that leaves the picture, lies under the HUD or over another option.
+void ExpectOptionsInPlace(const TDMap& map, TDContextMenu& menu, const std::vector<Place>& hud,
+                          const std::string& menuName)
+{
+    ASSERT_FALSE(menu.items.empty()) << menuName;
+    std::vector<Place> options;
+    for (TDContextMenuItem* item : menu.items) {
+        float x = 0.0f, y = 0.0f;
+        menu.itemCenter(*item, 1.0f, &x, &y);
+        const TDContextMenu::Box box = menu.itemExtent(*item);
+        const float s = map.viewScale();
+        const Place option{menuName + " option " + std::to_string(item->command),
+                           (x + box.x0) * s + map.viewOffset()[0], (y + box.y0) * s + map.viewOffset()[1],
+                           (box.x1 - box.x0) * s, (box.y1 - box.y0) * s};
+        EXPECT_GT(option.w, 20.0f) << option.name << ": an icon and a price";
+        EXPECT_TRUE(option.x >= 0.0f && option.y >= 0.0f && option.x + option.w <= 1024.0f &&
+                    option.y + option.h <= 768.0f)
+            << option.name << " leaves the picture: " << option.x << ", " << option.y << " " << option.w
+            << " x " << option.h;
+        for (const Place& place : hud)
+            EXPECT_FALSE(Overlap(option, place)) << option.name << " lies under " << place.name;
+        for (const Place& other : options)
+            EXPECT_FALSE(Overlap(option, other)) << option.name << " lies over " << other.name;
+        options.push_back(option);
+    }
+}
+
+} // namespace
+
+// The menus a click on each spot of every map opens (the build menu, or the purchase of a
+// locked spot), and those of a tower on it: its tier step, then its alternatives.
+TEST(ShippedLevels, EveryRingOptionWithItsPriceLiesInThePictureClearOfTheHud)
+{
+    RunGame("ShippedLevels.RingsInThePicture", {}, [](GameHarness& h) {
+        TDMap* map = StartFirstLevel(h);
+        ASSERT_NE(map, nullptr);
+        // Without the tutorial, which shows its skip button in the first level only.
+        const std::vector<Place> hud = HudPlaces(*map, false);
+        int menus = 0;
+        for (int episode = 0; map->episodeLevelCount(episode) > 0; ++episode)
+            for (int level = 0; level < map->episodeLevelCount(episode); ++level) {
+                map->setEpisode(episode);
+                map->setLevel(level);
+                ASSERT_TRUE(map->startLevel());
+                const std::string at =
+                    "level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
+                for (TDSpot* spot : map->spotList()) {
+                    if (!spot->mEntry || !spot->mEntry->mVisible || spot->mType != TDSpot::Standard)
+                        continue;
+                    const float cx = spot->mEntry->centerX(), cy = spot->mEntry->centerY();
+                    const std::string name = at + " spot at " + std::to_string(static_cast<int>(cx)) + ", " +
+                                             std::to_string(static_cast<int>(cy));
+                    TDContextMenu menu(map);
+                    if (spot->mOwned || spot->mFree)
+                        menu.setupBuild(spot);
+                    else
+                        menu.setupSpot(spot);
+                    menu.setCenter(cx, cy);
+                    ++menus;
+                    ExpectOptionsInPlace(*map, menu, hud, name);
+                    if (menu.type != TDContextMenu::BuildMenu || menu.items.empty())
+                        continue;
+                    // A tower of the first offer, built where the player builds it.
+                    TDTower tower(map->prototypes()->find(menu.items.front()->prototypeRef), spot->mEntry, cx,
+                                  cy, map);
+                    for (int round = 0; round < 2; ++round) {
+                        TDContextMenu own(map);
+                        own.setupTower(&tower);
+                        own.setCenter(cx, cy);
+                        ++menus;
+                        ExpectOptionsInPlace(*map, own, hud, name + (round ? " alternatives" : " tower"));
+                        if (const UnitPrototype* tier = tower.currentPrototype())
+                            tower.tierSteps = tier->tierUpdates;
+                    }
+                }
+            }
+        EXPECT_GT(menus, 200);
+    });
+}
+
+// What the ring draws lies within the places the layout gives its options: the first
+// level held still, its picture before and after a spot's menu opens differ only there
+// (and on the spot itself, which shows it is chosen).
+TEST(ShippedLevels, TheRingDrawsItsOptionsWithinTheirPlaces)
+{
+    RunGame("ShippedLevels.RingDrawnInItsPlaces", {}, [](GameHarness& h) {
+        TDMap* map = StartFirstLevel(h);
+        ASSERT_NE(map, nullptr);
+        map->setSpeed(0.0f);
+        h.StepSeconds(4.0f); // the level's title fades out
+        int checked = 0;
+        for (TDSpot* spot : map->spotList()) {
+            if (!spot->mEntry || !spot->mEntry->mVisible || spot->mType != TDSpot::Standard)
+                continue;
+            h.MouseMove(2, 2);
+            h.Step(3);
+            std::vector<std::uint32_t> before, after;
+            int width = 0, height = 0;
+            ASSERT_TRUE(h.ReadPixels(before, width, height));
+            ASSERT_TRUE(click::OpenSpot(h, spot));
+            h.StepSeconds(0.3f); // fully open
+            ASSERT_TRUE(h.ReadPixels(after, width, height));
+            ASSERT_EQ(width, 1024);
+            const TDContextMenu* menu = map->contextMenu();
+            std::vector<Place> drawn;
+            for (TDContextMenuItem* item : menu->items) {
+                float x = 0.0f, y = 0.0f;
+                menu->itemCenter(*item, 1.0f, &x, &y);
+                const TDContextMenu::Box box = map->contextMenu()->itemExtent(*item);
+                drawn.push_back(Place{"option", x + box.x0 - 2.0f, y + box.y0 - 2.0f, box.x1 - box.x0 + 4.0f,
+                                      box.y1 - box.y0 + 4.0f});
+            }
+            const TDFrameEntry& plate = *spot->mEntry;
+            drawn.push_back(
+                Place{"spot", plate.mX - 2.0f, plate.mY - 2.0f, plate.mWidth + 4.0f, plate.mHeight + 4.0f});
+            long outside = 0, changed = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const size_t i =
+                        static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                    if ((before[i] & 0xFFFFFF) == (after[i] & 0xFFFFFF))
+                        continue;
+                    ++changed;
+                    const Place pixel{"", static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f};
+                    bool inside = false;
+                    for (const Place& place : drawn)
+                        inside = inside || Overlap(pixel, place);
+                    outside += !inside;
+                }
+            EXPECT_GT(changed, 1000) << "the ring at " << plate.centerX() << ", " << plate.centerY()
+                                     << " shows";
+            EXPECT_EQ(outside, 0) << "the ring at " << plate.centerX() << ", " << plate.centerY()
+                                  << " draws outside its options' places";
+            if (outside != 0)
+                h.Screenshot("ring-at-" + std::to_string(static_cast<int>(plate.centerX())));
+            ASSERT_TRUE(click::CloseMenu(h));
+            ++checked;
+        }
+        EXPECT_GE(checked, 8);
     });
 }
