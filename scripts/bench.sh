@@ -7,7 +7,9 @@
 # folders of its own, so a copy of the program running meanwhile does not disturb it.
 # The machine's load (/proc/loadavg) as each family starts is printed with its figures.
 # The "window" family is the game binary as a player runs it (scripts/bench_window.py):
-# idle CPU and resident memory headless and at an Xvfb window. The "real_levels" family
+# idle CPU headless and, at full screens of 1024x768, 1920x1080, 1280x1024 and 2560x1440
+# (Xvfb), at the main menu, the level select and a paused level, with level 1's CPU and
+# frame time while units walk; resident memory headless and at 1024x768. The "real_levels" family
 # plays every shipped level through the game (bench_real_levels) and prints each level's
 # frame times; BENCH_REAL_LEVELS passes it options (--levels 1-1,2-5 --sizes window,full
 # --modes scripted,built).
@@ -113,11 +115,12 @@ goals = {
 }
 # The shipped levels: each level's whole frame at p99 under this many ms, by mode.
 real_levels_goals = {"scripted player": 16.7, "all spots built": 33.0}
-# The window family's figures: (what the value must stay under, how the goal reads).
+# The window family's figures, by the start of their names (each screen shape has its
+# own): (what the value must stay under, how the goal reads).
 window_goals = {
-    "CPU at the main menu, headless": (10.0, "< 10 % of a core"),
-    "CPU at the main menu, window": (10.0, "< 10 % of a core"),
-    "CPU in level 1 paused, window": (10.0, "< 10 % of a core"),
+    "CPU at the main menu": (10.0, "< 10 % of a core (goal < 5 %)"),
+    "CPU at the level select": (10.0, "< 10 % of a core (goal < 5 %)"),
+    "CPU in level 1 paused": (10.0, "< 10 % of a core (goal < 5 %)"),
     "VmRSS at the main menu, headless": (300.0, "< 300 MB"),
 }
 # Level play from 100 to 1,000 units stays close to linear: the per-unit cost (and
@@ -274,7 +277,7 @@ def window():
             names.append(f["name"])
         values[(f["name"], f["subject"])] = f
     subjects = ["before", "after"] if before else ["after"]
-    print(f"{'window (the game binary itself)':44} " + " ".join(f"{s:>10}" for s in subjects) + "  goal  (load with each)")
+    print(f"{'window (the game binary itself)':52} " + " ".join(f"{s:>10}" for s in subjects) + "  goal  (load with each)")
     for n in names:
         cells, loads, text = [], [], ""
         for s in subjects:
@@ -283,10 +286,11 @@ def window():
             if f:
                 loads.append(f["load"])
         last = values.get((n, subjects[-1]))
-        if n in window_goals and last:
-            limit, reads = window_goals[n]
+        goal = next((g for start, g in window_goals.items() if n.startswith(start)), None)
+        if goal and last:
+            limit, reads = goal
             text = f"{'met' if last['value'] < limit else 'NOT met'}: {reads}"
-        print(f"    {n:40} " + " ".join(cells) + f"  {text}  (load {'; '.join(loads)})")
+        print(f"    {n:48} " + " ".join(cells) + f"  {text}  (load {'; '.join(loads)})")
         for s in subjects:
             f = values.get((n, s))
             if f and f.get("detail"):

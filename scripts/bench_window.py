@@ -2,21 +2,28 @@
 """The program as a player runs it, measured from outside: the game binary at an X
 display of its own (Xvfb) and headless (the offscreen driver), its CPU time from
 /proc/PID/stat (user and system, waited-for children included) over a stretch of
-seconds, and its resident memory (VmRSS, VmHWM) from /proc/PID/status.
+seconds, its resident memory (VmRSS, VmHWM) from /proc/PID/status, and the pictures
+its window shows, counted by the X server's damage reports on the window.
 
-Families: "idle" (CPU at the main menu, and in level 1 paused), "memory" (headless at
-the menu; at the window at the menu and in level 1 after a minute of play). Each
-subject is a game binary with its content; with two subjects (before and after) each
-step runs for both in turn, so that both meet the same load. The way to level 1 is
-clicked with XTest (xdotool) at the places the headless run bench_window_places
-measured, and each screen is known by the picture that run took of it.
+Families: "idle" (CPU at the main menu, at the level select and in level 1 paused),
+"level" (CPU and frame time in level 1 with units walking), "memory" (headless at the
+menu; at 1024x768 at the menu and in level 1 after a minute of play). The window
+families run on screens of each shape players have, full screen as a new player starts:
+1024x768 (the design size), 1920x1080, 1280x1024 (the picture between black bars above
+and below) and 2560x1440. Each subject is a game binary with its content; with two
+subjects (before and after) each step runs for both in turn, so that both meet the same
+load. The way to level 1 is clicked with XTest (xdotool) at the places the headless run
+bench_window_places measured, and each screen is known by the picture that run took
+of it.
 
 Writes one JSON object: {"figures": [{family, name, subject, value, unit, load}],
 "errors": [...]}; a family that cannot run says why there and the others go on.
 Usage: bench_window.py --places PROGRAM --out FILE [--seconds N] [--play N]
-                       SUBJECT=BINARY:CONTENT [SUBJECT=BINARY:CONTENT]
+                       [--shapes WxH,WxH...] SUBJECT=BINARY:CONTENT [SUBJECT=BINARY:CONTENT]
 """
 import argparse
+import ctypes
+import io
 import json
 import os
 import shutil
@@ -29,7 +36,9 @@ import time
 from PIL import Image, ImageChops
 
 HZ = os.sysconf("SC_CLK_TCK")
+# The design screen, which the places and pictures of the headless run are in.
 WIDTH, HEIGHT = 1024, 768
+SHAPES = ["1024x768", "1920x1080", "1280x1024", "2560x1440"]
 
 
 def load():
@@ -108,12 +117,15 @@ class Places:
 
 
 class Display:
-    """An Xvfb server on a display number it picks itself, no window manager."""
+    """An Xvfb server of one screen `width` x `height` on a display number it picks
+    itself, no window manager; the game covers it in full screen, its 4:3 picture
+    between bars as the game fits it."""
 
-    def __init__(self):
+    def __init__(self, width, height):
+        self.width, self.height = width, height
         read, write = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", f"{WIDTH}x{HEIGHT}x24"],
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", f"{width}x{height}x24"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -123,13 +135,23 @@ class Display:
             self.close()
             raise Failure("Xvfb did not report its display")
         self.name = ":" + number.decode()
+        # The picture: the full height on a wider screen, the full width on a taller one.
+        if width * HEIGHT > height * WIDTH:
+            self.scale = height / HEIGHT
+        else:
+            self.scale = width / WIDTH
+        self.left = (width - WIDTH * self.scale) / 2
+        self.top = (height - HEIGHT * self.scale) / 2
 
     def run(self, *args):
         return subprocess.run(list(args), env=dict(os.environ, DISPLAY=self.name), capture_output=True, timeout=60)
 
+    def at(self, point):
+        return round(self.left + point[0] * self.scale), round(self.top + point[1] * self.scale)
+
     def click(self, point):
-        self.run("xdotool", "mousemove", str(point[0]), str(point[1]), "sleep", "0.1", "click", "1",
-                 "mousemove", "2", "2")
+        x, y = self.at(point)
+        self.run("xdotool", "mousemove", str(x), str(y), "sleep", "0.1", "click", "1", "mousemove", "2", "2")
 
     def shot(self, folder, name):
         if folder:
@@ -139,9 +161,10 @@ class Display:
         shot = self.run("import", "-window", "root", "png:-")
         if shot.returncode != 0 or not shot.stdout:
             return 0.0
-        import io
-        screen = Image.open(io.BytesIO(shot.stdout)).convert("RGB").resize(reference.size)
-        diff = ImageChops.difference(screen, reference).convert("L")
+        screen = Image.open(io.BytesIO(shot.stdout)).convert("RGB")
+        picture = screen.crop((round(self.left), round(self.top), round(self.left + WIDTH * self.scale),
+                               round(self.top + HEIGHT * self.scale)))
+        diff = ImageChops.difference(picture.resize(reference.size), reference).convert("L")
         same = sum(1 for v in diff.getdata() if v <= 40)
         return same / (reference.size[0] * reference.size[1])
 
@@ -153,6 +176,79 @@ class Display:
             except subprocess.TimeoutExpired:
                 self.server.kill()
                 self.server.wait()
+
+
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+                ("area", ctypes.c_short * 4), ("geometry", ctypes.c_short * 4)]
+
+
+class Pictures:
+    """Counts the pictures a window shows: the X server reports each change of its
+    contents (XDamage); the reports of one present, one for each place a frame drawn in
+    places copies, come within a few milliseconds of each other and count once."""
+
+    def __init__(self, display, window):
+        try:
+            self.x11 = ctypes.CDLL("libX11.so.6")
+            self.xdamage = ctypes.CDLL("libXdamage.so.1")
+        except OSError as e:
+            raise Failure(f"the X damage library cannot be loaded: {e}")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XPending.argtypes = [ctypes.c_void_p]
+        self.x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                        ctypes.POINTER(ctypes.c_int)]
+        self.xdamage.XDamageCreate.restype = ctypes.c_ulong
+        self.xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        self.xdamage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        self.xdamage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.name.encode())
+        if not self.dpy:
+            raise Failure("cannot open the X display to count pictures")
+        event, error = ctypes.c_int(), ctypes.c_int()
+        if not self.xdamage.XDamageQueryExtension(self.dpy, ctypes.byref(event), ctypes.byref(error)):
+            self.x11.XCloseDisplay(self.dpy)
+            raise Failure("the X server has no damage extension")
+        self.event = event.value  # XDamageNotify is the extension's first event
+        non_empty = 3  # XDamageReportNonEmpty: one report until the damage is taken away
+        self.damage = self.xdamage.XDamageCreate(self.dpy, window, non_empty)
+        self.x11.XSync(self.dpy, 0)
+
+    def count(self, seconds):
+        """Pictures shown over `seconds`."""
+        buffer = (ctypes.c_char * 256)()
+        pictures, last = 0, -1000
+        end = time.monotonic() + seconds
+        self.drain(buffer)
+        while time.monotonic() < end:
+            while self.x11.XPending(self.dpy):
+                self.x11.XNextEvent(self.dpy, buffer)
+                notice = XDamageNotifyEvent.from_buffer(buffer)
+                if notice.type != self.event:
+                    continue
+                if notice.timestamp - last > 3:
+                    pictures += 1
+                last = notice.timestamp
+                self.xdamage.XDamageSubtract(self.dpy, self.damage, 0, 0)
+            time.sleep(0.001)
+        return pictures
+
+    def drain(self, buffer):
+        self.xdamage.XDamageSubtract(self.dpy, self.damage, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, buffer)
+        self.xdamage.XDamageSubtract(self.dpy, self.damage, 0, 0)
+
+    def close(self):
+        self.xdamage.XDamageDestroy(self.dpy, self.damage)
+        self.x11.XCloseDisplay(self.dpy)
 
 
 class Game:
@@ -197,11 +293,22 @@ class Game:
 
     def idle_cpu(self, seconds):
         """Percent of a core over `seconds`."""
+        return self.busy(seconds, lambda s: time.sleep(s))[0]
+
+    def busy(self, seconds, watch):
+        """Percent of a core over `seconds`, while `watch(seconds)` runs, and what it returns."""
         self.check()
         before, start = cpu_seconds(self.pid), time.monotonic()
-        time.sleep(seconds)
+        seen = watch(seconds)
         self.check()
-        return 100.0 * (cpu_seconds(self.pid) - before) / (time.monotonic() - start)
+        return 100.0 * (cpu_seconds(self.pid) - before) / (time.monotonic() - start), seen
+
+    def window(self, display):
+        found = display.run("xdotool", "search", "--pid", str(self.pid))
+        ids = found.stdout.split() if found.returncode == 0 else []
+        if not ids:
+            raise Failure("the game's window cannot be found")
+        return int(ids[0])
 
     def close(self):
         if self.alive():
@@ -225,19 +332,22 @@ def wait_for(display, game, places, shot, limit, click=None, share=0.85):
     raise Failure(f"the screen did not show the {shot} within {limit} s")
 
 
-def at_window(binary, content, places, seconds, play, record, shots=None):
-    display = Display()
+def at_window(binary, content, places, seconds, play, shape, record, shots=None):
+    width, height = (int(v) for v in shape.split("x"))
+    display = Display(width, height)
+    design = shape == f"{WIDTH}x{HEIGHT}"
     game = None
     try:
         game = Game(binary, content, display.name)
         # Unclicked, the splash slides run their course into the main menu.
         wait_for(display, game, places, "menu", 120)
         time.sleep(2)  # the menu's opening
-        display.shot(shots, "menu")
-        record("idle", "CPU at the main menu, window", game.idle_cpu(seconds), "%")
-        memory = memory_mb(game.pid)
-        record("memory", "VmRSS at the main menu, window", memory["VmRSS"], "MB")
-        record("memory", "VmHWM at the main menu, window", memory["VmHWM"], "MB")
+        display.shot(shots, f"{shape}-menu")
+        record("idle", f"CPU at the main menu, {shape}", game.idle_cpu(seconds), "%")
+        if design:
+            memory = memory_mb(game.pid)
+            record("memory", f"VmRSS at the main menu, {shape}", memory["VmRSS"], "MB")
+            record("memory", f"VmHWM at the main menu, {shape}", memory["VmHWM"], "MB")
 
         display.click(places.points["menu.play"])
         wait_for(display, game, places, "entry", 30, "menu.play")
@@ -245,25 +355,39 @@ def at_window(binary, content, places, seconds, play, record, shots=None):
         wait_for(display, game, places, "episodes", 30)
         display.click(places.points["episodes.play"])
         wait_for(display, game, places, "levels", 30)
+        time.sleep(2)  # the screen's opening
+        display.shot(shots, f"{shape}-levels")
+        record("idle", f"CPU at the level select, {shape}", game.idle_cpu(seconds), "%")
         display.click(places.points["levels.plate0"])
         wait_for(display, game, places, "unlock", 30)
         wait_for(display, game, places, "level", 60, "unlock.ok", 0.8)
         # The tutorial's tower on its spot, upgraded once, and the wave called: units walk.
         for place, pause in (("spot.tutorial", 1.0), ("ring.build", 2.5), ("spot.tutorial", 1.0),
-                             ("ring.upgrade", 2.0), ("wave.hint", 1.0)):
+                             ("ring.upgrade", 2.0), ("wave.hint", 2.0)):
             display.click(places.points[place])
             time.sleep(pause)
-        time.sleep(play)
-        game.check()
-        display.shot(shots, "level")
-        memory = memory_mb(game.pid)
-        record("memory", f"VmRSS in level 1 after {play:g} s, window", memory["VmRSS"], "MB",
-               where_memory_goes(game.pid))
-        record("memory", f"VmHWM in level 1 after {play:g} s, window", memory["VmHWM"], "MB")
+        pictures = Pictures(display, game.window(display))
+        try:
+            cpu, shown = game.busy(seconds, pictures.count)
+        finally:
+            pictures.close()
+        display.shot(shots, f"{shape}-walking")
+        record("level", f"CPU in level 1, units walking, {shape}", cpu, "%")
+        # No picture at all (the level stood still) has no frame time.
+        record("level", f"frame time in level 1, units walking, {shape}",
+               1000.0 * seconds / shown if shown else float("nan"), "ms")
+        if design:
+            time.sleep(play)
+            game.check()
+            display.shot(shots, f"{shape}-level")
+            memory = memory_mb(game.pid)
+            record("memory", f"VmRSS in level 1 after {play:g} s, {shape}", memory["VmRSS"], "MB",
+                   where_memory_goes(game.pid))
+            record("memory", f"VmHWM in level 1 after {play:g} s, {shape}", memory["VmHWM"], "MB")
         display.click(places.points["hud.pause"])
         time.sleep(2)
-        display.shot(shots, "paused")
-        record("idle", "CPU in level 1 paused, window", game.idle_cpu(seconds), "%")
+        display.shot(shots, f"{shape}-paused")
+        record("idle", f"CPU in level 1 paused, {shape}", game.idle_cpu(seconds), "%")
     finally:
         if game:
             game.close()
@@ -290,6 +414,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--play", type=float, default=60.0)
     parser.add_argument("--shots", help="a folder for pictures of the window at each figure")
+    parser.add_argument("--shapes", default=",".join(SHAPES), help="the screens, WxH, comma-separated")
     parser.add_argument("subjects", nargs="+")
     args = parser.parse_args()
     figures, errors = [], []
@@ -321,9 +446,10 @@ def main():
         return os.path.join(args.shots, name)
 
     steps = [("headless", lambda b, c, rec: headless(b, c, args.seconds, rec))]
-    if places:
-        steps.append(("window", lambda b, c, rec: at_window(b, c, places, args.seconds, args.play, rec,
-                                                           shots_of(b))))
+    for shape in (args.shapes.split(",") if places else []):
+        steps.append((f"window {shape}",
+                      lambda b, c, rec, shape=shape: at_window(b, c, places, args.seconds, args.play, shape, rec,
+                                                               shots_of(b))))
     for step, run in steps:
         for name, binary, content in subjects:
             def record(family, what, value, unit, detail=None, name=name):
