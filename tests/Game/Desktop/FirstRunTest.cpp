@@ -4,9 +4,14 @@
 // with quick presses), the episodes, the levels and level 1 with its tutorial: a tower
 // built, upgraded once (it changes visibly), the wave called, a spell, the gem picked
 // up, another spot opened, the in-game menu and Resume, then played to victory. Once
-// at a 1366 x 768 full screen with side bars and no window manager, once in a 1024 x 768
-// window under openbox (switched to by Alt+Enter). Screenshots of every step go to
-// test-shots/RealWindow.FirstRun.<shape>/.
+// at a 1920 x 1080 full screen with side bars and no window manager, once in a 1024 x 768
+// window under openbox (switched to by Alt+Enter). And the screens players have, full
+// screen: at 1920 x 1080, at 1280 x 1024 (bars above and below) under openbox and at
+// 2560 x 1440, the menus, the options, the upgrade shop and level 1 with its tutorial
+// skipped: the menus of the spots nearest the screen's edges (every option with its price
+// in the picture, below the top bar), a tower, the wave called and units walking.
+// Screenshots of every step go to test-shots/RealWindow.FirstRun.<shape>/ and
+// RealWindow.Shapes.<shape>/.
 #include "tests/Game/Desktop/GameRun.h"
 #include "tests/Game/Desktop/Layout.h"
 #include "tests/Game/Desktop/Player.h"
@@ -105,14 +110,29 @@ struct Menu {
     const char* item;
 };
 
+// Where a menu's item stands from the spot it opens at: the headless run measured the
+// first build option of every spot ("ring.build.<n>" for "spot.<n>"), since a ring near
+// the screen's edges keeps clear of them.
+Point ItemOffset(const Layout& layout, const Menu& menu, Point spot)
+{
+    const std::vector<Point> spots = layout.Series("spot.");
+    for (size_t i = 0; i < spots.size(); ++i)
+        if (spots[i].x == spot.x && spots[i].y == spot.y &&
+            layout.Has(std::string(menu.item) + "." + std::to_string(i)))
+            return layout.At(std::string(menu.item) + "." + std::to_string(i));
+    return layout.At(menu.item);
+}
+
 // Whether the menu's item shows at `spot` as it did in the headless run's picture (the
 // middle of its button, whatever lies around it).
 bool ItemShows(Player& p, const Menu& menu, Point spot, double share = 0.7)
 {
     const Point measuredAt = p.layout.At("spot.tutorial");
-    const Point offset = p.layout.At(menu.item);
-    const DesignRect middle = Around(Plus(measuredAt, offset), 12.0f, 12.0f, 12.0f);
-    return p.Likeness(menu.reference, &middle, Point{spot.x - measuredAt.x, spot.y - measuredAt.y}) >= share;
+    const Point measuredItem = Plus(measuredAt, p.layout.At(menu.item));
+    const Point item = Plus(spot, ItemOffset(p.layout, menu, spot));
+    const DesignRect middle = Around(measuredItem, 12.0f, 12.0f, 12.0f);
+    return p.Likeness(menu.reference, &middle, Point{item.x - measuredItem.x, item.y - measuredItem.y}) >=
+           share;
 }
 
 // Answers the offer to pay gems for gold a build lacks with Cancel, and sets the level
@@ -143,7 +163,7 @@ bool MenuItem(Player& p, const Menu& menu, Point spot, Point away, const std::st
     std::this_thread::sleep_for(300ms); // the menu's opening
     if (!shot.empty())
         p.Shot(shot);
-    p.Click(Plus(spot, p.layout.At(menu.item)), 300);
+    p.Click(Plus(spot, ItemOffset(p.layout, menu, spot)), 300);
     return Player::WaitUntil([&] { return !ItemShows(p, menu, spot, 0.4); }, 20s);
 }
 
@@ -194,6 +214,73 @@ Point EmptyPlace(const Layout& layout)
             }
         }
     return best;
+}
+
+// Clicks `place` until the picture around `watch` changes (three tries, ten seconds
+// each): a loaded machine may take seconds to build the next screen, and a click that
+// waited while it did is dropped.
+bool ClickUntilItChanges(Player& p, const std::string& place, const std::string& watch)
+{
+    const Point at = p.layout.At(watch);
+    const DesignRect area{at.x - 30.0f, at.y - 15.0f, 60.0f, 30.0f};
+    const Picture before = Steady(p);
+    for (int tries = 0; tries < 3; ++tries) {
+        p.Click(place, 300);
+        if (Player::WaitUntil([&] { return p.Difference(before, p.display.Capture(), area) > 0.3; }, 10s))
+            return true;
+    }
+    return false;
+}
+
+// Opens the build menu of the spot the headless run measured as "ring.<edge>" and checks
+// it in the screen: every option with its price lies in the picture and below the HUD's
+// top bar, and shows there (its icon, and its price, change the picture where they are
+// measured); the menu is closed again by a click on its spot.
+void ExpectRingInThePicture(Player& p, const std::string& edge)
+{
+    const std::string name = "ring." + edge;
+    const Point spot = p.layout.At(name);
+    const DesignRect bar = p.layout.Area("hud.top");
+    const Picture before = Steady(p);
+    p.Click(spot, 600);
+    const Picture after = Steady(p);
+    p.Shot("ring-" + edge);
+    int options = 0;
+    for (int i = 0; p.layout.HasArea(name + "." + std::to_string(i)); ++i, ++options) {
+        const std::string option = name + " option " + std::to_string(i);
+        const DesignRect place = p.layout.Area(name + "." + std::to_string(i));
+        const DesignRect icon = p.layout.Area(name + ".icon." + std::to_string(i));
+        EXPECT_TRUE(place.x >= 0.0f && place.y >= 0.0f && place.x + place.width <= 1024.0f &&
+                    place.y + place.height <= 768.0f)
+            << option << " leaves the picture";
+        EXPECT_GE(place.y, bar.y + bar.height) << option << " passes under the top bar";
+        EXPECT_GT(p.Difference(before, after, icon), 0.3) << option << ": its icon does not show";
+        EXPECT_GT(p.Difference(before, after, place), 0.1) << option << ": it does not show";
+    }
+    EXPECT_GT(options, 0) << name;
+    p.Click(spot, 600);
+    std::this_thread::sleep_for(300ms);
+}
+
+// From the level select: level 1's plate, its unlock message (its picture taken as
+// `shot`) clicked away, and the level with its tutorial; false, with a failure, when a
+// screen did not come.
+bool IntoTheFirstLevel(Player& p, const std::string& shot)
+{
+    p.Click("levels.plate0");
+    if (!p.WaitFor("unlock", 30s, 0.85))
+        return false;
+    p.Shot(shot);
+    const bool closed = Player::WaitUntil(
+        [&] {
+            if (p.Likeness("unlock") < 0.85)
+                return true;
+            p.Click("unlock.ok", 800);
+            return false;
+        },
+        20s);
+    EXPECT_TRUE(closed) << "the unlock message stays";
+    return closed && p.WaitFor("level-build", 30s, 0.8);
 }
 
 struct Shape {
@@ -256,18 +343,7 @@ TEST_P(RealWindowFirstRun, ANewPlayerPlaysTheFirstLevelToVictory)
     p.Click("episodes.play");
     ASSERT_TRUE(p.WaitFor("levels", 30s, 0.85)) << "no level select";
     p.Shot("06-levels");
-    p.Click("levels.plate0");
-    ASSERT_TRUE(p.WaitFor("unlock", 30s, 0.85)) << "no unlock message";
-    p.Shot("07-unlock-message");
-    ASSERT_TRUE(Player::WaitUntil(
-        [&] {
-            if (p.Likeness("unlock") < 0.85)
-                return true;
-            p.Click("unlock.ok", 800);
-            return false;
-        },
-        20s));
-    ASSERT_TRUE(p.WaitFor("level-build", 30s, 0.8)) << "the level with its tutorial did not show";
+    ASSERT_TRUE(IntoTheFirstLevel(p, "07-unlock-message"));
     p.Shot("08-tutorial-build");
 
     // The marked spot's menu, its first tower.
@@ -391,8 +467,90 @@ TEST_P(RealWindowFirstRun, ANewPlayerPlaysTheFirstLevelToVictory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RealWindowFirstRun,
-                         ::testing::Values(Shape{"FullScreen1366x768", 1366, 768, false, false},
+                         ::testing::Values(Shape{"FullScreen1920x1080", 1920, 1080, false, false},
                                            Shape{"Window1024x768UnderOpenbox", 1280, 1024, true, true}),
                          [](const auto& item) { return std::string(item.param.name); });
 
 } // namespace
+
+namespace {
+
+// One shape's visit: the menus, the options, the shop and level 1 with the tutorial
+// skipped, its rings at the screen's edges, a tower and the wave called early.
+void VisitTheScreens(const Shape& shape)
+{
+    SCOPED_TRACE(shape.name);
+    const Layout& layout = Layout::Shared(Layout::Reach::FirstLevel);
+    XDisplay display;
+    ASSERT_TRUE(display.Start(shape.width, shape.height, shape.windowManager)) << display.Error();
+    GameRun game(std::string("shapes-") + shape.name);
+    ASSERT_TRUE(game.Start(display.Name()));
+    Player p(display, game, layout, std::string("RealWindow.Shapes.") + shape.name);
+    ASSERT_TRUE(p.WaitForWindow()) << game.Stderr();
+    EXPECT_EQ(p.Client().width, shape.width);
+    EXPECT_EQ(p.Client().height, shape.height);
+    ASSERT_TRUE(p.ThroughSplash(0.85)) << "the main menu did not come";
+    p.Shot("01-main-menu");
+    const DesignRect switches = layout.Area("options.switches");
+    p.Click("menu.options", 300);
+    EXPECT_TRUE(p.WaitFor("options-full", 15s, 0.85, &switches)) << "the options do not show full screen";
+    p.Shot("02-options");
+    p.Click("options.ok", 300);
+    ASSERT_TRUE(p.WaitFor("menu", 15s, 0.85)) << "the options dialog did not close";
+    p.Click("menu.play");
+    ASSERT_TRUE(p.WaitFor("entry", 30s, 0.85)) << "no name entry";
+    p.Shot("03-name-entry");
+    p.Click("entry.ok");
+    ASSERT_TRUE(p.WaitFor("episodes", 30s, 0.85)) << "no episodes";
+    p.Shot("04-episodes");
+    p.Click("episodes.play");
+    ASSERT_TRUE(p.WaitFor("levels", 30s, 0.85)) << "no level select";
+    p.Shot("05-levels");
+    p.Click("levels.upgrade");
+    ASSERT_TRUE(p.WaitFor("shop", 30s, 0.85)) << "no upgrade shop";
+    p.Shot("06-shop");
+    p.Click("shop.back");
+    ASSERT_TRUE(p.WaitFor("levels", 30s, 0.85)) << "the shop did not lead back to the levels";
+    ASSERT_TRUE(IntoTheFirstLevel(p, "07-unlock-message"));
+    p.Shot("07-level");
+
+    // The tutorial skipped: every spot opens.
+    ASSERT_TRUE(ClickUntilItChanges(p, "tutorial.skip", "skip.ok")) << "the skip asks nothing";
+    ASSERT_TRUE(ClickUntilItChanges(p, "skip.ok", "skip.ok")) << "the skip's question stays";
+    for (const char* edge : {"top", "right", "bottom"})
+        ExpectRingInThePicture(p, edge);
+
+    // A tower on the marked spot, and the wave called early: units walk the route.
+    const Menu build{"level-spot-menu", "ring.build"};
+    const Point spot = layout.At("spot.tutorial");
+    EXPECT_TRUE(MenuItem(p, build, spot, EmptyPlace(layout), "08-spot-menu")) << "the spot opens no menu";
+    const DesignRect hintArea = layout.Area("wave.hint");
+    EXPECT_TRUE(Player::WaitUntil(
+        [&] {
+            if (p.Likeness("level-wave-hint", &hintArea) < 0.7)
+                return false;
+            p.Click("wave.hint", 300);
+            return true;
+        },
+        60s))
+        << "no wave to call";
+    std::this_thread::sleep_for(3000ms);
+    p.Shot("09-units-walking");
+    p.Click("hud.options", 800);
+    EXPECT_TRUE(p.WaitFor("ingame", 30s, 0.8)) << "no in-game menu";
+    p.Shot("10-ingame-menu");
+    EXPECT_EQ(game.Terminate(30s), 0) << game.Stderr();
+}
+
+} // namespace
+
+// The screens at the other shapes players have, visited one after the other.
+TEST(RealWindowShapes, MenusShopOptionsAndTheFirstLevelAtEveryShape)
+{
+    ASSERT_TRUE(Layout::Shared(Layout::Reach::FirstLevel).Complete())
+        << "the places of the screens could not be measured";
+    for (const Shape& shape : {Shape{"FullScreen1920x1080", 1920, 1080, false, false},
+                               Shape{"FullScreen1280x1024UnderOpenbox", 1280, 1024, true, false},
+                               Shape{"FullScreen2560x1440", 2560, 1440, false, false}})
+        VisitTheScreens(shape);
+}

@@ -7,12 +7,15 @@
 #include "Source/TD/Screens/EpisodePager.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/LevelPlate.h"
+#include "Source/TD/Screens/SorvanButton.h"
+#include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
+#include "Source/TD/Tutorial/TutorialButton.h"
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
@@ -67,6 +70,7 @@ enum Screen {
     Episodes = 5,
     Levels = 6,
     MainMenu = 7,
+    Shop = 8,
     Unlock = 11,
     NameEntry = 14
 };
@@ -180,6 +184,23 @@ void Menus(GameHarness& h, Notes& notes)
     click::At(h, x, y);
     h.StepSeconds(0.6f);
 
+    // The message that no window fits on the screen, as the options and Alt+Enter give
+    // it: its text and its OK button.
+    {
+        auto* message = new TMessageBox(L"IllegalResolutionMessage", L"");
+        ASSERT_EQ(SorvanDialog::ShowModal(message), GE_OK);
+        Snapshot(h, "too-large");
+        ASSERT_NE(message->firstButton, nullptr);
+        const float okX = message->firstButton->gui::GameControl::position.x;
+        const float okY = message->firstButton->gui::GameControl::position.y;
+        notes.Place("too-large.ok", okX, okY);
+        DesignRect text;
+        ASSERT_TRUE(LayerRect("td/data/mm", "text/message", &text));
+        notes.Area("too-large.message", text.x, text.y, text.width, okY + 30.0f - text.y);
+        click::At(h, okX, okY);
+        h.StepSeconds(0.6f);
+    }
+
     ASSERT_TRUE(click::Button(h, L"play"));
     ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == NameEntry; }, 60));
     Snapshot(h, "entry");
@@ -200,7 +221,19 @@ void Menus(GameHarness& h, Notes& notes)
     const LevelPlate* plate = levels->plates[0];
     notes.Place("levels.plate0", static_cast<float>(plate->x) + static_cast<float>(plate->w) * 0.5f,
                 static_cast<float>(plate->y) + static_cast<float>(plate->h) * 0.5f);
+
+    // The upgrade shop, and back to the levels.
+    NoteButton(h, notes, "levels.upgrade", L"upgrade");
+    ASSERT_TRUE(click::Button(h, L"upgrade"));
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == Shop; }, 60));
+    Snapshot(h, "shop");
+    NoteButton(h, notes, "shop.back", L"back_ac");
+    ASSERT_TRUE(click::Button(h, L"back_ac"));
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == Levels; }, 60));
+    h.StepSeconds(0.6f);
 }
+
+void RingsAtTheEdges(GameHarness& h, Notes& notes, TDMap* map, const std::vector<TDSpot*>& spots);
 
 // The unlock message, then level 1 with its tutorial: the spots, the tower menu's items,
 // the HUD's buttons, the wave hint, the spell button, the route, the in-game menu, a
@@ -325,6 +358,92 @@ void FirstLevel(GameHarness& h, Notes& notes)
     h.StepSeconds(0.6f);
     ASSERT_EQ(map->speed(), 1.0f);
     Snapshot(h, "level-running");
+
+    // The HUD's top bar: its pictures and its buttons.
+    {
+        float left = 1024.0f, top = 768.0f, right = 0.0f, bottom = 0.0f;
+        const auto cover = [&](const TDFrameEntry* e) {
+            if (e->mY > 100.0f)
+                return;
+            left = std::min(left, e->mX);
+            top = std::min(top, e->mY);
+            right = std::max(right, e->mX + e->mWidth);
+            bottom = std::max(bottom, e->mY + e->mHeight);
+        };
+        for (const TDFrameEntry* image : map->hud()->images)
+            cover(image);
+        for (const TDButtonFrame* button : map->hud()->buttons)
+            cover(button);
+        notes.Area("hud.top", left, top, right - left, bottom - top);
+    }
+    RingsAtTheEdges(h, notes, map, others);
+}
+
+// The tutorial skipped (its button, then OK to its question), after which every spot
+// opens: where the first option of each spot's build menu stands from the spot
+// ("ring.build.0", ... in the order of "spot.0", ...: a ring near the screen's edges
+// keeps clear of them), then the build menus of the spots nearest the top, the right and
+// the bottom of the screen: the spot, and each option's place with its price
+// ("ring.top.0", ...) and its icon alone ("ring.top.icon.0", ...).
+void RingsAtTheEdges(GameHarness& h, Notes& notes, TDMap* map, const std::vector<TDSpot*>& spots)
+{
+    TDTutorial* tutorial = TDTutorial::Instance();
+    const TutorialButton* skip = tutorial->skipButton.get();
+    ASSERT_TRUE(tutorial->active && skip && skip->visible) << "the tutorial's skip button shows";
+    notes.Place("tutorial.skip", skip->position.x, skip->position.y);
+    click::At(h, skip->position.x, skip->position.y);
+    ASSERT_TRUE(h.StepUntil([&h] { return h.game()->mGameWindow->mModal != nullptr; }, 60));
+    h.Step(20);
+    NoteButton(h, notes, "skip.ok", L"ok", h.game()->mGameWindow->mModal);
+    ASSERT_TRUE(click::ModalButton(h, L"ok"));
+    ASSERT_TRUE(h.StepUntil([tutorial] { return !tutorial->active; }, 60));
+
+    ASSERT_FALSE(spots.empty());
+    for (size_t i = 0; i < spots.size(); ++i) {
+        ASSERT_TRUE(click::OpenSpot(h, spots[i])) << "spot " << i;
+        TDContextMenu* menu = map->contextMenu();
+        float x = 0.0f, y = 0.0f;
+        menu->itemCenter(*menu->items[0], 1.0f, &x, &y);
+        const Point item = Design(map, x, y);
+        const Point spot = Design(map, spots[i]->mEntry->centerX(), spots[i]->mEntry->centerY());
+        notes.Place("ring.build." + std::to_string(i), item.x - spot.x, item.y - spot.y);
+        ASSERT_TRUE(click::CloseMenu(h)) << "spot " << i;
+    }
+    const auto most = [&](auto better) {
+        TDSpot* found = spots.front();
+        for (TDSpot* s : spots)
+            if (better(s->mEntry, found->mEntry))
+                found = s;
+        return found;
+    };
+    const std::pair<const char*, TDSpot*> edges[] = {
+        {"top",
+         most([](const TDFrameEntry* a, const TDFrameEntry* b) { return a->centerY() < b->centerY(); })},
+        {"right",
+         most([](const TDFrameEntry* a, const TDFrameEntry* b) { return a->centerX() > b->centerX(); })},
+        {"bottom",
+         most([](const TDFrameEntry* a, const TDFrameEntry* b) { return a->centerY() > b->centerY(); })},
+    };
+    for (const auto& [edge, spot] : edges) {
+        const std::string name = std::string("ring.") + edge;
+        const Point centre = Design(map, spot->mEntry->centerX(), spot->mEntry->centerY());
+        notes.Place(name, centre.x, centre.y);
+        ASSERT_TRUE(click::OpenSpot(h, spot)) << name;
+        TDContextMenu* menu = map->contextMenu();
+        for (size_t i = 0; i < menu->items.size(); ++i) {
+            TDContextMenuItem* item = menu->items[i];
+            float x = 0.0f, y = 0.0f;
+            menu->itemCenter(*item, 1.0f, &x, &y);
+            const TDContextMenu::Box box = menu->itemExtent(*item);
+            const Point corner = Design(map, x + box.x0, y + box.y0);
+            notes.Area(name + "." + std::to_string(i), corner.x, corner.y,
+                       (box.x1 - box.x0) * map->viewScale(), (box.y1 - box.y0) * map->viewScale());
+            // The icon is round: the square inside it.
+            const Point middle = Design(map, x, y);
+            notes.Area(name + ".icon." + std::to_string(i), middle.x - 16.0f, middle.y - 16.0f, 32.0f, 32.0f);
+        }
+        ASSERT_TRUE(click::CloseMenu(h)) << name;
+    }
 }
 
 } // namespace

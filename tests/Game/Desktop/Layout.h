@@ -37,6 +37,7 @@ public:
     // test and gives the screen's centre.
     Point At(const std::string& name) const;
     bool Has(const std::string& name) const { return points.count(name) != 0; }
+    bool HasArea(const std::string& name) const { return areas.count(name) != 0; }
     DesignRect Area(const std::string& name) const;
     // The places named prefix + "0", prefix + "1", ... in order.
     std::vector<Point> Series(const std::string& prefix) const;

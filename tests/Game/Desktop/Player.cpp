@@ -183,6 +183,10 @@ void Player::Shot(const std::string& name)
     fs::create_directories(folder);
     const std::string path = (folder / (name + ".png")).string();
     EXPECT_TRUE(WritePng(path, crop, right - left, bottom - top)) << path;
+    // A window reaching past the screen shows only part of its picture: its bars are
+    // not where the whole client's would be.
+    if (right - left != client.width || bottom - top != client.height)
+        return;
     static const SideBarCheck sideBars(fs::path(GE_BINARY_DIR) / "content");
     const std::string drawnInTheBars = sideBars.Check(crop, right - left, bottom - top);
     EXPECT_TRUE(drawnInTheBars.empty()) << path << ": " << drawnInTheBars;
