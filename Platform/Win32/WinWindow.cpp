@@ -578,6 +578,11 @@ void Translate(const SDL_Event& e)
         if (HWND hwnd = FromSdlId(e.button.windowID)) {
             PointerAt(hwnd, e.button.x, e.button.y);
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            // A click activates the window it lands on, as on Windows. An X display
+            // without a window manager gives nobody the focus on a click: a full-screen
+            // game that lost it there stops drawing and would never come back.
+            if (down && !hwnd->active && hwnd->visible && !hwnd->minimized)
+                SDL_SetWindowInputFocus(hwnd->sdl);
             // Every second click in a row is a double click, in a class that asks for them.
             const bool twice =
                 down && (hwnd->classStyle & CS_DBLCLKS) && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
