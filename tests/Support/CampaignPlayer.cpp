@@ -175,8 +175,8 @@ TDSpot* LevelPlayer::placeFor(int id, const std::vector<TDSpot*>& spots) const
     for (TDSpot* spot : spots) {
         int reached = 0;
         for (const TDTower* tower : map->towers())
-            reached += std::hypot(tower->x - spot->mEntry->centerX(), tower->y - spot->mEntry->centerY()) <
-                       kind->r * 0.5f;
+            reached += std::hypot(tower->x() - spot->mEntry->centerX(),
+                                  tower->y() - spot->mEntry->centerY()) < kind->r * 0.5f;
         if (reached > most) {
             most = reached;
             best = spot;

@@ -155,8 +155,8 @@ bool OpenTower(GameHarness& h, TDTower* tower)
     TDMap* map = Level(h);
     if (!map || !tower)
         return false;
-    AtLevelPoint(h, map, tower->spot ? tower->spot->centerX() : tower->x,
-                 tower->spot ? tower->spot->centerY() : tower->y);
+    AtLevelPoint(h, map, tower->spot() ? tower->spot()->centerX() : tower->x(),
+                 tower->spot() ? tower->spot()->centerY() : tower->y());
     return h.StepUntil([map] { return MenuOpen(map); }, kMenuFrames);
 }
 
@@ -196,7 +196,7 @@ TDTower* Build(GameHarness& h, TDSpot* spot, int prototypeId)
     if (!MenuItem(h, prototypeId) || map->towers().size() == before)
         return nullptr;
     for (TDTower* tower : map->towers())
-        if (tower->spot == spot->mEntry)
+        if (tower->spot() == spot->mEntry)
             return tower;
     return nullptr;
 }

@@ -14,7 +14,6 @@
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
-#include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/InterfaceAtlas.h"
 #include "Source/TD/World/ParamSet.h"
@@ -144,27 +143,19 @@ const UnitPrototype* CurrentTier(const TDTower* tower)
 }
 int TierSteps(const TDTower* tower)
 {
-    return tower->tierSteps;
+    return tower->tierSteps();
 }
 int TierLevel(const TDTower* tower)
 {
-    return tower->tierLevel;
+    return tower->tierLevel();
 }
 int StoredGold(const TDTower* tower)
 {
-    return tower->storedGold;
-}
-// Marks the drops attached to the tower collected and empties its gold store.
-void TakeStoredGold(TDTower* tower)
-{
-    for (TDTowerSpecial* drop : tower->drops)
-        drop->setState(2);
-    tower->drops.clear();
-    tower->storedGold = 0;
+    return tower->storedGold();
 }
 TDFrameEntry* SpotEntry(const TDTower* tower)
 {
-    return tower->spot;
+    return tower->spot();
 }
 
 } // namespace
@@ -258,9 +249,9 @@ void TDContextMenu::setupTower(TDTower* owner)
         state = Closing;
         elapsed = 0.0f;
         const UnitPrototype* current = CurrentTier(tower);
+        const int gold = tower->takeStoredGold();
         if (map->stats() && current)
-            map->stats()->addMoney(StoredGold(tower) * current->goldIncome);
-        TakeStoredGold(tower);
+            map->stats()->addMoney(gold * current->goldIncome);
         return;
     }
     spot = SpotEntry(tower) ? SpotEntry(tower)->mSpot : nullptr;
@@ -763,7 +754,7 @@ void TDContextMenu::drawRangePreview(render::Graphics* g)
         return;
     const TDFrameEntry* entry = SpotEntry(tower);
     const float m = RadiusFactor(entry ? entry->mSpot : nullptr);
-    float cx = tower->x, cy = tower->y;
+    float cx = tower->x(), cy = tower->y();
     if (entry) {
         cx = entry->centerX();
         cy = entry->centerY();

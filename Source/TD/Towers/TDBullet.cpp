@@ -33,11 +33,11 @@ float Distance(float ax, float ay, float bx, float by)
 
 // The muzzle of a rotating tier: where its sprite's shot point stands for the tower's
 // direction column, relative to the tower's centre.
-BulletPoint MuzzleOffset(TDTower& tower, const SpriteDescription& sprite)
+BulletPoint MuzzleOffset(const TDTower& tower, const SpriteDescription& sprite)
 {
-    if (tower.directionIndex < 0 || tower.directionIndex > 31)
-        tower.directionIndex = 0;
-    int k = 32 - tower.directionIndex;
+    const int direction =
+        tower.directionIndex() < 0 || tower.directionIndex() > 31 ? 0 : tower.directionIndex();
+    int k = 32 - direction;
     if (k > 31)
         k = 0;
     const std::vector<TDFrameEntry*>& shots = sprite.frames("s_point");
@@ -80,7 +80,7 @@ TDBullet::TDBullet(TDTower* tower, TDMob* target)
     if (!prototype)
         return;
     speed = prototype->speed;
-    position = {tower->x, tower->y};
+    position = {tower->x(), tower->y()};
     if (prototype->rotating && prototype->sprite) {
         const BulletPoint muzzle = MuzzleOffset(*tower, *prototype->sprite);
         position.x += muzzle.x;
@@ -174,7 +174,7 @@ void TDBullet::update(float dt)
     }
 
     if (prototype->aimed) {
-        if (!target || Distance(tower->x, tower->y, target->mX, target->mY) > tower->effectiveRadius()) {
+        if (!target || Distance(tower->x(), tower->y(), target->mX, target->mY) > tower->effectiveRadius()) {
             burst();
             return;
         }
@@ -198,7 +198,7 @@ void TDBullet::update(float dt)
     } else {
         position.x += direction.x * dt * speed;
         position.y += direction.y * dt * speed;
-        if (Distance(tower->x, tower->y, position.x, position.y) > tower->effectiveRadius()) {
+        if (Distance(tower->x(), tower->y(), position.x, position.y) > tower->effectiveRadius()) {
             alive = 0;
             return;
         }

@@ -54,7 +54,7 @@ void TDBulletList::add(TDBullet* bullet)
                 bullet->world.effects->push_back(effect);
                 effect->emitter->SetPosition(at, 0);
                 if (FireParticlesFollowFacing())
-                    Magic_SetEmitterDirection(effect->emitter->emitter, bullet->tower->facing - 180.0f);
+                    Magic_SetEmitterDirection(effect->emitter->emitter, bullet->tower->facing() - 180.0f);
                 effect->emitter->Start();
             } else {
                 DeleteEffectRecord(effect);
@@ -86,9 +86,8 @@ void TDBulletList::update(float dt)
     bullets.eraseIf([](TDBullet* bullet) {
         if (bullet->alive)
             return false;
-        if (bullet->tower && bullet->tower->state == TDTower::AwaitShell) {
-            bullet->tower->state = TDTower::Idle;
-            bullet->tower->animTime = 0.0f;
+        if (bullet->tower && bullet->tower->state() == TDTower::AwaitShell) {
+            bullet->tower->shellLanded();
         }
         return true;
     });

@@ -12,6 +12,7 @@
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Towers/TDBullet.h"
 #include "Source/TD/Towers/TDBulletList.h"
+#include "Source/TD/Towers/TDGoldDrop.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/Units/TDMob.h"
@@ -78,7 +79,7 @@ const TDFrameEntry* FirstPoint(const SpriteDescription* sprite, const char* list
 TDTower::TDTower() = default;
 
 TDTower::TDTower(const UnitPrototype* prototype, TDFrameEntry* spot, float x, float y, TDMap* map)
-    : map(map), x(x), y(y), anchorX(x), anchorY(y), spot(spot)
+    : mMap(map), mX(x), mY(y), mAnchorX(x), mAnchorY(y), mSpot(spot)
 {
     init(prototype);
 }
@@ -87,23 +88,23 @@ TDTower::~TDTower() = default;
 
 void TDTower::init(const UnitPrototype* prototype)
 {
-    tierLevel = 0;
-    basePrototype = prototype;
-    bonus = TowerBuff();
-    extent[0] = extent[1] = 0.0f;
+    mTierLevel = 0;
+    mBasePrototype = prototype;
+    mBonus = TowerBuff();
+    mExtent[0] = mExtent[1] = 0.0f;
     if (prototype && prototype->sprite)
-        prototype->sprite->extent(&extent[0], &extent[1]);
+        prototype->sprite->extent(&mExtent[0], &mExtent[1]);
     resetStats();
     rebuildEffects();
 }
 
 const UnitPrototype* TDTower::getPrototype(int level) const
 {
-    if (!basePrototype)
+    if (!mBasePrototype)
         return nullptr;
     if (level == -1)
-        return tierLevel == 0 ? basePrototype : basePrototype->tier(tierLevel);
-    for (const UnitPrototype* child : basePrototype->children)
+        return mTierLevel == 0 ? mBasePrototype : mBasePrototype->tier(mTierLevel);
+    for (const UnitPrototype* child : mBasePrototype->children)
         if (child->levelid == level)
             return child;
     return nullptr;
@@ -115,19 +116,19 @@ void TDTower::resetStats()
     if (!tier)
         return;
     // Bought tier steps grow reach and strength by a share of the first tier's values.
-    const float growth = static_cast<float>(tierSteps) * basePrototype->tierK;
-    stats.strength = tier->strength + growth * basePrototype->strength;
-    stats.r = tier->r + growth * basePrototype->r;
-    stats.cost = tier->cost;
-    stats.cooldown = tier->cooldown;
-    stats.goldIncome = tier->goldIncome;
+    const float growth = static_cast<float>(mTierSteps) * mBasePrototype->tierK;
+    mStats.strength = tier->strength + growth * mBasePrototype->strength;
+    mStats.r = tier->r + growth * mBasePrototype->r;
+    mStats.cost = tier->cost;
+    mStats.cooldown = tier->cooldown;
+    mStats.goldIncome = tier->goldIncome;
 }
 
 float TDTower::spotNumber(const char* name) const
 {
-    if (!spot || !spot->mSpot || !spot->mSpot->mParams)
+    if (!mSpot || !mSpot->mSpot || !mSpot->mSpot->mParams)
         return 0.0f;
-    const std::map<std::string, float>& numbers = spot->mSpot->mParams->numbers;
+    const std::map<std::string, float>& numbers = mSpot->mSpot->mParams->numbers;
     const auto found = numbers.find(name);
     return found == numbers.end() ? 0.0f : found->second;
 }
@@ -137,31 +138,31 @@ float TDTower::effectiveRadius() const
     float multiplier = spotNumber("radius_mult");
     if (multiplier == 0.0f)
         multiplier = 1.0f;
-    return (stats.r + bonus.r) * multiplier * 0.5f;
+    return (mStats.r + mBonus.r) * multiplier * 0.5f;
 }
 
 void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
 {
     list.clear();
     const UnitPrototype* tier = currentPrototype();
-    if (!map || !map->waves() || !tier)
+    if (!mMap || !mMap->waves() || !tier)
         return;
     const float reach = effectiveRadius() + margin;
     // The distance is never below either offset (but for rounding, which the margin
     // covers): a unit that far off along one axis is out of reach without its square
     // root, which every tower would otherwise take of every unit.
     const float box = reach * 1.001f;
-    for (TDMob* unit : map->waves()->mobs) {
+    for (TDMob* unit : mMap->waves()->mobs) {
         if (!unit || unit->mHideTimer > 0.0f || unit->mState == TDMob::Dying ||
             unit->mState == TDMob::FadingOut)
             continue;
-        if (!(std::fabs(unit->mX - x) < box && std::fabs(unit->mY - y) < box))
+        if (!(std::fabs(unit->mX - mX) < box && std::fabs(unit->mY - mY) < box))
             continue;
-        if (!(Distance(x, y, unit->mX, unit->mY) < reach))
+        if (!(Distance(mX, mY, unit->mX, unit->mY) < reach))
             continue;
         if (!tier->air) {
             const UnitPrototype* kind =
-                map->prototypes() ? map->prototypes()->find(unit->mPrototypeId) : nullptr;
+                mMap->prototypes() ? mMap->prototypes()->find(unit->mPrototypeId) : nullptr;
             if (kind && kind->air)
                 continue;
         }
@@ -189,17 +190,17 @@ TDMob* TDTower::chooseTarget(const std::vector<TDMob*>& list, TDMob* current, bo
 {
     if (!Contains(list, current))
         current = nullptr;
-    if (preferAir && map && Contains(list, map->selectedMob()))
-        return map->selectedMob();
+    if (preferAir && mMap && Contains(list, mMap->selectedMob()))
+        return mMap->selectedMob();
     if (current)
         return current;
     if (!preferAir)
-        return findNearest(list, x, y);
+        return findNearest(list, mX, mY);
 
     std::vector<TDMob*> pool;
-    if (map && map->prototypes()) {
+    if (mMap && mMap->prototypes()) {
         for (TDMob* unit : list) {
-            const UnitPrototype* kind = unit->getPrototype(*map->prototypes());
+            const UnitPrototype* kind = unit->getPrototype(*mMap->prototypes());
             if (kind && kind->air)
                 pool.push_back(unit);
         }
@@ -210,62 +211,62 @@ TDMob* TDTower::chooseTarget(const std::vector<TDMob*>& list, TDMob* current, bo
                      [](const TDMob* a, const TDMob* b) { return a->mHealth < b->mHealth; });
     while (!pool.empty() && pool.back()->mHealth != pool.front()->mHealth)
         pool.pop_back();
-    return findNearest(pool, x, y);
+    return findNearest(pool, mX, mY);
 }
 
 void TDTower::fadeIn(float rawDt)
 {
-    if (fadeRate == 0.0f)
+    if (mFadeRate == 0.0f)
         return;
-    fade += rawDt * fadeRate;
-    if (fade > 1.0f) {
-        fade = 1.0f;
-        fadeRate = 0.0f;
-    } else if (fade < 0.0f) {
-        fade = 0.0f;
-        fadeRate = 0.0f;
+    mFade += rawDt * mFadeRate;
+    if (mFade > 1.0f) {
+        mFade = 1.0f;
+        mFadeRate = 0.0f;
+    } else if (mFade < 0.0f) {
+        mFade = 0.0f;
+        mFadeRate = 0.0f;
     }
 }
 
 bool TDTower::updateOverlays()
 {
-    if (!map)
+    if (!mMap)
         return true;
     auto show = [this](TDAnimatedSprite*& overlay, const wchar_t* description, float fps) {
         if (overlay)
             return;
         overlay = new TDAnimatedSprite(description);
         overlay->mLoop = 1;
-        overlay->mX = x;
-        overlay->mY = y;
+        overlay->mX = mX;
+        overlay->mY = mY;
         if (fps > 0.0f)
             overlay->mSet->mFps = fps;
-        map->addFloatingSprite(overlay);
+        mMap->addFloatingSprite(overlay);
     };
     auto hide = [this](TDAnimatedSprite*& overlay) {
         if (overlay)
-            map->removeFloatingSprite(overlay);
+            mMap->removeFloatingSprite(overlay);
         overlay = nullptr;
     };
 
-    if (map->isTowerDisabled(this)) {
-        if (!disabled) {
-            disabled = 1;
-            show(disableOverlay, L"td/disabletower", 0.0f);
+    if (mMap->isTowerDisabled(this)) {
+        if (!mDisabled) {
+            mDisabled = 1;
+            show(mDisableOverlay, L"td/disabletower", 0.0f);
         }
         return false;
     }
-    hide(disableOverlay);
-    disabled = 0;
+    hide(mDisableOverlay);
+    mDisabled = 0;
 
-    if (map->isTowerDebuffed(this)) {
-        if (!debuffed) {
-            debuffed = 1;
-            show(debuffOverlay, L"td/tower_debuff", 10.0f);
+    if (mMap->isTowerDebuffed(this)) {
+        if (!mDebuffed) {
+            mDebuffed = 1;
+            show(mDebuffOverlay, L"td/tower_debuff", 10.0f);
         }
     } else {
-        hide(debuffOverlay);
-        debuffed = 0;
+        hide(mDebuffOverlay);
+        mDebuffed = 0;
     }
     return true;
 }
@@ -275,66 +276,66 @@ void TDTower::updateTargets(std::vector<TDMob*>& inRange)
     collectTargets(inRange, 0.0f);
     const UnitPrototype* tier = currentPrototype();
     if (tier && tier->strength == -1.0f) {
-        target = nullptr;
+        mTarget = nullptr;
         return;
     }
     if (!inRange.empty()) {
-        target = chooseTarget(inRange, target.get(), true);
-        if (state == Idle)
-            state = Tracking;
+        mTarget = chooseTarget(inRange, mTarget.get(), true);
+        if (mState == Idle)
+            mState = Tracking;
         return;
     }
     std::vector<TDMob*> near;
     collectTargets(near, kTrackMargin);
     if (near.empty()) {
-        if (target)
+        if (mTarget)
             release();
-        if (state == Idle) {
-            state = Turning;
-            aimAngle = RandomFloat() * 360.0f;
+        if (mState == Idle) {
+            mState = Turning;
+            mAimAngle = RandomFloat() * 360.0f;
         }
         return;
     }
-    if (!Contains(near, target.get()))
-        target = findNearest(near, x, y);
-    state = Tracking;
+    if (!Contains(near, mTarget.get()))
+        mTarget = findNearest(near, mX, mY);
+    mState = Tracking;
 }
 
 void TDTower::turn(float dt, const std::vector<TDMob*>& inRange)
 {
-    if (target && state != AfterTeleport && state != AwaitShell) {
-        float a = std::atan2(target->mAimX - x, target->mAimY - y) * 180.0f / kPi;
+    if (mTarget && mState != AfterTeleport && mState != AwaitShell) {
+        float a = std::atan2(mTarget->mAimX - mX, mTarget->mAimY - mY) * 180.0f / kPi;
         if (a < 0.0f)
             a += 360.0f;
-        if (std::floor(a / kSector) != std::floor(aimAngle / kSector))
-            aimAngle = a;
-        aimAngle = std::floor(aimAngle);
+        if (std::floor(a / kSector) != std::floor(mAimAngle / kSector))
+            mAimAngle = a;
+        mAimAngle = std::floor(mAimAngle);
     }
 
-    if (Sector(facing) != Sector(aimAngle)) {
-        const float f = facing;
-        const float t = aimAngle;
+    if (Sector(mFacing) != Sector(mAimAngle)) {
+        const float f = mFacing;
+        const float t = mAimAngle;
         const bool up = (f <= t && (360.0f - t) + f >= 180.0f) || (f > t && (360.0f - f) + t < 180.0f);
         const float step = (up ? 1.0f : -1.0f) * 360.0f * dt;
         if (up && f + step > t && t > f)
-            facing = t;
+            mFacing = t;
         else if (!up && f + step < t && t < f)
-            facing = t;
+            mFacing = t;
         else
-            facing = f + step;
+            mFacing = f + step;
     }
-    if (Sector(facing) == Sector(aimAngle) && !inRange.empty() && state == Tracking) {
-        facing = aimAngle;
-        if (cooldownLeft <= 0.0f) {
-            state = Blast;
-            animTime = 0.0f;
+    if (Sector(mFacing) == Sector(mAimAngle) && !inRange.empty() && mState == Tracking) {
+        mFacing = mAimAngle;
+        if (mCooldownLeft <= 0.0f) {
+            mState = Blast;
+            mAnimTime = 0.0f;
         }
     }
 }
 
 void TDTower::setCooldown()
 {
-    cooldownLeft = (stats.cooldown - bonus.cooldown) * (debuffed ? 1.5f : 1.0f);
+    mCooldownLeft = (mStats.cooldown - mBonus.cooldown) * (mDebuffed ? 1.5f : 1.0f);
 }
 
 void TDTower::stepState(float dt)
@@ -342,65 +343,65 @@ void TDTower::stepState(float dt)
     const UnitPrototype* tier = currentPrototype();
     if (!tier)
         return;
-    switch (state) {
+    switch (mState) {
     case Idle:
         if (!tier->rotating) {
-            animTime += dt;
-            if (animTime > AnimLength(FrameCount(tier, "idle"), tier->fps))
-                animTime = 0.0f;
+            mAnimTime += dt;
+            if (mAnimTime > AnimLength(FrameCount(tier, "idle"), tier->fps))
+                mAnimTime = 0.0f;
         }
         break;
     case Turning:
-        if (Sector(facing) == Sector(aimAngle)) {
-            state = Pause;
-            idlePause = 3.0f;
+        if (Sector(mFacing) == Sector(mAimAngle)) {
+            mState = Pause;
+            mIdlePause = 3.0f;
         }
         break;
     case Blast:
-        animTime += dt;
+        mAnimTime += dt;
         if (tier->rotating) {
-            if (animTime > AnimLength(4, tier->fps)) {
-                state = Idle;
-                animTime = 0.0f;
+            if (mAnimTime > AnimLength(4, tier->fps)) {
+                mState = Idle;
+                mAnimTime = 0.0f;
                 fire();
                 setCooldown();
             }
         } else {
             const float length = AnimLength(FrameCount(tier, "blast"), tier->fps);
-            if (animTime > length) {
+            if (mAnimTime > length) {
                 const bool launched = fire();
                 setCooldown();
                 // Without a shell in flight nothing would end the wait: only a launched
                 // shell holds the tower.
                 if (tier->ammoid == kShellAmmo && launched) {
-                    state = AwaitShell;
-                    target = nullptr;
-                    animTime = length;
+                    mState = AwaitShell;
+                    mTarget = nullptr;
+                    mAnimTime = length;
                 } else {
-                    animTime = 0.0f;
-                    state = tier->teleportEnemy ? AfterTeleport : Idle;
+                    mAnimTime = 0.0f;
+                    mState = tier->teleportEnemy ? AfterTeleport : Idle;
                 }
             }
         }
         break;
     case Tracking:
         if (!tier->rotating) {
-            animTime += dt;
-            const size_t frames = FrameCount(basePrototype, "idle");
-            if (frames > 0 && animTime > AnimLength(frames, tier->fps))
-                animTime = 0.0f;
+            mAnimTime += dt;
+            const size_t frames = FrameCount(mBasePrototype, "idle");
+            if (frames > 0 && mAnimTime > AnimLength(frames, tier->fps))
+                mAnimTime = 0.0f;
         }
         break;
     case AfterTeleport:
-        animTime += dt;
-        if (animTime > 0.2f && liveBeam())
+        mAnimTime += dt;
+        if (mAnimTime > 0.2f && liveBeam())
             stopBeam();
         break;
     case Pause:
-        idlePause -= dt;
-        if (idlePause <= 0.0f) {
-            state = Idle;
-            idlePause = 0.0f;
+        mIdlePause -= dt;
+        if (mIdlePause <= 0.0f) {
+            mState = Idle;
+            mIdlePause = 0.0f;
         }
         break;
     default:
@@ -411,13 +412,13 @@ void TDTower::stepState(float dt)
 void TDTower::update(float dt)
 {
     dropLostTarget();
-    fadeIn(map ? map->lastDt() : dt);
+    fadeIn(mMap ? mMap->lastDt() : dt);
     if (!updateOverlays())
         return;
-    idlePause = std::max(0.0f, idlePause - dt);
-    cooldownLeft = std::max(0.0f, cooldownLeft - dt);
+    mIdlePause = std::max(0.0f, mIdlePause - dt);
+    mCooldownLeft = std::max(0.0f, mCooldownLeft - dt);
 
-    attachments.eraseIf([dt](TowerAttachment* attachment) {
+    mAttachments.eraseIf([dt](TowerAttachment* attachment) {
         attachment->update(dt);
         return !attachment->active;
     });
@@ -427,99 +428,154 @@ void TDTower::update(float dt)
     turn(dt, inRange);
     stepState(dt);
 
-    if (facing < 0.0f)
-        facing += 360.0f;
-    else if (facing > 360.0f)
-        facing -= 360.0f;
+    if (mFacing < 0.0f)
+        mFacing += 360.0f;
+    else if (mFacing > 360.0f)
+        mFacing -= 360.0f;
 
-    effects.eraseIf([dt](TDModifier* effect) {
+    mEffects.eraseIf([dt](TDModifier* effect) {
         if (effect->mActive)
             effect->update(nullptr, dt);
         return !effect->mActive;
     });
 
     if (TDBeamParticle* live = liveBeam(); live && live->finished())
-        beam = nullptr;
+        mBeam = nullptr;
 }
 
 bool TDTower::fire()
 {
     const UnitPrototype* tier = currentPrototype();
-    if (!target || !tier)
+    if (!mTarget || !tier)
         return false;
     k2::SoundTags::Instance()->play(L"tower" + std::to_wstring(tier->id) + L"shot");
-    if (!map || !map->bullets())
+    if (!mMap || !mMap->bullets())
         return false;
     if (tier->speed == -1.0f && tier->teleportEnemy) {
         // The teleport shot: a beam from the sprite's fire point, and the hit at once.
-        if (liveBeam() || target->mState == TDMob::Effect)
+        if (liveBeam() || mTarget->mState == TDMob::Effect)
             return false;
         const TDFrameEntry* s = FirstPoint(tier->sprite, "s_point");
         const TDFrameEntry* b = FirstPoint(tier->sprite, "base_point");
-        const float hw = extent[0] * 0.5f;
-        const float hh = extent[1] * 0.5f;
+        const float hw = mExtent[0] * 0.5f;
+        const float hh = mExtent[1] * 0.5f;
         const float sx = s ? s->mX : hw, sy = s ? s->mY : hh;
         const float bx = b ? b->mX : hw, by = b ? b->mY : hh;
-        auto* made = new TDBeamParticle(target.get(), x - ((hw - bx) + (hw - sx)),
-                                        y - ((hh - sy) - (hh - by)), "t_line");
-        map->addParticle(made);
-        beam = made;
-        target->mState = TDMob::Effect;
-        target->mStateTime = 0.0f;
-        TDBullet strike(this, target.get());
-        strike.world = map->effectWorld();
-        target->takeBulletHit(&strike, true);
+        auto* made = new TDBeamParticle(mTarget.get(), mX - ((hw - bx) + (hw - sx)),
+                                        mY - ((hh - sy) - (hh - by)), "t_line");
+        mMap->addParticle(made);
+        mBeam = made;
+        mTarget->mState = TDMob::Effect;
+        mTarget->mStateTime = 0.0f;
+        TDBullet strike(this, mTarget.get());
+        strike.world = mMap->effectWorld();
+        mTarget->takeBulletHit(&strike, true);
         return false;
     }
     // The teleport needs no ammunition; every other shot carries it.
-    const UnitPrototype* ammo = map->prototypes() ? map->prototypes()->find(tier->ammoid) : nullptr;
+    const UnitPrototype* ammo = mMap->prototypes() ? mMap->prototypes()->find(tier->ammoid) : nullptr;
     if (!ammo) {
         // A sheet error: the shot would carry no ammunition. Said once per tower.
-        if (!warnedAmmo)
+        if (!mWarnedAmmo)
             GE_LOG(L"Tower %d does not fire: its ammoid %d names no prototype.\n")
                 << tier->id << tier->ammoid;
-        warnedAmmo = true;
+        mWarnedAmmo = true;
         return false;
     }
-    map->bullets()->add(new TDBullet(this, target.get()));
+    mMap->bullets()->add(new TDBullet(this, mTarget.get()));
     return true;
 }
 
 TDBeamParticle* TDTower::liveBeam() const
 {
     // Only a beam is ever put in this handle.
-    return static_cast<TDBeamParticle*>(beam.get());
+    return static_cast<TDBeamParticle*>(mBeam.get());
 }
 
 void TDTower::stopBeam()
 {
     if (TDBeamParticle* live = liveBeam())
         live->stop();
-    beam = nullptr;
+    mBeam = nullptr;
+}
+
+void TDTower::startTick()
+{
+    mBonus = TowerBuff();
+    resetStats();
+    mBoosted = false;
+}
+
+void TDTower::addBonus(float strength, float r)
+{
+    mBonus.strength += strength;
+    mBonus.r += r;
+    mBoosted = true;
+}
+
+void TDTower::addTierStep()
+{
+    ++mTierSteps;
+    mIdlePause = 0.0f;
+    mCooldownLeft = 0.0f;
+    resetStats();
+}
+
+void TDTower::shellLanded()
+{
+    if (mState != AwaitShell)
+        return;
+    mState = Idle;
+    mAnimTime = 0.0f;
+}
+
+int TDTower::takeStoredGold()
+{
+    for (TDTowerSpecial* drop : mDrops)
+        drop->setState(TDGoldSpecial::Collected);
+    mDrops.clear();
+    const int gold = mStoredGold;
+    mStoredGold = 0;
+    return gold;
+}
+
+void TDTower::leaveLevel()
+{
+    if (TDBeamParticle* live = liveBeam())
+        if (TDMob* unit = live->mTarget.get())
+            unit->mState = TDMob::Walking;
+    stopBeam();
+    for (TDAnimatedSprite** overlay : {&mDisableOverlay, &mDebuffOverlay}) {
+        if (*overlay && mMap)
+            mMap->removeFloatingSprite(*overlay);
+        *overlay = nullptr;
+    }
+    if (mSpot)
+        mSpot->mVisible = true;
 }
 
 void TDTower::release()
 {
-    target = nullptr;
-    state = Idle;
+    mTarget = nullptr;
+    mState = Idle;
     stopBeam();
 }
 
 void TDTower::release(const TDMob* unit)
 {
-    if (held == unit)
-        held = nullptr;
+    if (mHeld == unit)
+        mHeld = nullptr;
     release();
 }
 
 void TDTower::dropLostTarget()
 {
-    if (target.expired()) {
-        target = nullptr;
-        aimAngle = 0.0f;
+    if (mTarget.expired()) {
+        mTarget = nullptr;
+        mAimAngle = 0.0f;
     }
-    if (held.expired())
-        held = nullptr;
+    if (mHeld.expired())
+        mHeld = nullptr;
 }
 
 bool TDTower::boostFirst(const TDTower* a, const TDTower* b)
@@ -532,12 +588,12 @@ bool TDTower::boostFirst(const TDTower* a, const TDTower* b)
 void TDTower::rebuildEffects()
 {
     // The old ones go first: a boost's end settles which towers stay boosted.
-    effects.clear();
+    mEffects.clear();
     const UnitPrototype* tier = currentPrototype();
-    if (map && tier)
-        effects.append(map->makeTowerEffects(this, *tier));
-    if (map)
-        map->orderTowers(boostFirst);
+    if (mMap && tier)
+        mEffects.append(mMap->makeTowerEffects(this, *tier));
+    if (mMap)
+        mMap->orderTowers(boostFirst);
 }
 
 int TDTower::directionFor(float facing)
@@ -558,7 +614,7 @@ bool TDTower::frameEntry(TDFrameEntry& out)
         return false;
     const SpriteDescription& sprite = *tier->sprite;
     const std::vector<TDFrameEntry*>& plain = sprite.frames("");
-    const int step = static_cast<int>(std::floor(animTime * tier->fps));
+    const int step = static_cast<int>(std::floor(mAnimTime * tier->fps));
     auto pick = [](const std::vector<TDFrameEntry*>& list, int index) -> const TDFrameEntry* {
         if (list.empty())
             return nullptr;
@@ -567,18 +623,18 @@ bool TDTower::frameEntry(TDFrameEntry& out)
 
     const TDFrameEntry* frame = nullptr;
     if (tier->rotating) {
-        directionIndex = directionFor(facing);
+        mDirectionIndex = directionFor(mFacing);
         // A direction has four frames: the blast's last step can reach a fifth at the
         // very end of the animation, which shows the direction's last frame.
-        const int within = state == Blast ? std::clamp(step, 0, 3) : 0;
-        frame = pick(plain, directionIndex * 4 + within);
+        const int within = mState == Blast ? std::clamp(step, 0, 3) : 0;
+        frame = pick(plain, mDirectionIndex * 4 + within);
     } else {
         const std::vector<TDFrameEntry*>& blast = sprite.frames("blast");
-        if (state == Blast)
+        if (mState == Blast)
             frame = pick(blast, step);
-        else if (state == AwaitShell && !blast.empty())
+        else if (mState == AwaitShell && !blast.empty())
             frame = pick(blast, step - 1);
-        else if (state != AwaitShell && !sprite.frames("idle").empty())
+        else if (mState != AwaitShell && !sprite.frames("idle").empty())
             frame = pick(sprite.frames("idle"), step);
         if (!frame)
             frame = pick(plain, 0);
@@ -586,23 +642,23 @@ bool TDTower::frameEntry(TDFrameEntry& out)
     if (!frame)
         return false;
 
-    const float w = extent[0];
-    const float h = extent[1];
+    const float w = mExtent[0];
+    const float h = mExtent[1];
     float tx = frame->mWidth * 0.5f + frame->mX - w * 0.5f;
     float ty = frame->mHeight * 0.5f + frame->mY - h * 0.5f;
     if (const TDFrameEntry* base = FirstPoint(&sprite, "base_point")) {
-        tx += w * 0.5f - base->mX + anchorX;
-        ty += h * 0.5f - base->mY + anchorY;
+        tx += w * 0.5f - base->mX + mAnchorX;
+        ty += h * 0.5f - base->mY + mAnchorY;
     } else {
-        tx += anchorX;
-        ty += anchorY - h * 0.5f;
+        tx += mAnchorX;
+        ty += mAnchorY - h * 0.5f;
     }
     out = *frame;
     out.mTransform.Reset();
     out.mTransform.Scale(1.0f, 1.0f);
     out.mTransform.Translate(tx, ty);
-    out.mColor = math::Point4{1.0f, 1.0f, 1.0f, fade};
-    out.mDepth = anchorY;
+    out.mColor = math::Point4{1.0f, 1.0f, 1.0f, mFade};
+    out.mDepth = mAnchorY;
     out.mQueued = false;
     return true;
 }
@@ -612,10 +668,10 @@ void TDTower::draw(render::Graphics* graphics, std::vector<TDFrameEntry*>& tower
     TDFrameEntry entry;
     if (frameEntry(entry))
         towerSprites.push_back(new TDFrameEntry(entry));
-    const TDMob* unit = target.get();
-    if (!graphics || !unit || !map || !map->showTargetLines())
+    const TDMob* unit = mTarget.get();
+    if (!graphics || !unit || !mMap || !mMap->showTargetLines())
         return;
-    const float from[2] = {x, y};
+    const float from[2] = {mX, mY};
     const float to[2] = {unit->mX, unit->mY};
     graphics->DrawLine(from, to);
 }
@@ -624,9 +680,9 @@ void TDTower::drawMarks(render::Graphics* graphics)
 {
     if (!graphics)
         return;
-    const float s = map ? map->viewScale() : 1.0f;
-    const float ox = map ? map->viewOffset()[0] : 0.0f;
-    const float oy = map ? map->viewOffset()[1] : 0.0f;
+    const float s = mMap ? mMap->viewScale() : 1.0f;
+    const float ox = mMap ? mMap->viewOffset()[0] : 0.0f;
+    const float oy = mMap ? mMap->viewOffset()[1] : 0.0f;
     TDResources* resources = TDResources::Instance();
     const UnitPrototype* tier = currentPrototype();
     if (tier && tier->stars > 0) {
@@ -634,27 +690,27 @@ void TDTower::drawMarks(render::Graphics* graphics)
         if (mark && mark->mImage) {
             const float w = static_cast<float>(mark->mImage->GetWidth());
             const float h = static_cast<float>(mark->mImage->GetHeight());
-            graphics->DrawImageAt(mark->mImage.get(), (x - w / 2.0f) * s + ox,
-                                  (y - h / 2.0f - 50.0f) * s + oy);
+            graphics->DrawImageAt(mark->mImage.get(), (mX - w / 2.0f) * s + ox,
+                                  (mY - h / 2.0f - 50.0f) * s + oy);
         }
     }
     // The tier steps bought: one pip each under the tower, as the stars show tiers.
-    if (tierSteps > 0) {
+    if (mTierSteps > 0) {
         const TDFrameEntry* mark =
-            resources->getFrame(L"td/ui", "", L"ui/l" + std::to_wstring(std::min(tierSteps, 3)));
+            resources->getFrame(L"td/ui", "", L"ui/l" + std::to_wstring(std::min(mTierSteps, 3)));
         if (mark && mark->mImage)
             graphics->DrawImage(mark->mImage.get())
                 .SetAlign(2, 2)
-                .Translate(x * s + ox, (y + 22.0f) * s + oy);
+                .Translate(mX * s + ox, (mY + 22.0f) * s + oy);
     }
-    for (TowerAttachment* attachment : attachments)
+    for (TowerAttachment* attachment : mAttachments)
         attachment->draw(graphics);
-    if (boosted) {
+    if (mBoosted) {
         const TDFrameEntry* mark = resources->getFrame(L"td/ui", "", L"ui/power_buff");
         if (mark && mark->mImage)
             graphics->DrawImage(mark->mImage.get())
                 .SetAlign(2, 2)
-                .Translate(x * s + ox, (y - 50.0f) * s + oy);
+                .Translate(mX * s + ox, (mY - 50.0f) * s + oy);
     }
 }
 
@@ -686,16 +742,16 @@ std::wstring TDTower::upgradeInfo(const UnitPrototype& from, const UnitPrototype
 void TDTower::upgrade(int levelId, float price)
 {
     const UnitPrototype* next = getPrototype(levelId);
-    if (!next || !map || !map->stats())
+    if (!next || !mMap || !mMap->stats())
         return;
-    TDPlayerStats& wallet = *map->stats();
+    TDPlayerStats& wallet = *mMap->stats();
     const Payment payment =
         Payment::Choose({price, 0}, wallet.money(), wallet.gems(), gPremiumPointsTowerUpgrade);
     if (payment.way == Payment::PayWithGems) {
-        map->setPendingUpgrade(this, levelId, price);
-        map->offerGemsForGold(payment.gems);
+        mMap->setPendingUpgrade(this, levelId, price);
+        mMap->offerGemsForGold(payment.gems);
     } else if (payment.way == Payment::OfferGemShop) {
-        map->offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
+        mMap->offerGemShop(LocalStrings::Instance()->get(L"gemShopDialogTitle"));
     }
     if (payment.way != Payment::Pay)
         return;
@@ -703,35 +759,35 @@ void TDTower::upgrade(int levelId, float price)
     wallet.spendMoney(static_cast<int>(std::floor(price)));
     // The store's records outlive the switch.
     const UnitPrototype* old = currentPrototype();
-    tierLevel = levelId;
+    mTierLevel = levelId;
     // The steps bought on the old tier end with it; only here, where the tier is paid,
     // so an upgrade refused or left to a dialog keeps the steps the player bought.
-    tierSteps = 0;
-    animTime = 0.0f;
-    state = Idle;
-    target = nullptr;
+    mTierSteps = 0;
+    mAnimTime = 0.0f;
+    mState = Idle;
+    mTarget = nullptr;
     rebuildEffects();
-    extent[0] = extent[1] = 0.0f;
+    mExtent[0] = mExtent[1] = 0.0f;
     if (next->sprite)
-        next->sprite->extent(&extent[0], &extent[1]);
+        next->sprite->extent(&mExtent[0], &mExtent[1]);
     resetStats();
     announceUpgrade(old ? *old : *next, *next);
 }
 
 void TDTower::announceUpgrade(const UnitPrototype& from, const UnitPrototype& to)
 {
-    if (!map)
+    if (!mMap)
         return;
-    if (map->floatingLabels()) {
-        TDFloatingLabels::Label* label = map->floatingLabels()->add(5, anchorX, anchorY - 30.0f);
+    if (mMap->floatingLabels()) {
+        TDFloatingLabels::Label* label = mMap->floatingLabels()->add(5, mAnchorX, mAnchorY - 30.0f);
         label->text = upgradeInfo(from, to);
         label->lifetime = 2.5f;
     }
     if (render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter("upgrade")) {
-        const float xy[2] = {anchorX, anchorY + 15.0f};
+        const float xy[2] = {mAnchorX, mAnchorY + 15.0f};
         emitter->SetPosition(xy, 1);
         emitter->Start();
-        map->addEmitter(emitter);
+        mMap->addEmitter(emitter);
     }
     k2::SoundTags::Instance()->play(L"upgradeTower");
     TDTutorial::Instance()->fireEvent(L"tower_upgraded");
@@ -744,19 +800,20 @@ void TDTower::payIncome()
         return;
     k2::SoundTags::Instance()->play(L"tower" + std::to_wstring(tier->id) + L"shot");
     int amount = 0;
-    if (map && map->prototypes()) {
-        if (UnitPrototype* upgraded = MakeUpgradedPrototype(*map->prototypes(), map->upgrades(), tier->id)) {
+    if (mMap && mMap->prototypes()) {
+        if (UnitPrototype* upgraded =
+                MakeUpgradedPrototype(*mMap->prototypes(), mMap->upgrades(), tier->id)) {
             amount = static_cast<int>(static_cast<float>(upgraded->goldIncome) * spotNumber("income_mult"));
             delete upgraded;
         }
     }
-    if (map && map->floatingLabels()) {
-        TDFloatingLabels::Label* label = map->floatingLabels()->add(1, x, y);
+    if (mMap && mMap->floatingLabels()) {
+        TDFloatingLabels::Label* label = mMap->floatingLabels()->add(1, mX, mY);
         label->text = L"+" + std::to_wstring(amount);
         label->lifetime = 0.75f;
         label->speedY = -1.0f;
     }
-    if (map && map->stats())
-        map->stats()->addMoney(amount);
-    state = Blast;
+    if (mMap && mMap->stats())
+        mMap->stats()->addMoney(amount);
+    mState = Blast;
 }

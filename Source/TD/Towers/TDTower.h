@@ -101,7 +101,7 @@ public:
     static bool boostFirst(const TDTower* a, const TDTower* b);
 
     // The frame this tower shows now, placed: false when its tier has no usable frame.
-    // Sets directionIndex for rotating towers.
+    // Sets the direction index for rotating towers.
     bool frameEntry(TDFrameEntry& out);
     // Queues the frame into the level's tower draw list (the list owns the copy), and
     // draws the target line when the level shows them.
@@ -127,44 +127,90 @@ public:
     // The build spot's number parameter (0 without a spot or parameter).
     float spotNumber(const char* name) const;
 
-    TDMap* map = nullptr; // not owned
-    u8 immune = 0;        // enemy units cannot disable or weaken it
-    float extent[2] = {0.0f, 0.0f};
-    int state = Pause;
-    float x = 0.0f; // centre: range and aim are measured from here
-    float y = 0.0f;
-    float anchorX = 0.0f; // where it was built: drawing, labels and effects
-    float anchorY = 0.0f;
-    float fade = 0.0f;
-    float fadeRate = 1.5f;
-    SlotHandle<TDParticle> beam; // a teleport shot's beam (a TDBeamParticle) in the level's particles
-    float aimAngle = 0.0f;
-    float facing = 0.0f;
-    int directionIndex = 0;
-    float animTime = 0.0f;
-    u8 disabled = 0;
-    u8 debuffed = 0;
-    bool boosted = false;
-    TDAnimatedSprite* disableOverlay = nullptr; // in the level's sprite list while shown
-    TDAnimatedSprite* debuffOverlay = nullptr;
-    SlotHandle<TDMob> target;
-    TDFrameEntry* spot = nullptr;                 // owned by the level art
-    const UnitPrototype* basePrototype = nullptr; // the first tier, owned by the prototype store
-    TowerBuff bonus;
-    UnitPrototype stats; // the working stats of this tick
-    int tierSteps = 0;
-    int tierLevel = 0;
-    OwnedPointers<TowerAttachment> attachments;
-    OwnedPointers<TDModifier> effects;
-    float idlePause = 0.0f;
-    float cooldownLeft = 0.0f;
-    // Collected gold waiting on the tower and the drops that show it; a click on the
-    // tower pays it out instead of opening its menu (TDContextMenu::setupTower).
-    int storedGold = 0;
-    std::vector<TDTowerSpecial*> drops; // not owned: the level's drop list holds them
-    SlotHandle<TDMob> held;             // the unit its ammunition holds
+    // What the level, its screens and effects read of the tower.
+    bool immune() const { return mImmune != 0; }
+    int state() const { return mState; }
+    float x() const { return mX; }
+    float y() const { return mY; }
+    float anchorX() const { return mAnchorX; }
+    float anchorY() const { return mAnchorY; }
+    float fade() const { return mFade; }
+    float aimAngle() const { return mAimAngle; }
+    float facing() const { return mFacing; }
+    int directionIndex() const { return mDirectionIndex; }
+    float animTime() const { return mAnimTime; }
+    bool disabled() const { return mDisabled != 0; }
+    bool debuffed() const { return mDebuffed != 0; }
+    bool boosted() const { return mBoosted; }
+    TDMob* target() const { return mTarget.get(); }
+    TDMob* held() const { return mHeld.get(); }
+    TDFrameEntry* spot() const { return mSpot; }
+    const UnitPrototype* basePrototype() const { return mBasePrototype; }
+    const TowerBuff& bonus() const { return mBonus; }
+    const UnitPrototype& stats() const { return mStats; }
+    int tierSteps() const { return mTierSteps; }
+    int tierLevel() const { return mTierLevel; }
+    const OwnedPointers<TDModifier>& effects() const { return mEffects; }
+    int storedGold() const { return mStoredGold; }
+    const std::vector<TDTowerSpecial*>& drops() const { return mDrops; }
+
+    // The start of a level tick: no bonus, no boost mark, the tier's own stats.
+    void startTick();
+    // The stats of this tick, which bought upgrades and boosts raise after startTick.
+    UnitPrototype& workingStats() { return mStats; }
+    // A boost tower's share for this tick; it marks the tower boosted.
+    void addBonus(float strength, float r);
+    void setBoosted(bool boosted) { mBoosted = boosted; }
+    // One more bought tier step: stats grown, and the tower fires again at once.
+    void addTierStep();
+    // Its lobbed shell came down: the held blast frame gives way to idle.
+    void shellLanded();
+    // Pays out the gold stored on the tower: its drops are collected, the store empty.
+    int takeStoredGold();
+    // Sold or destroyed: its beam stops (the unit it held walks on), its overlays leave
+    // the level and its spot is free again.
+    void leaveLevel();
 
 private:
+    friend struct TowerAccess; // tests put a tower in a state as a fixture
+
+    TDMap* mMap = nullptr; // not owned
+    u8 mImmune = 0;        // enemy units cannot disable or weaken it
+    float mExtent[2] = {0.0f, 0.0f};
+    int mState = Pause;
+    float mX = 0.0f; // centre: range and aim are measured from here
+    float mY = 0.0f;
+    float mAnchorX = 0.0f; // where it was built: drawing, labels and effects
+    float mAnchorY = 0.0f;
+    float mFade = 0.0f;
+    float mFadeRate = 1.5f;
+    SlotHandle<TDParticle> mBeam; // a teleport shot's beam (a TDBeamParticle) in the level's particles
+    float mAimAngle = 0.0f;
+    float mFacing = 0.0f;
+    int mDirectionIndex = 0;
+    float mAnimTime = 0.0f;
+    u8 mDisabled = 0;
+    u8 mDebuffed = 0;
+    bool mBoosted = false;
+    TDAnimatedSprite* mDisableOverlay = nullptr; // in the level's sprite list while shown
+    TDAnimatedSprite* mDebuffOverlay = nullptr;
+    SlotHandle<TDMob> mTarget;
+    TDFrameEntry* mSpot = nullptr;                 // owned by the level art
+    const UnitPrototype* mBasePrototype = nullptr; // the first tier, owned by the prototype store
+    TowerBuff mBonus;
+    UnitPrototype mStats; // the working stats of this tick
+    int mTierSteps = 0;
+    int mTierLevel = 0;
+    OwnedPointers<TowerAttachment> mAttachments;
+    OwnedPointers<TDModifier> mEffects;
+    float mIdlePause = 0.0f;
+    float mCooldownLeft = 0.0f;
+    // Collected gold waiting on the tower and the drops that show it; a click on the
+    // tower pays it out instead of opening its menu (TDContextMenu::setupTower).
+    int mStoredGold = 0;
+    std::vector<TDTowerSpecial*> mDrops; // not owned: the level's drop list holds them
+    SlotHandle<TDMob> mHeld;             // the unit its ammunition holds
+
     void fadeIn(float rawDt);
     // False while disabled: the tick stops there.
     bool updateOverlays();
@@ -177,5 +223,5 @@ private:
     void dropLostTarget();
     void stopBeam();
     void setCooldown();
-    bool warnedAmmo = false;
+    bool mWarnedAmmo = false;
 };

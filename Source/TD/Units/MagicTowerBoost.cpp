@@ -34,12 +34,10 @@ void MagicTowerBoost::apply(TDMob*, float)
         const UnitPrototype* tier = other->currentPrototype();
         if (!tier || tier->boostTower)
             continue;
-        const float dx = other->x - mOwner->x;
-        const float dy = other->y - mOwner->y;
+        const float dx = other->x() - mOwner->x();
+        const float dy = other->y() - mOwner->y();
         if (dx * dx + dy * dy > range * range)
             continue;
-        other->bonus.strength += tier->strength * factor;
-        other->bonus.r += tier->r * factor;
-        other->boosted = true;
+        other->addBonus(tier->strength * factor, tier->r * factor);
     }
 }

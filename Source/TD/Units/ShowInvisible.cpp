@@ -17,8 +17,8 @@ void ShowInvisible::apply(TDMob*, float)
     for (TDMob* unit : *mWorld.units) {
         if (!unit)
             continue;
-        const float dx = unit->mX - mOwner->x;
-        const float dy = unit->mY - mOwner->y;
+        const float dx = unit->mX - mOwner->x();
+        const float dy = unit->mY - mOwner->y();
         if (dx * dx + dy * dy >= range * range)
             continue;
         unit->mHideTimer = 0.0f;

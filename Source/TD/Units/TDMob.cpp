@@ -299,8 +299,8 @@ float TDMob::towerBountyBonus(const TDMap& map) const
         const UnitPrototype* prototype = tower ? tower->currentPrototype() : nullptr;
         if (!prototype || prototype->goldIncome <= 0)
             continue;
-        const float dx = tower->x - mDrawX;
-        const float dy = tower->y - mDrawY;
+        const float dx = tower->x() - mDrawX;
+        const float dy = tower->y() - mDrawY;
         const float range = tower->effectiveRadius();
         if (dx * dx + dy * dy <= range * range)
             bonus += prototype->health / 100.0f;

@@ -60,7 +60,7 @@ float TDMob::bulletDamage(const TDBullet& bullet, bool direct, bool* resisted) c
         return 0.0f;
     // A shot whose tower was sold while it flew keeps the tier's strength only.
     const TDTower* tower = bullet.tower;
-    float d = tower ? tower->stats.strength + tower->bonus.strength + tower->spotNumber("damage_mult")
+    float d = tower ? tower->stats().strength + tower->bonus().strength + tower->spotNumber("damage_mult")
                     : tier->strength;
     const PrototypeStore* store = bullet.world.prototypes;
     // The ammunition's own strength comes on top of the tier's.

@@ -40,8 +40,8 @@ TowersBoost::~TowersBoost()
     if (!mWorld.towers)
         return;
     for (TDTower* tower : *mWorld.towers)
-        tower->boosted =
-            std::any_of(live.begin(), live.end(), [tower](const TowersBoost* b) { return b->marks(tower); });
+        tower->setBoosted(
+            std::any_of(live.begin(), live.end(), [tower](const TowersBoost* b) { return b->marks(tower); }));
 }
 
 bool TowersBoost::marks(const TDTower* tower) const
@@ -67,17 +67,18 @@ void TowersBoost::apply(TDMob*, float)
     for (TDTower* tower : *mWorld.towers) {
         const UnitPrototype* base = tower->currentPrototype();
         if (base) {
-            tower->stats.strength += base->strength * mValue;
-            tower->stats.r += base->r * mValue;
+            UnitPrototype& stats = tower->workingStats();
+            stats.strength += base->strength * mValue;
+            stats.r += base->r * mValue;
         }
         // The level clears the mark every tick, so it is set again on each.
-        tower->boosted = true;
+        tower->setBoosted(true);
         if (marks(tower))
             continue;
         if (mWorld.hudEffects) {
             ParticleEffect* hammer = MakeParticleEffect("hammer");
             if (hammer->emitter) {
-                const float xy[2] = {tower->x, tower->y - 50.0f};
+                const float xy[2] = {tower->x(), tower->y() - 50.0f};
                 hammer->emitter->SetPosition(xy, 1);
                 hammer->emitter->Start();
                 hammer->emitter->SetLoopMode(2);

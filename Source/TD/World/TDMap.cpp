@@ -225,11 +225,8 @@ void TDMap::updateDropsAndDecor(float dt, float sdt)
 
 void TDMap::updateTowers(float sdt)
 {
-    for (TDTower* tower : mTowers) {
-        tower->bonus = TowerBuff();
-        tower->resetStats();
-        tower->boosted = false;
-    }
+    for (TDTower* tower : mTowers)
+        tower->startTick();
     for (TDModifier* modifier : mAreaModifiers)
         modifier->update(nullptr, sdt);
     collectTowerThreats();

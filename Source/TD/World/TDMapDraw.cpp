@@ -301,12 +301,12 @@ void TDMap::drawRanges(render::Graphics* g)
         const float r = tier ? tier->r : 0.0f;
         math::Transform2D t;
         t.Scale(r / kRadiusImageSize, r / kRadiusImageSize);
-        t.Translate(tower->x, tower->y);
+        t.Translate(tower->x(), tower->y());
         DrawCentredImage(g, disc, t, false);
-        const std::wstring label = std::to_wstring(tower->tierSteps);
+        const std::wstring label = std::to_wstring(tower->tierSteps());
         auto request = g->DrawText(label);
         request.SetAlign(2, 3);
-        request.Translate(tower->x, tower->y);
+        request.Translate(tower->x(), tower->y());
     }
 }
 

@@ -106,8 +106,8 @@ void TDMap::onContextMenuItem(int ix, int iy)
     case TDContextMenu::TowerUpgradeMenu:
         if (item > 0 && menu->tower) {
             TDTower* tower = menu->tower;
-            const UnitPrototype* base = tower->basePrototype;
-            if (base && tower->tierSteps < base->tierUpdates) {
+            const UnitPrototype* base = tower->basePrototype();
+            if (base && tower->tierSteps() < base->tierUpdates) {
                 taken = stepTowerTier(tower);
             } else {
                 float price = 0.0f;
@@ -116,15 +116,15 @@ void TDMap::onContextMenuItem(int ix, int iy)
                         price = entry->price;
                         break;
                     }
-                const int tier = tower->tierLevel;
+                const int tier = tower->tierLevel();
                 tower->upgrade(item, price);
-                taken = tower->tierLevel != tier;
+                taken = tower->tierLevel() != tier;
             }
         } else if (item == 0 && menu->tower) {
             taken = true;
             // The spot shows again once its tower is gone.
-            if (menu->tower->spot)
-                menu->tower->spot->mVisible = true;
+            if (menu->tower->spot())
+                menu->tower->spot()->mVisible = true;
             sellTower(menu->tower);
             Event(L"tower_sell");
         }
@@ -317,13 +317,13 @@ bool TDMap::onMapObject(int ix, int iy)
                 closeContextMenu();
             return true;
         }
-        const std::wstring spotName = tower->spot ? tower->spot->mName : std::wstring();
+        const std::wstring spotName = tower->spot() ? tower->spot()->mName : std::wstring();
         if (!spotAllowed(spotName))
             return true;
         mContextMenu = std::make_unique<TDContextMenu>(this);
         mContextMenu->setupTower(tower);
-        mContextMenu->setCenter(tower->anchorX, tower->anchorY);
-        if (tower->spot && tower->spot->centerX() == 896.0f && tower->spot->centerY() == 563.0f)
+        mContextMenu->setCenter(tower->anchorX(), tower->anchorY());
+        if (tower->spot() && tower->spot()->centerX() == 896.0f && tower->spot()->centerY() == 563.0f)
             Event(L"tower_select_3");
     }
     if (TDMob* mob = mWaves->mobAt(static_cast<float>(ix), static_cast<float>(iy))) {
@@ -346,11 +346,11 @@ TDTower* TDMap::towerAt(int x, int y) const
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     for (TDTower* tower : mTowers) {
-        const float dx = fx - tower->x;
-        const float dy = fy - tower->y;
+        const float dx = fx - tower->x();
+        const float dy = fy - tower->y();
         if (std::sqrt(dx * dx + dy * dy) < 50.0f)
             return tower;
-        for (const TDTowerSpecial* drop : tower->drops) {
+        for (const TDTowerSpecial* drop : tower->drops()) {
             const auto* gold = dynamic_cast<const TDGoldSpecial*>(drop);
             if (!gold || gold->state != TDGoldSpecial::Lying)
                 continue;

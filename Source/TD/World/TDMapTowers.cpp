@@ -42,15 +42,15 @@ bool Reaches(const TDMob& unit, const UnitPrototype& kind, const TDTower& tower,
     // A held unit threatens nothing.
     if (!(kind.*flag) || unit.isHeldAs(kind))
         return false;
-    const float dx = unit.mX - tower.x;
-    const float dy = unit.mY - tower.y;
+    const float dx = unit.mX - tower.x();
+    const float dy = unit.mY - tower.y();
     return std::sqrt(dx * dx + dy * dy) <= kind.r * reach;
 }
 
 // A unit of `flag` kind that reaches the tower within `reach` x its prototype's r.
 bool UnitNear(const TDMap& map, const TDTower& tower, bool UnitPrototype::*flag, float reach)
 {
-    if (tower.immune || !map.waves() || !map.prototypes())
+    if (tower.immune() || !map.waves() || !map.prototypes())
         return false;
     if (const std::vector<TDMap::TowerThreat>* threats = map.towerThreats()) {
         for (const TDMap::TowerThreat& threat : *threats)
@@ -190,23 +190,9 @@ void TDMap::sellTower(TDTower* tower)
         mBullets->forgetTower(tower);
     for (TDModifier* modifier : mAreaModifiers)
         modifier->forget(tower);
-    if (auto* beam = static_cast<TDBeamParticle*>(tower->beam.get())) {
-        // The unit its beam holds walks on.
-        if (TDMob* held = beam->mTarget.get())
-            held->mState = TDMob::Walking;
-        beam->stop();
-    }
-    tower->beam = nullptr;
-    StartEmitterAt(mEmitters, "build", tower->x, tower->y);
+    tower->leaveLevel();
+    StartEmitterAt(mEmitters, "build", tower->x(), tower->y());
     k2::SoundTags::Instance()->play(L"sellTower");
-    for (TDAnimatedSprite** overlay : {&tower->disableOverlay, &tower->debuffOverlay}) {
-        if (*overlay)
-            mFloatingSprites.erase(*overlay);
-        *overlay = nullptr;
-    }
-    // The spot is free again.
-    if (tower->spot)
-        tower->spot->mVisible = true;
     if (mPendingUpgradeTower == tower)
         mPendingUpgradeTower = nullptr;
     mTowers.erase(tower);
@@ -217,23 +203,20 @@ bool TDMap::stepTowerTier(TDTower* tower)
     if (!tower || !mTowers.contains(tower))
         return false;
     const UnitPrototype* tier = tower->currentPrototype();
-    const UnitPrototype* base = tower->basePrototype;
+    const UnitPrototype* base = tower->basePrototype();
     if (!tier || !base)
         return false;
     // Past the last step there is nothing to buy: refuse before anything is paid.
-    if (tower->tierSteps + 1 > base->tierUpdates)
+    if (tower->tierSteps() + 1 > base->tierUpdates)
         return false;
     if (static_cast<float>(mBudget) < tier->tierCost)
         return false;
     tower->resetStats();
-    const UnitPrototype before = tower->stats;
+    const UnitPrototype before = tower->stats();
     mBudget -= static_cast<int>(tier->tierCost);
-    ++tower->tierSteps;
-    tower->idlePause = 0.0f;
-    tower->cooldownLeft = 0.0f;
-    tower->resetStats();
+    tower->addTierStep();
     // A step is an upgrade to the player: it shows what it bought like a tier does.
-    tower->announceUpgrade(before, tower->stats);
+    tower->announceUpgrade(before, tower->stats());
     return true;
 }
 

@@ -162,7 +162,7 @@ void UpgradesTable::applyToTower(TDTower* tower) const
     if (!tower || !tower->currentPrototype())
         return;
     const UnitPrototype& base = *tower->currentPrototype();
-    UnitPrototype& work = tower->stats;
+    UnitPrototype& work = tower->workingStats();
     for (const UpgradeStep* step : stepsFor(base.id)) {
         work.r += step->number("radius") / 100.0f * base.r;
         work.strength += static_cast<float>(

@@ -155,7 +155,7 @@ TDTower* TutorialSteps(GameHarness& h, TDMap* map, int* buildCommand, float* pri
         ADD_FAILURE() << "the tower's menu offers no upgrade";
         return nullptr;
     }
-    EXPECT_EQ(tower->tierLevel, 1);
+    EXPECT_EQ(tower->tierLevel(), 1);
     EXPECT_GT(tower->currentPrototype()->stars, 0) << "the tier shows its pip";
     EXPECT_LT(map->stats()->money(), money);
     EXPECT_GT(map->floatingLabels()->mLabels.size(), labels);
@@ -238,9 +238,9 @@ void UpgradeWhenPaid(GameHarness& h, TDMap* map, TDTower* tower)
         click::CloseMenu(h);
         return;
     }
-    const int tier = tower->tierLevel;
+    const int tier = tower->tierLevel();
     EXPECT_TRUE(click::MenuItem(h, command));
-    EXPECT_TRUE(tower->tierLevel != tier || ToInt(map->screen()) != Playing) << "the arrow bought nothing";
+    EXPECT_TRUE(tower->tierLevel() != tier || ToInt(map->screen()) != Playing) << "the arrow bought nothing";
 }
 
 // More towers as the money allows, each stepped through its tiers, drops picked up,

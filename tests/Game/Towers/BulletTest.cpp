@@ -6,6 +6,7 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Source/TD/Units/BlastModifier.h"
 #include "tests/Platform/MagicFixture.h"
+#include "tests/Support/TowerAccess.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -218,8 +219,8 @@ TEST(Bullet, LobbedShellRisesThenArcsAndLandsOnce)
         Field f;
         ShellDescription(f);
         TDTower* tower = f.tower(13, 0, 0);
-        tower->state = TDTower::AwaitShell;
-        tower->animTime = 0.4f;
+        TowerAccess::state(*tower) = TDTower::AwaitShell;
+        TowerAccess::animTime(*tower) = 0.4f;
         TDMob* target = f.unit(100, targetY);
         TDBullet* shot = f.fire(tower, target);
         EXPECT_FLOAT_EQ(shot->position.y, -15.0f);
@@ -238,12 +239,12 @@ TEST(Bullet, LobbedShellRisesThenArcsAndLandsOnce)
         f.step(0.25f, 2);
         EXPECT_TRUE(f.flying(shot));
         EXPECT_FLOAT_EQ(target->mHealth, 20.0f);
-        EXPECT_EQ(tower->state, TDTower::AwaitShell);
+        EXPECT_EQ(tower->state(), TDTower::AwaitShell);
         f.step(0.25f);
         EXPECT_FALSE(f.flying(shot)) << "landed and burst";
         EXPECT_NEAR(target->mHealth, 20.0f - 5.0f * (90.0f - 20.0f) / 90.0f, 1e-4);
-        EXPECT_EQ(tower->state, TDTower::Idle) << "the tower waiting for its shell is free again";
-        EXPECT_FLOAT_EQ(tower->animTime, 0.0f);
+        EXPECT_EQ(tower->state(), TDTower::Idle) << "the tower waiting for its shell is free again";
+        EXPECT_FLOAT_EQ(tower->animTime(), 0.0f);
         f.step(0.25f, 4);
         EXPECT_NEAR(target->mHealth, 20.0f - 5.0f * (90.0f - 20.0f) / 90.0f, 1e-4);
     }

@@ -9,6 +9,7 @@
 #include "Source/TD/World/TDResources.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/TowerAccess.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -61,11 +62,11 @@ TEST_F(ShippedTowers, EveryTierHasTheFramesItsDrawingLooksUp)
 
             // A tower of the tier finds a frame in each state it draws.
             TDTower tower(store->find(base), nullptr, 300, 300);
-            tower.tierLevel = tier->levelid;
+            TowerAccess::tierLevel(tower) = tier->levelid;
             ASSERT_EQ(tower.currentPrototype(), tier);
             for (int state : {TDTower::Idle, TDTower::Blast, TDTower::Tracking, TDTower::AwaitShell}) {
-                tower.state = state;
-                tower.animTime = 0.25f;
+                TowerAccess::state(tower) = state;
+                TowerAccess::animTime(tower) = 0.25f;
                 TDFrameEntry entry;
                 EXPECT_TRUE(tower.frameEntry(entry)) << id << " state " << state;
             }

@@ -166,7 +166,7 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                      EXPECT_EQ(AreaCount<TowersBoost>(level), 1);
                      run.Step(2);
                      ASSERT_NE(tower, nullptr);
-                     EXPECT_TRUE(tower->boosted) << "the tower strikes harder";
+                     EXPECT_TRUE(tower->boosted()) << "the tower strikes harder";
                  }},
                 {0, "fire",
                  [](GameHarness& run, TDMap* level, TDMob* unit, float health) {
@@ -377,7 +377,7 @@ TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
         EXPECT_EQ(arrow->label->text, Text(L"tierStepFree"));
         h.Screenshot("step-offered");
         ASSERT_TRUE(click::MenuItem(h, 1));
-        EXPECT_EQ(tower->tierSteps, 1);
+        EXPECT_EQ(tower->tierSteps(), 1);
         EXPECT_EQ(map->stats()->money(), money);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
         EXPECT_TRUE(HasLabel(map, L"+10%")) << "the label shows the change";
@@ -393,7 +393,7 @@ TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
         EXPECT_EQ(arrow->label->text, Text(L"tierBudgetSpent"));
         h.Screenshot("step-refused-offer");
         ASSERT_TRUE(click::MenuItem(h, 1));
-        EXPECT_EQ(tower->tierSteps, 1);
+        EXPECT_EQ(tower->tierSteps(), 1);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
         EXPECT_TRUE(HasLabel(map, Text(L"tierBudgetSpent")));
         h.Screenshot("step-refused");
@@ -419,7 +419,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
 
         // The first click on the arrow buys the next tier, for its cost in gold.
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
-        EXPECT_EQ(tower->tierLevel, 1);
+        EXPECT_EQ(tower->tierLevel(), 1);
         EXPECT_EQ(tower->currentPrototype()->id, 10001);
         EXPECT_EQ(stats->money(), money - 60);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
@@ -430,7 +430,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         WalletAccess::gems(*stats) = 1;
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(map->screen(), ScreenId::LevelGemsShort);
-        EXPECT_EQ(tower->tierLevel, 1);
+        EXPECT_EQ(tower->tierLevel(), 1);
         EXPECT_EQ(stats->gems(), 1);
         h.StepSeconds(0.3f);
         h.Screenshot("gem-shop-offer");
@@ -452,7 +452,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         const int gold = stats->money();
         ASSERT_TRUE(click::TowerAction(h, tower, 1));
         EXPECT_EQ(map->screen(), ScreenId::PayWithGems);
-        EXPECT_EQ(tower->tierLevel, 1);
+        EXPECT_EQ(tower->tierLevel(), 1);
         EXPECT_NE(Caption(h).find(L"gold"), std::wstring::npos)
             << "the gold is short: " << ConvertToNarrow(Caption(h));
         h.StepSeconds(0.3f);
@@ -460,7 +460,7 @@ TEST(UpgradePlay, ATierForGoldThenOneForGemsFromTheGemShop)
         ASSERT_TRUE(click::Button(h, L"ok"));
         h.Step(2);
         EXPECT_EQ(map->screen(), ScreenId::Playing);
-        EXPECT_EQ(tower->tierLevel, 2);
+        EXPECT_EQ(tower->tierLevel(), 2);
         EXPECT_EQ(tower->currentPrototype()->id, 10002);
         EXPECT_EQ(stats->gems(), 99) << "ceil(90 / 50) gems";
         EXPECT_EQ(map->progress()->getGems(), 99);

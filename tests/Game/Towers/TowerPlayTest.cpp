@@ -116,7 +116,7 @@ TEST(TowerPlay, OneTowerOfEachFamilyDefendsTheFirstLevel)
             EXPECT_GT(map->stats()->mKills, 0) << "towers kill";
             EXPECT_GT(map->stats()->money(), moneyAfterBuilding) << "kills pay";
             for (TDTower* tower : map->towers())
-                EXPECT_FLOAT_EQ(tower->fade, 1.0f);
+                EXPECT_FLOAT_EQ(tower->fade(), 1.0f);
         },
         {}, 240);
 }

@@ -25,6 +25,7 @@
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/TowerAccess.h"
 #include "tests/Support/WalletAccess.h"
 
 #include <cmath>
@@ -184,7 +185,7 @@ TEST(TowerTargeting, SpotRadiusAndBonusWidenTheRange)
     TDTower* tower = level.tower(100);
     EXPECT_FLOAT_EQ(tower->effectiveRadius(), 100.0f) << "r is a diameter; radius_mult 0 counts as 1";
     level.spot->mParams->number("radius_mult") = 1.5f;
-    tower->bonus.r = 20.0f;
+    TowerAccess::bonus(*tower).r = 20.0f;
     EXPECT_FLOAT_EQ(tower->effectiveRadius(), 165.0f);
 }
 
@@ -206,44 +207,44 @@ TEST(TowerTurning, TakesTheShortWayInSectors)
         TDTower* tower = level.tower(100);
         const float radians = c.unitAngle * 3.14159265f / 180.0f;
         level.unit(1, std::sin(radians) * 50.0f, std::cos(radians) * 50.0f);
-        tower->state = TDTower::Tracking;
-        tower->facing = c.facing;
-        tower->aimAngle = c.facing;
-        tower->cooldownLeft = 5.0f;
+        TowerAccess::state(*tower) = TDTower::Tracking;
+        TowerAccess::facing(*tower) = c.facing;
+        TowerAccess::aimAngle(*tower) = c.facing;
+        TowerAccess::cooldownLeft(*tower) = 5.0f;
         level.run(tower, 0.01f, 0.01f);
-        EXPECT_NEAR(tower->facing, c.after, 1e-3f) << "facing " << c.facing << " unit at " << c.unitAngle;
+        EXPECT_NEAR(tower->facing(), c.after, 1e-3f) << "facing " << c.facing << " unit at " << c.unitAngle;
     }
 
     // A new aim inside the sector of the old aim does not move aimAngle.
     Level level;
     TDTower* tower = level.tower(100);
     level.unit(1, std::sin(0.3f) * 50.0f, std::cos(0.3f) * 50.0f); // 17.2 degrees: sector 1
-    tower->state = TDTower::Tracking;
-    tower->aimAngle = 12.0f;
-    tower->facing = 12.0f;
-    tower->cooldownLeft = 5.0f;
+    TowerAccess::state(*tower) = TDTower::Tracking;
+    TowerAccess::aimAngle(*tower) = 12.0f;
+    TowerAccess::facing(*tower) = 12.0f;
+    TowerAccess::cooldownLeft(*tower) = 5.0f;
     level.run(tower, 0.01f, 0.01f);
-    EXPECT_EQ(tower->aimAngle, 12.0f);
+    EXPECT_EQ(tower->aimAngle(), 12.0f);
 }
 
 TEST(TowerFiring, FiresOnCooldownAndAbortsWhenTheUnitLeaves)
 {
     Level level;
     TDTower* tower = level.tower(100);
-    EXPECT_EQ(tower->state, TDTower::Pause);
+    EXPECT_EQ(tower->state(), TDTower::Pause);
     level.run(tower, 0.05f);
-    EXPECT_EQ(tower->state, TDTower::Idle) << "a new tower leaves its pause in the first tick";
+    EXPECT_EQ(tower->state(), TDTower::Idle) << "a new tower leaves its pause in the first tick";
 
     // Facing down already: aligned with cooldown 0, and a blast without frames ends in
     // the same tick with the shot.
     TDMob* unit = level.unit(1, 0, 60);
     level.run(tower, 0.05f);
-    EXPECT_EQ(tower->target, unit);
+    EXPECT_EQ(tower->target(), unit);
     ASSERT_EQ(level.bullets(), 1u);
     EXPECT_EQ(level.map.bullets()->bullets[0]->target, unit);
     EXPECT_EQ(level.map.bullets()->bullets[0]->tower, tower);
-    EXPECT_FLOAT_EQ(tower->cooldownLeft, 1.0f);
-    EXPECT_EQ(tower->state, TDTower::Idle);
+    EXPECT_FLOAT_EQ(TowerAccess::cooldownLeft(*tower), 1.0f);
+    EXPECT_EQ(tower->state(), TDTower::Idle);
     level.run(tower, 0.9f);
     EXPECT_EQ(level.bullets(), 1u) << "still cooling down";
     level.run(tower, 0.2f);
@@ -251,29 +252,29 @@ TEST(TowerFiring, FiresOnCooldownAndAbortsWhenTheUnitLeaves)
 
     // Weakened: the cooldown is 1.5 times as long, a boost's cut taken first.
     TDMob* weakener = level.unit(4, 0, 70);
-    tower->bonus.cooldown = 0.2f;
-    tower->state = TDTower::Blast;
-    tower->animTime = 1.0f;
+    TowerAccess::bonus(*tower).cooldown = 0.2f;
+    TowerAccess::state(*tower) = TDTower::Blast;
+    TowerAccess::animTime(*tower) = 1.0f;
     tower->update(0.0f);
-    EXPECT_FLOAT_EQ(tower->cooldownLeft, 1.2f);
-    EXPECT_TRUE(tower->debuffed);
-    ASSERT_NE(tower->debuffOverlay, nullptr);
+    EXPECT_FLOAT_EQ(TowerAccess::cooldownLeft(*tower), 1.2f);
+    EXPECT_TRUE(tower->debuffed());
+    ASSERT_NE(TowerAccess::debuffOverlay(*tower), nullptr);
     weakener->mX = 1000.0f;
-    tower->bonus.cooldown = 0.0f;
+    TowerAccess::bonus(*tower).cooldown = 0.0f;
 
     // A unit leaving the range but not the margin aborts a running blast: no shot.
     const size_t before = level.bullets();
-    tower->state = TDTower::Blast;
-    tower->animTime = 0.0f;
+    TowerAccess::state(*tower) = TDTower::Blast;
+    TowerAccess::animTime(*tower) = 0.0f;
     unit->mY = unit->mAimY = 150.0f;
     level.run(tower, 0.05f);
-    EXPECT_EQ(tower->state, TDTower::Tracking);
+    EXPECT_EQ(tower->state(), TDTower::Tracking);
     EXPECT_EQ(level.bullets(), before);
     // Gone beyond the margin too: released.
     unit->mY = unit->mAimY = 400.0f;
     level.run(tower, 0.05f);
-    EXPECT_EQ(tower->target, nullptr);
-    EXPECT_EQ(tower->state, TDTower::Turning);
+    EXPECT_EQ(tower->target(), nullptr);
+    EXPECT_EQ(tower->state(), TDTower::Turning);
 }
 
 TEST(TowerFiring, TargetThatLeavesTheLevelMidFlightReadsAsNull)
@@ -283,25 +284,25 @@ TEST(TowerFiring, TargetThatLeavesTheLevelMidFlightReadsAsNull)
     level.run(tower, 0.05f);
     TDMob* unit = level.unit(1, 0, 60);
     level.run(tower, 0.05f);
-    ASSERT_EQ(tower->target, unit);
+    ASSERT_EQ(tower->target(), unit);
     ASSERT_EQ(level.bullets(), 1u);
     TDBullet* shot = level.map.bullets()->bullets[0];
     const SlotHandle<TDMob> old = unit->slotHandle();
 
     // Gone from the level while the shot flies; neither the tower nor the shot is told.
     level.map.waves()->mobs.erase(unit);
-    EXPECT_EQ(tower->target, nullptr);
+    EXPECT_EQ(tower->target(), nullptr);
     EXPECT_EQ(shot->target, nullptr);
 
     // The next unit takes the freed slot (and often the freed address): the old
     // references still do not reach it.
     TDMob* next = level.unit(1, 0, 400);
     EXPECT_EQ(next->slotHandle().index(), old.index());
-    EXPECT_EQ(tower->target, nullptr);
+    EXPECT_EQ(tower->target(), nullptr);
     EXPECT_EQ(shot->target, nullptr);
     level.run(tower, 0.05f);
-    EXPECT_EQ(tower->target, nullptr) << "beyond the margin: not taken as the lost target";
-    EXPECT_NE(tower->state, TDTower::Blast);
+    EXPECT_EQ(tower->target(), nullptr) << "beyond the margin: not taken as the lost target";
+    EXPECT_NE(tower->state(), TDTower::Blast);
 }
 
 TEST(TowerFiring, AmmunitionThatNoPrototypeHasIsNotFired)
@@ -313,7 +314,7 @@ TEST(TowerFiring, AmmunitionThatNoPrototypeHasIsNotFired)
     level.run(tower, 3.0f);
     EXPECT_EQ(level.bullets(), 0u);
     EXPECT_EQ(log.Count(L"ammoid 901 names no prototype"), 1) << "one line, not one per shot";
-    EXPECT_NE(tower->state, TDTower::AwaitShell);
+    EXPECT_NE(tower->state(), TDTower::AwaitShell);
 }
 
 TEST(TowerFiring, PauseAndFadeRunOnTheirOwnClocks)
@@ -321,17 +322,17 @@ TEST(TowerFiring, PauseAndFadeRunOnTheirOwnClocks)
     Level level;
     TDTower* tower = level.tower(130); // strength -1: never takes a target
     level.unit(1, 0, 60);
-    tower->state = TDTower::Pause;
-    tower->idlePause = 3.0f;
+    TowerAccess::state(*tower) = TDTower::Pause;
+    TowerAccess::idlePause(*tower) = 3.0f;
     LevelAccess::lastDt(level.map) = 0.125f;
     for (int i = 0; i < 11; ++i)
         tower->update(0.125f);
-    EXPECT_EQ(tower->state, TDTower::Pause) << "1.375 s: the pause falls twice per tick";
+    EXPECT_EQ(tower->state(), TDTower::Pause) << "1.375 s: the pause falls twice per tick";
     tower->update(0.125f);
-    EXPECT_EQ(tower->state, TDTower::Idle);
-    EXPECT_EQ(tower->target, nullptr);
-    EXPECT_FLOAT_EQ(tower->fade, 1.0f);
-    EXPECT_EQ(tower->fadeRate, 0.0f);
+    EXPECT_EQ(tower->state(), TDTower::Idle);
+    EXPECT_EQ(tower->target(), nullptr);
+    EXPECT_FLOAT_EQ(tower->fade(), 1.0f);
+    EXPECT_EQ(TowerAccess::fadeRate(*tower), 0.0f);
 }
 
 TEST(TowerLookups, UnitsNearDisableOrWeakenTowers)
@@ -350,23 +351,23 @@ TEST(TowerLookups, UnitsNearDisableOrWeakenTowers)
     blocker->mSpeedPenalty = 1.0f; // held this tick
     EXPECT_FALSE(level.map.isTowerDisabled(tower));
     blocker->mSpeedPenalty = 0.0f;
-    tower->immune = 1;
+    TowerAccess::immune(*tower) = 1;
     EXPECT_FALSE(level.map.isTowerDisabled(tower));
-    tower->immune = 0;
+    TowerAccess::immune(*tower) = 0;
 
     // A disabled tower keeps its state and shows its overlay until the blocker goes.
     level.unit(1, 0, 60);
-    tower->state = TDTower::Tracking;
+    TowerAccess::state(*tower) = TDTower::Tracking;
     level.run(tower, 0.5f);
-    EXPECT_TRUE(tower->disabled);
-    EXPECT_EQ(tower->state, TDTower::Tracking);
+    EXPECT_TRUE(tower->disabled());
+    EXPECT_EQ(tower->state(), TDTower::Tracking);
     EXPECT_EQ(level.bullets(), 0u);
-    ASSERT_NE(tower->disableOverlay, nullptr);
+    ASSERT_NE(TowerAccess::disableOverlay(*tower), nullptr);
     EXPECT_EQ(level.map.floatingSprites().size(), 1u);
     blocker->mX = 300.0f;
     level.run(tower, 0.05f);
-    EXPECT_FALSE(tower->disabled);
-    EXPECT_EQ(tower->disableOverlay, nullptr);
+    EXPECT_FALSE(tower->disabled());
+    EXPECT_EQ(TowerAccess::disableOverlay(*tower), nullptr);
     EXPECT_TRUE(level.map.floatingSprites().empty());
 }
 
@@ -417,8 +418,8 @@ TEST(TowerDrawing, PicksTheFrameOfItsStateAndPlacesItOnTheBasePoint)
     UnitPrototype* tier = level.map.prototypes()->find(100);
     tier->sprite = sprite.get();
     TDTower* tower = level.tower(100);
-    tower->extent[0] = 96.0f;
-    tower->extent[1] = 128.0f;
+    TowerAccess::extent(*tower)[0] = 96.0f;
+    TowerAccess::extent(*tower)[1] = 128.0f;
 
     struct Case {
         int state;
@@ -433,17 +434,17 @@ TEST(TowerDrawing, PicksTheFrameOfItsStateAndPlacesItOnTheBasePoint)
         {TDTower::Tracking, 0.0f, L"idle#0"},
     };
     for (const Case& c : cases) {
-        tower->state = c.state;
-        tower->animTime = c.animTime;
+        TowerAccess::state(*tower) = c.state;
+        TowerAccess::animTime(*tower) = c.animTime;
         TDFrameEntry out;
         ASSERT_TRUE(tower->frameEntry(out));
         EXPECT_EQ(out.mName, c.frame) << c.state << " at " << c.animTime;
     }
 
     // Placement: the canvas's base point stands on the anchor; depth is the anchor's y.
-    tower->state = TDTower::Idle;
-    tower->animTime = 0.0f;
-    tower->fade = 0.5f;
+    TowerAccess::state(*tower) = TDTower::Idle;
+    TowerAccess::animTime(*tower) = 0.0f;
+    TowerAccess::fade(*tower) = 0.5f;
     TDFrameEntry out;
     ASSERT_TRUE(tower->frameEntry(out));
     EXPECT_FLOAT_EQ(out.mTransform.PostX() + out.mTransform.PreX(), 5.0f - 48.0f);
@@ -469,17 +470,17 @@ TEST(TowerDrawing, RotatingBlastNeverPassesItsDirectionsFourFrames)
     UnitPrototype* tier = level.map.prototypes()->find(140);
     tier->sprite = sprite.get();
     TDTower* tower = level.tower(140);
-    tower->facing = 0.0f; // direction 31: frames 124..127
-    tower->state = TDTower::Blast;
+    TowerAccess::facing(*tower) = 0.0f; // direction 31: frames 124..127
+    TowerAccess::state(*tower) = TDTower::Blast;
     TDFrameEntry out;
     for (auto [time, frame] : {std::pair{0.0f, L"#124"}, {0.25f, L"#126"}, {0.4f, L"#127"}}) {
-        tower->animTime = time; // at exactly 4 / fps the step would be a fifth frame
+        TowerAccess::animTime(*tower) = time; // at exactly 4 / fps the step would be a fifth frame
         ASSERT_TRUE(tower->frameEntry(out));
         EXPECT_EQ(out.mName, frame) << time;
-        EXPECT_EQ(tower->directionIndex, 31);
+        EXPECT_EQ(tower->directionIndex(), 31);
     }
-    tower->facing = 11.25f;
-    tower->state = TDTower::Idle;
+    TowerAccess::facing(*tower) = 11.25f;
+    TowerAccess::state(*tower) = TDTower::Idle;
     ASSERT_TRUE(tower->frameEntry(out));
     EXPECT_EQ(out.mName, L"#120");
     tier->sprite = nullptr;
@@ -500,9 +501,9 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     WalletAccess::money(wallet) = 150;
     tower->upgrade(1, 149.5f);
     EXPECT_EQ(wallet.money(), 1) << "149 charged";
-    EXPECT_EQ(tower->tierLevel, 1);
+    EXPECT_EQ(tower->tierLevel(), 1);
     EXPECT_EQ(tower->currentPrototype()->id, 101);
-    EXPECT_FLOAT_EQ(tower->stats.r, 220.0f);
+    EXPECT_FLOAT_EQ(tower->stats().r, 220.0f);
     EXPECT_EQ(level.map.screen(), ScreenId::Playing);
 
     // Short of gold with gems enough: the crystal conversion waits for its answer.
@@ -511,7 +512,7 @@ TEST(TowerUpgrade, PaysInGoldOrOffersCrystalsOrTheGemShop)
     WalletAccess::money(*second.map.stats()) = 100;
     WalletAccess::gems(*second.map.stats()) = 3;
     other->upgrade(1, 120.0f);
-    EXPECT_EQ(other->tierLevel, 0);
+    EXPECT_EQ(other->tierLevel(), 0);
     EXPECT_EQ(second.map.stats()->money(), 100);
     EXPECT_EQ(second.map.screen(), ScreenId::PayWithGems);
     EXPECT_EQ(second.map.speed(), 0.0f);
@@ -549,7 +550,7 @@ TEST(TowerUpgrade, GemShopOfferFollowsTheLowGemsSwitchOfTheCurrentConfiguration)
         WalletAccess::money(*level.map.stats()) = 100;
         WalletAccess::gems(*level.map.stats()) = 0;
         tower->upgrade(1, 120.0f);
-        EXPECT_EQ(tower->tierLevel, 0) << active;
+        EXPECT_EQ(tower->tierLevel(), 0) << active;
         EXPECT_EQ(ToInt(level.map.screen()), screen) << active;
     }
     gPremiumPointsTowerUpgrade = savedUpgrade;
@@ -597,7 +598,7 @@ TEST(TowerIncome, PaysTheSpotsShare)
     EXPECT_EQ(level.map.stats()->money(), 15);
     ASSERT_FALSE(level.map.floatingLabels()->mLabels.empty());
     EXPECT_EQ(level.map.floatingLabels()->mLabels.back()->text, L"+15");
-    EXPECT_EQ(tower->state, TDTower::Blast);
+    EXPECT_EQ(tower->state(), TDTower::Blast);
     // Without the parameter the spot pays nothing.
     level.spot->mParams->numbers.erase("income_mult");
     tower->payIncome();
@@ -605,7 +606,7 @@ TEST(TowerIncome, PaysTheSpotsShare)
 
     // The tower's standing income effect pays once per tier cooldown (2 s).
     level.spot->mParams->number("income_mult") = 1.5f;
-    ASSERT_EQ(tower->effects.size(), 1u);
+    ASSERT_EQ(tower->effects().size(), 1u);
     level.run(tower, 1.9f);
     EXPECT_EQ(level.map.stats()->money(), 15);
     level.run(tower, 0.2f);
@@ -618,8 +619,8 @@ TEST(TowerEffects, BoostTowersComeFirstAndTeleportShotsStrikeAtOnce)
     TDTower* plain = level.tower(100);
     TDTower* booster = level.tower(180);
     EXPECT_EQ(level.map.towers(), (std::vector<TDTower*>{booster, plain}));
-    EXPECT_EQ(booster->effects.size(), 1u);
-    EXPECT_TRUE(plain->effects.empty());
+    EXPECT_EQ(booster->effects().size(), 1u);
+    EXPECT_TRUE(plain->effects().empty());
 
     // With its ammunition known or not: the teleport shot uses none.
     for (int id : {170, 171}) {
@@ -631,21 +632,21 @@ TEST(TowerEffects, BoostTowersComeFirstAndTeleportShotsStrikeAtOnce)
         EXPECT_EQ(second.bullets(), 0u) << "no bullet flies";
         EXPECT_EQ(unit->mState, TDMob::Effect);
         EXPECT_FLOAT_EQ(unit->mHealth, 90.0f) << "the hit comes at once";
-        EXPECT_EQ(teleporter->state, TDTower::AfterTeleport);
+        EXPECT_EQ(teleporter->state(), TDTower::AfterTeleport);
         ASSERT_EQ(second.map.particles().size(), 1u);
         auto* beam = dynamic_cast<TDBeamParticle*>(second.map.particles()[0]);
         ASSERT_NE(beam, nullptr);
         EXPECT_EQ(beam->mTarget, unit);
         // A unit already being teleported is not struck again.
-        teleporter->state = TDTower::Blast;
-        teleporter->cooldownLeft = 0.0f;
+        TowerAccess::state(*teleporter) = TDTower::Blast;
+        TowerAccess::cooldownLeft(*teleporter) = 0.0f;
         second.run(teleporter, 0.05f);
         EXPECT_EQ(second.map.particles().size(), 1u);
         EXPECT_FLOAT_EQ(unit->mHealth, 90.0f);
         // The hold's end lets the tower go back to idle.
         teleporter->release(unit);
-        EXPECT_EQ(teleporter->state, TDTower::Idle);
-        EXPECT_EQ(teleporter->target, nullptr);
+        EXPECT_EQ(teleporter->state(), TDTower::Idle);
+        EXPECT_EQ(teleporter->target(), nullptr);
     }
 }
 
@@ -719,8 +720,8 @@ TEST(TowerBuild, PaysOrOffersTheConversion)
     ASSERT_NE(tower, nullptr);
     EXPECT_EQ(level.map.stats()->money(), 5);
     EXPECT_FALSE(level.entry.mVisible);
-    EXPECT_FLOAT_EQ(tower->x, 0.0f);
-    EXPECT_FLOAT_EQ(tower->y, 0.0f);
+    EXPECT_FLOAT_EQ(tower->x(), 0.0f);
+    EXPECT_FLOAT_EQ(tower->y(), 0.0f);
     gPremiumPointsTowerBuy = saved;
 }
 
@@ -731,17 +732,17 @@ TEST(TowerTierStep, RefusedPastTheLastStepBeforePaying)
     LevelAccess::budget(level.map) = 12;
     EXPECT_TRUE(level.map.stepTowerTier(tower));
     EXPECT_EQ(level.map.budget(), 7);
-    EXPECT_FLOAT_EQ(tower->stats.r, 220.0f);
-    EXPECT_FLOAT_EQ(tower->stats.strength, 11.0f);
+    EXPECT_FLOAT_EQ(tower->stats().r, 220.0f);
+    EXPECT_FLOAT_EQ(tower->stats().strength, 11.0f);
     tower->resetStats();
-    EXPECT_FLOAT_EQ(tower->stats.r, 220.0f) << "a bought step outlives the tick's reset";
+    EXPECT_FLOAT_EQ(tower->stats().r, 220.0f) << "a bought step outlives the tick's reset";
     EXPECT_TRUE(level.map.stepTowerTier(tower));
     EXPECT_EQ(level.map.budget(), 2);
     LevelAccess::budget(level.map) = 100;
     EXPECT_FALSE(level.map.stepTowerTier(tower));
     EXPECT_EQ(level.map.budget(), 100) << "nothing taken";
-    EXPECT_EQ(tower->tierSteps, 2);
-    EXPECT_FLOAT_EQ(tower->stats.r, 240.0f);
+    EXPECT_EQ(tower->tierSteps(), 2);
+    EXPECT_FLOAT_EQ(tower->stats().r, 240.0f);
     // Short budget: refused too.
     TDTower* other = level.tower(100);
     LevelAccess::budget(level.map) = 4;

@@ -579,12 +579,12 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             h.Screenshot("2-upgrade-step");
             // The tower's menu open, as the step asks: its upgrade stays in sight.
             const TDTower* tower = map->towers().front();
-            h.Click(tower->x, tower->y - 20.0f);
+            h.Click(tower->x(), tower->y() - 20.0f);
             h.Step(20);
             ASSERT_NE(map->contextMenu(), nullptr);
             h.Screenshot("2-upgrade-step-menu");
             ExpectHintClear(map, "the upgrade step");
-            h.Click(tower->x, tower->y - 20.0f);
+            h.Click(tower->x(), tower->y() - 20.0f);
             h.Step(20);
 
             // The skip button asks first; confirming ends the tutorial.

@@ -16,6 +16,7 @@
 
 #include "tests/Game/Units/EffectField.h"
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/TowerAccess.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,7 +115,7 @@ TEST(BulletHit, DirectDamage)
         r.entry.mSpot = &r.spot;
         r.spot.mParams->number("damage_mult") = c.damageMult;
         TDTower* tower = r.build(c.towerId);
-        tower->bonus.strength = c.bonus;
+        TowerAccess::bonus(*tower).strength = c.bonus;
         TDMob* unit = r.unit(c.unitId, 0.0f, 0.0f);
         auto bullet = r.shot(c.towerId, 0.0f, 0.0f, c.sold ? nullptr : tower);
         unit->takeBulletHit(bullet.get(), true);

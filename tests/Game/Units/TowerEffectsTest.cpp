@@ -95,13 +95,13 @@ TEST(TowerEffects, BoostReach)
         MagicTowerBoost boost(f.world, booster);
         boost.update(nullptr, 0.1f);
         boost.update(nullptr, 0.1f);
-        EXPECT_EQ(other->boosted, c.boosted);
-        EXPECT_FALSE(booster->boosted);
+        EXPECT_EQ(other->boosted(), c.boosted);
+        EXPECT_FALSE(booster->boosted());
         if (c.otherId == 100) {
             // Twice +20 % of strength 10 and range 200: the level clears the bonus
             // between ticks, so both updates add up here.
-            EXPECT_FLOAT_EQ(other->bonus.strength, c.boosted ? 4.0f : 0.0f);
-            EXPECT_FLOAT_EQ(other->bonus.r, c.boosted ? 80.0f : 0.0f);
+            EXPECT_FLOAT_EQ(other->bonus().strength, c.boosted ? 4.0f : 0.0f);
+            EXPECT_FLOAT_EQ(other->bonus().r, c.boosted ? 80.0f : 0.0f);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "Source/TD/World/UpgradesTable.h"
 
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/TowerAccess.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,7 +36,7 @@ struct Towers {
     {
         for (TDTower* tower : towers) {
             tower->resetStats();
-            tower->boosted = false;
+            TowerAccess::boosted(*tower) = false;
         }
         boost.update(nullptr, 0.1f);
     }
@@ -53,10 +54,10 @@ TEST(TowersBoost, RaisesStatsAndMarksOnce)
     TowersBoost boost(t.world, 0.5f, 5.0f);
     for (int i = 0; i < 3; ++i)
         t.tick(boost);
-    EXPECT_FLOAT_EQ(t.towers[0]->stats.strength, 15.0f) << "re-applied on reset stats, not piled up";
-    EXPECT_FLOAT_EQ(t.towers[1]->stats.r, 150.0f);
+    EXPECT_FLOAT_EQ(t.towers[0]->stats().strength, 15.0f) << "re-applied on reset stats, not piled up";
+    EXPECT_FLOAT_EQ(t.towers[1]->stats().r, 150.0f);
     EXPECT_EQ(t.hud.size(), 2u) << "one hammer per tower while it lasts";
-    EXPECT_TRUE(t.towers[0]->boosted) << "marked on every tick it boosts, not only the first";
+    EXPECT_TRUE(t.towers[0]->boosted()) << "marked on every tick it boosts, not only the first";
 }
 
 TEST(TowersBoost, EndingOneKeepsTheMarksOfAnother)
@@ -71,11 +72,11 @@ TEST(TowersBoost, EndingOneKeepsTheMarksOfAnother)
     first.reset();
     EXPECT_EQ(t.hud.size(), 3u) << "the ended boost takes only its own hammers";
     for (TDTower* tower : t.towers)
-        EXPECT_TRUE(tower->boosted) << "still under the live boost";
+        EXPECT_TRUE(tower->boosted()) << "still under the live boost";
     late.reset();
     EXPECT_TRUE(t.hud.empty());
     for (TDTower* tower : t.towers)
-        EXPECT_FALSE(tower->boosted);
+        EXPECT_FALSE(tower->boosted());
 }
 
 TEST(TowersBoost, HammerScaleGuards)

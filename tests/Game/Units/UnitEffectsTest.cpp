@@ -17,6 +17,7 @@
 
 #include "tests/Game/Units/EffectField.h"
 #include "tests/Support/SheetStore.h"
+#include "tests/Support/TowerAccess.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -254,7 +255,7 @@ TEST(UnitEffects, Teleport)
         unit->mPathIndex = 2;
         unit->mSegmentT = 0.5f;
         unit->mState = TDMob::Special;
-        tower.held = unit;
+        TowerAccess::held(tower) = unit;
         auto* teleport = new HoldAndTeleport(w.world, "", &tower, 0.0f, 3.0f);
         ASSERT_TRUE(unit->addModifier(teleport));
         const float speed = c.prototype == 4 ? 6.0f : 4.0f;
@@ -283,7 +284,7 @@ TEST(UnitEffects, Teleport)
         EXPECT_FLOAT_EQ(unit->mSegmentT, 0.0f);
         EXPECT_FLOAT_EQ(unit->mX, c.x);
         EXPECT_EQ(unit->mState, c.prototype == 4 ? TDMob::Special : TDMob::Walking);
-        EXPECT_EQ(tower.held == nullptr, c.released);
+        EXPECT_EQ(tower.held() == nullptr, c.released);
         EXPECT_EQ(w.effects.size(), 3u) << "the blow at the unit";
         w.endTick();
         // 0.5 s more, then gone.

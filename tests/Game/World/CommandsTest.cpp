@@ -36,6 +36,7 @@
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/TowerAccess.h"
 #include "tests/Support/WalletAccess.h"
 
 #include <fstream>
@@ -791,8 +792,8 @@ TEST(Pointer, ATowerAnswersAroundItsFootAndWhereItsGoldLies)
         ASSERT_NE(tower, nullptr);
         struct Gold : TDGoldSpecial {
         } gold;
-        gold.position = {tower->x + 90.0f, tower->y};
-        tower->drops.push_back(&gold);
+        gold.position = {tower->x() + 90.0f, tower->y()};
+        TowerAccess::drops(*tower).push_back(&gold);
         // (offset from the tower's foot, the gold's state) -> the tower answers
         struct Case {
             float dx, dy;
@@ -809,14 +810,14 @@ TEST(Pointer, ATowerAnswersAroundItsFootAndWhereItsGoldLies)
         };
         for (const Case& c : cases) {
             gold.state = c.goldState;
-            const int x = static_cast<int>(tower->x + c.dx);
-            const int y = static_cast<int>(tower->y + c.dy);
+            const int x = static_cast<int>(tower->x() + c.dx);
+            const int y = static_cast<int>(tower->y() + c.dy);
             EXPECT_EQ(map->towerAt(x, y) == tower, c.hit) << c.dx << ", " << c.dy;
         }
-        tower->drops.clear();
+        TowerAccess::drops(*tower).clear();
 
         // A click on the upper body opens the tower's menu.
-        Release(*map, tower->x, tower->y - 45.0f);
+        Release(*map, tower->x(), tower->y() - 45.0f);
         ASSERT_NE(map->contextMenu(), nullptr);
         EXPECT_EQ(map->contextMenu()->tower, tower);
     });

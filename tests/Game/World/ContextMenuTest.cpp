@@ -15,6 +15,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/TowerAccess.h"
 #include "tests/Support/WalletAccess.h"
 
 #include <cmath>
@@ -218,7 +219,7 @@ TEST(ContextMenu, TowerMenuSellsAndStepsThenOffersAlternativesWithTheirChainPric
         EXPECT_EQ(menu.items[0]->angle, 0.0f);
         EXPECT_EQ(menu.items[1]->angle, 180.0f);
     }
-    tower.tierSteps = 2;
+    TowerAccess::tierSteps(tower) = 2;
     {
         TDContextMenu menu(&level.map);
         menu.setupTower(&tower);
@@ -265,7 +266,7 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
         WalletAccess::gems(*level.map.stats()) = c.gems;
         gPremiumPointsTowerBuy = gPremiumPointsTowerUpgrade = c.gemsPay;
         TDTower tower(level.map.prototypes()->find(100), &level.entry, 500.0f, 400.0f, &level.map);
-        tower.tierSteps = c.menu == Alternative ? 2 : 0;
+        TowerAccess::tierSteps(tower) = c.menu == Alternative ? 2 : 0;
         TDContextMenu menu(&level.map);
         int command = 1;
         if (c.menu == Step || c.menu == Alternative) {
@@ -300,14 +301,14 @@ TEST(ContextMenu, StoredGoldIsPaidWithoutAMenu)
     TDTower tower(level.map.prototypes()->find(100), &level.entry, 500.0f, 400.0f, &level.map);
     TDTowerSpecial coin;
     coin.state = 1;
-    tower.storedGold = 3;
-    tower.drops.push_back(&coin);
+    TowerAccess::storedGold(tower) = 3;
+    TowerAccess::drops(tower).push_back(&coin);
     WalletAccess::money(*level.map.stats()) = 10;
 
     TDContextMenu menu(&level.map);
     menu.setupTower(&tower);
     EXPECT_EQ(level.map.stats()->money(), 10 + 3 * 7) << "the stored count times the tier's income";
-    EXPECT_EQ(tower.storedGold, 0);
+    EXPECT_EQ(tower.storedGold(), 0);
     EXPECT_EQ(coin.state, 2) << "its drops are collected";
     EXPECT_TRUE(menu.items.empty());
     EXPECT_EQ(menu.state, TDContextMenu::Closing);

@@ -29,6 +29,7 @@
 #include "Source/TD/World/WaveHint.h"
 #include "tests/Game/World/FirstLevel.h"
 #include "tests/Support/ClickPlayer.h"
+#include "tests/Support/TowerAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ TEST(ShippedLevels, EveryRingOptionWithItsPriceLiesInThePictureClearOfTheHud)
                         ++menus;
                         ExpectOptionsInPlace(*map, own, hud, name + (round ? " alternatives" : " tower"));
                         if (const UnitPrototype* tier = tower.currentPrototype())
-                            tower.tierSteps = tier->tierUpdates;
+                            TowerAccess::tierSteps(tower) = tier->tierUpdates;
                     }
                 }
             }

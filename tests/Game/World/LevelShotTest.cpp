@@ -143,7 +143,7 @@ TEST(LevelShot, FirstLevelIsDrawnWithItsUnitsAndABuildMenu)
             h.Step(90);
             auto* towerMenu = new TDContextMenu(map);
             towerMenu->setupTower(tower);
-            towerMenu->setCenter(tower->x, tower->y);
+            towerMenu->setCenter(tower->x(), tower->y());
             map->setContextMenu(std::unique_ptr<TDContextMenu>(towerMenu));
             h.Step(20);
             ASSERT_GE(towerMenu->items.size(), 2u);
@@ -284,7 +284,7 @@ TEST(LevelShot, GroundAndFlyingUnitsCastShadowsUnderTheMenu)
             ASSERT_NE(tower, nullptr);
             auto* menu = new TDContextMenu(map);
             menu->setupTower(tower);
-            menu->setCenter(tower->x, tower->y);
+            menu->setCenter(tower->x(), tower->y());
             map->setContextMenu(std::unique_ptr<TDContextMenu>(menu));
             h.Step(20);
             ASSERT_FALSE(menu->items.empty());

@@ -395,9 +395,9 @@ TEST(Level, TowersOfTheLevelFileAreBuiltForNothing)
         ASSERT_EQ(map->towers().size(), 2u);
         std::vector<int> built;
         for (const TDTower* tower : map->towers()) {
-            built.push_back(tower->basePrototype->id);
-            ASSERT_NE(tower->spot, nullptr);
-            EXPECT_FALSE(tower->spot->mVisible) << "the spot's image gives way to the tower";
+            built.push_back(tower->basePrototype()->id);
+            ASSERT_NE(tower->spot(), nullptr);
+            EXPECT_FALSE(tower->spot()->mVisible) << "the spot's image gives way to the tower";
         }
         EXPECT_EQ(built, (std::vector<int>{10000, 30000}));
         EXPECT_TRUE(map->spotList()[2]->mEntry->mVisible);

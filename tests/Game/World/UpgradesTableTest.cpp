@@ -109,18 +109,18 @@ TEST(UpgradesTable, Numbers)
         t.table.applyToTower(&tower);
         UnitPrototype copy = Prototype(c.id);
         t.table.applyToPrototype(copy);
-        EXPECT_FLOAT_EQ(tower.stats.r, c.towerR);
+        EXPECT_FLOAT_EQ(tower.stats().r, c.towerR);
         EXPECT_FLOAT_EQ(copy.r, c.protoR);
-        EXPECT_FLOAT_EQ(tower.stats.strength, c.towerStrength);
+        EXPECT_FLOAT_EQ(tower.stats().strength, c.towerStrength);
         EXPECT_FLOAT_EQ(copy.strength, c.protoStrength);
-        EXPECT_FLOAT_EQ(tower.stats.cost, c.towerCost);
+        EXPECT_FLOAT_EQ(tower.stats().cost, c.towerCost);
         EXPECT_FLOAT_EQ(copy.cost, c.protoCost);
-        EXPECT_FLOAT_EQ(tower.stats.cooldown, c.cooldown);
+        EXPECT_FLOAT_EQ(tower.stats().cooldown, c.cooldown);
         EXPECT_FLOAT_EQ(copy.cooldown, c.cooldown);
-        EXPECT_EQ(tower.stats.goldIncome, c.towerIncome);
+        EXPECT_EQ(tower.stats().goldIncome, c.towerIncome);
         EXPECT_EQ(copy.goldIncome, c.protoIncome);
         EXPECT_FLOAT_EQ(copy.speed, c.speed);
-        EXPECT_FLOAT_EQ(tower.stats.speed, 0.0f) << "speed is a prototype-only bonus";
+        EXPECT_FLOAT_EQ(tower.stats().speed, 0.0f) << "speed is a prototype-only bonus";
         EXPECT_FLOAT_EQ(base.r, 100.0f) << "the tower's prototype stays as it is";
     }
 }
@@ -134,7 +134,7 @@ TEST(UpgradesTable, TowerStatsStartFromTheBaseEveryTick)
         tower.resetStats();
         t.table.applyToTower(&tower);
     }
-    EXPECT_FLOAT_EQ(tower.stats.r, 110.0f);
+    EXPECT_FLOAT_EQ(tower.stats().r, 110.0f);
 }
 
 TEST(UpgradesTable, Player)
