@@ -35,6 +35,8 @@ void HUDBuyGemScreen::leaveTo(const std::wstring& returnName)
     if (returnName == L"game") {
         hud->fadeState = 0;
         CurrentLevel()->returnTo(ScreenId::Playing);
+        // The gem offer that led here hid the tutorial's hint.
+        CurrentLevel()->restoreTutorialOverlay();
     } else if (returnName == L"boost_shop") {
         hud->showBoostShop();
     } else if (returnName == L"shop0" || returnName == L"shop1") {

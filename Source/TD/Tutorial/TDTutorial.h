@@ -63,7 +63,7 @@ public:
     // the skip confirmation was opened.
     bool onRelease(int x, int y);
     void updateSkipButton(float dt);
-    // The in-game menu hides the overlay's layers and shows them again when it closes.
+    // A window the player has to answer hides the overlay's layers; they show again when it closes.
     void hideLayers();
     void showLayers();
     // The skip button was clicked: the confirmation opens.
@@ -73,7 +73,7 @@ public:
     void cancelSkip();
 
     OwnedPointers<TDTutorialStep> steps; // in file order
-    int previousVisible = 0;             // visible, saved while the in-game menu is open
+    int previousVisible = 0;             // visible, saved while such a window is open
     int active = 1;                      // the tutorial runs (the profile's "avail")
     int visible = 0;                     // an overlay is shown and takes input
     int skipPending = 0;                 // the skip confirmation is open

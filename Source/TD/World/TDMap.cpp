@@ -260,11 +260,23 @@ void TDMap::pause()
     mSpeed = 0.0f;
     updateSpeedButtons();
     setScreen(ScreenId::IngameMenu);
+    hideTutorialOverlay();
+    mHud->open(new HUDIngameMenu, HUD::kKeepScreen);
+}
+
+void TDMap::hideTutorialOverlay()
+{
     TDTutorial* tutorial = TDTutorial::Instance();
     tutorial->previousVisible = tutorial->visible;
     tutorial->visible = 0;
     tutorial->hideLayers();
-    mHud->open(new HUDIngameMenu, HUD::kKeepScreen);
+}
+
+void TDMap::restoreTutorialOverlay()
+{
+    TDTutorial* tutorial = TDTutorial::Instance();
+    tutorial->visible = tutorial->previousVisible;
+    tutorial->showLayers();
 }
 
 void TDMap::onMousePressed(float x, float y)

@@ -92,6 +92,11 @@ public:
     // One frame, dt unscaled seconds; the world runs on dt x mSpeed while mScreen is 0.
     void update(float dt);
     void pause();
+    // A window the player has to answer (the in-game menu, a payment dialog) must not lie
+    // under the tutorial's hint: the overlay hides while it is open, and shows again as
+    // it was once the answer returns the player to the level.
+    void hideTutorialOverlay();
+    void restoreTutorialOverlay();
     // A level that could not be started: the player stays on the level select with a
     // message saying so.
     void refuseLevel();

@@ -141,9 +141,7 @@ bool TDMap::onResultCommand(const std::wstring& name, int, int)
 bool TDMap::onIngameMenuCommand(const std::wstring& name, int, int)
 {
     if (name == L"resume" || name == L"close") {
-        TDTutorial* tutorial = TDTutorial::Instance();
-        tutorial->visible = tutorial->previousVisible;
-        tutorial->showLayers();
+        restoreTutorialOverlay();
         closeDialog();
         setScreen(ScreenId::Playing);
         // The game goes on as it went before the menu, paused or at any speed.
@@ -329,6 +327,7 @@ bool TDMap::onLevelGemsShortCommand(const std::wstring& name, int, int)
         mHud->showGemShop(L"game");
     } else if (name == L"cancel") {
         closeDialog();
+        restoreTutorialOverlay();
         resumeLevel();
     }
     return false;
@@ -349,10 +348,13 @@ bool TDMap::onShopGemsShortCommand(const std::wstring& name, int, int)
 
 bool TDMap::onPayWithGemsCommand(const std::wstring& name, int, int)
 {
-    if (name == L"ok")
-        payWithGems();
     if (name != L"ok" && name != L"cancel")
         return false;
+    // Back before the payment: a tutorial step the upgrade or build fires then shows its
+    // own hint, which a later restore would otherwise undo.
+    restoreTutorialOverlay();
+    if (name == L"ok")
+        payWithGems();
     mPendingBuildPrototype = nullptr;
     mPendingUpgradeTower = nullptr;
     closeDialog();

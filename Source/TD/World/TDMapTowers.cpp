@@ -82,6 +82,7 @@ void StartEmitterAt(OwnedPointers<render::ParticleEmitter>& emitters, const char
 void TDMap::openPaymentDialog(ScreenId screen, const std::wstring& caption, const std::wstring& text)
 {
     // The level pauses behind the dialog and acts on its answer by this screen id.
+    hideTutorialOverlay();
     if (mHud)
         mHud->showModalDialog(screen, caption, text);
     setScreen(screen);

@@ -28,6 +28,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
+#include "tests/Support/WalletAccess.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,6 +60,23 @@ TDMap* StartLevelOneWithItsTutorial(GameHarness& h)
         if (!click::Button(h, L"ok"))
             break;
     return map->screen() == ScreenId::Playing ? map : nullptr;
+}
+
+// The tower of the build step, on the one spot it marks, from its menu's first item;
+// null when there is no such spot or nothing was built.
+TDTower* BuildOnTheMarkedSpot(GameHarness& h, TDMap* map)
+{
+    const std::vector<TDSpot*> marked = click::FreeSpots(map);
+    EXPECT_EQ(marked.size(), 1u);
+    if (marked.size() != 1u || !click::OpenSpot(h, marked[0]) || !map->contextMenu() ||
+        map->contextMenu()->items.empty())
+        return nullptr;
+    TDTower* tower = click::Build(h, marked[0], map->contextMenu()->items[0]->command);
+    if (!tower) {
+        click::CloseMenu(h);
+        tower = click::Build(h, marked[0], 20000);
+    }
+    return tower;
 }
 
 // Step 10 has commands of every kind; completing it activates step 11 (later in the
@@ -397,14 +415,7 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         PlayerProgress* progress = map->progress();
 
         // The marked spot's tower: the upgrade step is active and holds the spot.
-        const std::vector<TDSpot*> marked = click::FreeSpots(map);
-        ASSERT_EQ(marked.size(), 1u);
-        ASSERT_TRUE(click::OpenSpot(h, marked[0]));
-        TDTower* tower = click::Build(h, marked[0], map->contextMenu()->items[0]->command);
-        if (!tower) {
-            click::CloseMenu(h);
-            tower = click::Build(h, marked[0], 20000);
-        }
+        TDTower* tower = BuildOnTheMarkedSpot(h, map);
         ASSERT_NE(tower, nullptr);
         ASSERT_EQ(progress->getTutorialStepState(1), 1);
         ASSERT_EQ(map->allowedSpot(), 0);
@@ -442,6 +453,74 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         const std::vector<TDSpot*> open = click::FreeSpots(map);
         ASSERT_GT(open.size(), 1u);
         EXPECT_TRUE(click::OpenSpot(h, open.back()));
+    });
+}
+
+TEST(TutorialGame, AGoldDialogHidesTheHintUntilItsAnswered)
+{
+    RunGame("TutorialGame.GoldDialog", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOneWithItsTutorial(h);
+        ASSERT_NE(map, nullptr);
+        TDTutorial* tutorial = TDTutorial::Instance();
+        PlayerProgress* progress = map->progress();
+        TDPlayerStats* stats = map->stats();
+        TDTower* tower = BuildOnTheMarkedSpot(h, map);
+        ASSERT_NE(tower, nullptr);
+        ASSERT_EQ(progress->getTutorialStepState(1), 1) << "the upgrade step shows its hint";
+        const auto layersShown = [&] {
+            return tutorial->imageRoot->visible && tutorial->textRoot->visible &&
+                   tutorial->skipButton->visible;
+        };
+
+        // The upgrade the step asks for, with the gold short: every answer that goes back
+        // to the level brings the hint back as it was; buying completes the step.
+        const struct {
+            const char* name;
+            int gems;
+            ScreenId dialog;
+            const wchar_t* answer;
+        } rounds[] = {
+            {"gem-shop-offer", 0, ScreenId::LevelGemsShort, L"cancel"},
+            {"convert-declined", 100, ScreenId::PayWithGems, L"cancel"},
+            {"convert-accepted", 100, ScreenId::PayWithGems, L"ok"},
+        };
+        for (const auto& round : rounds) {
+            SCOPED_TRACE(round.name);
+            ASSERT_EQ(tutorial->visible, 1);
+            ASSERT_TRUE(layersShown());
+            WalletAccess::money(*stats) = 0;
+            WalletAccess::gems(*stats) = round.gems;
+            ASSERT_TRUE(click::TowerAction(h, tower, 1));
+            ASSERT_EQ(map->screen(), round.dialog);
+            h.StepSeconds(0.3f);
+            // Nothing of the hint over the dialog's box, and no click goes to its Skip.
+            EXPECT_EQ(tutorial->visible, 0);
+            EXPECT_FALSE(tutorial->imageRoot->visible);
+            EXPECT_FALSE(tutorial->textRoot->visible);
+            EXPECT_FALSE(tutorial->skipButton->visible);
+            h.Screenshot(round.name);
+            ASSERT_TRUE(click::Button(h, round.answer));
+            h.Step(2);
+            EXPECT_EQ(map->screen(), ScreenId::Playing);
+            if (std::wstring(round.answer) == L"cancel") {
+                EXPECT_EQ(tower->tierLevel(), 0);
+                EXPECT_EQ(progress->getTutorialStepState(1), 1);
+                EXPECT_EQ(tutorial->visible, 1);
+                EXPECT_TRUE(layersShown());
+                ASSERT_EQ(tutorial->overlayTexts.size(), 1u);
+                EXPECT_EQ(tutorial->overlayTexts[0]->GetText(),
+                          LocalStrings::Instance()->get(L"tutorial_upgrade"));
+            } else {
+                EXPECT_EQ(tower->tierLevel(), 1);
+                EXPECT_EQ(progress->getTutorialStepState(1), 2);
+                // Whatever the step's end shows next is shown whole, or nothing is.
+                EXPECT_EQ(tutorial->visible == 1, tutorial->imageRoot->parent != nullptr);
+                if (tutorial->visible) {
+                    EXPECT_TRUE(layersShown());
+                }
+            }
+        }
+        h.Screenshot("after-upgrade");
     });
 }
 
