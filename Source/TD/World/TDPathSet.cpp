@@ -3,10 +3,15 @@
 #include "Source/TD/World/TDLink.h"
 
 #include <algorithm>
+#include <cmath>
 
 int TrackKeyForY(float y)
 {
-    return static_cast<int>(((-y - 65.0f) / 65.0f) * 20.0f);
+    const float key = ((-y - 65.0f) / 65.0f) * 20.0f;
+    // A damaged level file can give any y: keep the key where an int can hold it.
+    if (std::isnan(key))
+        return 0;
+    return static_cast<int>(std::clamp(key, -1.0e9f, 1.0e9f));
 }
 
 TDLinkPaths* TDPathSet::firstEntry(const TDLink* link) const

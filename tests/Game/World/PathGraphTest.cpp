@@ -184,6 +184,10 @@ TEST(PathGraph, TrackKeys)
                                                       {0.0f, -20}, {-70.0f, 1},   {-60.0f, -1}};
     for (const auto& [y, key] : table)
         EXPECT_EQ(TrackKeyForY(y), key) << "y " << y;
+    // A damaged level's y far beyond any map, or not a number, still gives a key.
+    EXPECT_EQ(TrackKeyForY(-3.0e20f), 1000000000);
+    EXPECT_EQ(TrackKeyForY(3.0e20f), -1000000000);
+    EXPECT_EQ(TrackKeyForY(std::nanf("")), 0);
 }
 
 TEST(PathGraph, CurveSampling)
