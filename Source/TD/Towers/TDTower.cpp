@@ -17,6 +17,7 @@
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Units/TDModifier.h"
+#include "Source/TD/World/FadeStep.h"
 #include "Source/TD/World/ParamSet.h"
 #include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
@@ -216,16 +217,7 @@ TDMob* TDTower::chooseTarget(const std::vector<TDMob*>& list, TDMob* current, bo
 
 void TDTower::fadeIn(float rawDt)
 {
-    if (mFadeRate == 0.0f)
-        return;
-    mFade += rawDt * mFadeRate;
-    if (mFade > 1.0f) {
-        mFade = 1.0f;
-        mFadeRate = 0.0f;
-    } else if (mFade < 0.0f) {
-        mFade = 0.0f;
-        mFadeRate = 0.0f;
-    }
+    StepFade(mFade, mFadeRate, rawDt);
 }
 
 bool TDTower::updateOverlays()

@@ -11,6 +11,7 @@
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Units/TDModifier.h"
+#include "Source/TD/World/FadeStep.h"
 #include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
@@ -336,16 +337,7 @@ void TDMob::tick(TDMap& map, float dt)
     mHealthBarTimer = std::max(0.0f, mHealthBarTimer - dt);
     mResistLabelTimer = std::max(0.0f, mResistLabelTimer - dt);
 
-    if (mFadeRate != 0.0f) {
-        mFade += mFadeRate * dt;
-        if (mFade > 1.0f) {
-            mFade = 1.0f;
-            mFadeRate = 0.0f;
-        } else if (mFade < 0.0f) {
-            mFade = 0.0f;
-            mFadeRate = 0.0f;
-        }
-    }
+    StepFade(mFade, mFadeRate, dt);
 
     const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
 
