@@ -299,7 +299,8 @@ LRESULT WindowWin32::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     case WM_SYSKEYUP:
         if (wParam == VK_MENU)
             altDown = 0;
-        input->listener->OnKeyUp(static_cast<int>(input->KeyFromVirtual(static_cast<unsigned>(wParam))));
+        // A release names no key; which key went up shows in the key states at the next poll.
+        input->listener->OnKeyUp(0);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_CHAR:
     case WM_SYSCHAR:
