@@ -270,19 +270,20 @@ int ReadLayerRecord(PsdContext* ctx, PsdLayerRecord* r, std::vector<u8>& block)
     return PSD_OK;
 }
 
-// Top to bottom, a folder start opens a folder and a folder end closes the innermost
-// one: a layer below a nested folder's end is still in the folder around it.
+// Top to bottom, a folder start opens a folder and any folder end closes it. The link
+// names only the nearest folder start, one level deep: below a nested folder's end the
+// outer folder's layers have none. Nesting is read from the start and end records.
 void LinkFolders(std::vector<PsdLayerRecord>& records)
 {
-    std::vector<PsdLayerRecord*> open;
+    PsdLayerRecord* current = nullptr;
     for (size_t i = records.size(); i-- > 0;) {
         PsdLayerRecord& r = records[i];
         if (r.layerType == 0)
-            r.enclosingFolder = open.empty() ? nullptr : open.back();
-        else if (r.layerType == 1 && !open.empty())
-            open.pop_back();
+            r.enclosingFolder = current;
+        else if (r.layerType == 1)
+            current = nullptr;
         else if (r.layerType == 2)
-            open.push_back(&r);
+            current = &r;
     }
 }
 

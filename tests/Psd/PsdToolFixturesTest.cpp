@@ -163,7 +163,8 @@ TEST(GimpDocuments, LayersGroupsAndUnicodeNames)
 }
 
 // Outer holds Inner (which holds Top) and, below Inner's end, AfterInner. GIMP
-// writes its layer information with an odd length and no pad byte.
+// writes its layer information with an odd length and no pad byte. The folder link is
+// one level deep: Inner's end clears it, so AfterInner is linked to no folder.
 TEST(GimpDocuments, NestedGroupsInAnOddLengthLayerInfo)
 {
     const fs::path fixtures = fs::path(GE_SOURCE_DIR) / "tests/fixtures/psd";
@@ -177,7 +178,7 @@ TEST(GimpDocuments, NestedGroupsInAnOddLengthLayerInfo)
     EXPECT_EQ(outer->layerType, 2u);
     EXPECT_EQ(inner->layerType, 2u);
     EXPECT_EQ(Find(*doc, "Top")->enclosingFolder, inner);
-    EXPECT_EQ(Find(*doc, "AfterInner")->enclosingFolder, outer);
+    EXPECT_EQ(Find(*doc, "AfterInner")->enclosingFolder, nullptr);
     EXPECT_EQ(Find(*doc, "Bottom")->enclosingFolder, nullptr);
     EXPECT_EQ(r[1].layerType, 1u);
     EXPECT_EQ(r[3].layerType, 1u);
