@@ -1,6 +1,7 @@
 // Adjustment, fill, effects and type blocks of layer records, and the pattern
 // records of "Patt"/"Pat2" blocks.
 #include "Core/Base/Log.h"
+#include "Core/Base/StringEncoding.h"
 #include "Core/Psd/PsdDescriptor.h"
 #include "Core/Psd/PsdReader.h"
 
@@ -234,18 +235,43 @@ int ReadTypeTool(PsdLayerRecord* r, PsdCursor& c)
     return PSD_OK;
 }
 
+// A four-character code for the log; bytes that are not printable show as '?'.
+std::wstring KeyText(u32 key)
+{
+    std::wstring text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const wchar_t ch = static_cast<wchar_t>((key >> shift) & 0xFF);
+        text += ch >= 0x20 && ch < 0x7F ? ch : L'?';
+    }
+    return text;
+}
+
+// A descriptor block that stopped at a value it cannot size has its end still known,
+// so only that block is lost: it is left out of the record with one log line and the
+// layer reads on at the block's end. Any other failure keeps its status.
+int DropIfUnreadable(const PsdLayerRecord* r, u32 key, int status, u32 unreadable)
+{
+    if (status == PSD_OK || unreadable == 0)
+        return status;
+    GE_LOG(L"PSD: layer '%s': its '%s' block holds a descriptor value of unknown type or form "
+           L"'%s'; the block is left out\n")
+        << ConvertToWide(r->name.data(), StringEncoding::Ansi) << KeyText(key) << KeyText(unreadable);
+    return PSD_OK;
+}
+
 // A fill layer: descriptor version 16 and a descriptor whose items
 // `onItem(reader, fill, key, type)` reads; on failure the record is left as it was.
 template <class Fill, class F>
-int ReadFillLayer(PsdLayerRecord* r, PsdCursor& c, int failStatus, u32 kind, u32 layerType, F&& onItem)
+int ReadFillLayer(PsdLayerRecord* r, PsdCursor& c, u32 key, int failStatus, u32 kind, u32 layerType,
+                  F&& onItem)
 {
     if (c.U32() != 16)
         return failStatus;
     auto fill = Make<Fill>();
     PsdDescriptorReader d(c, failStatus);
-    d.Walk([&](const std::string& key, u32 type) { return onItem(d, *fill, key, type); });
+    d.Walk([&](const std::string& item, u32 type) { return onItem(d, *fill, item, type); });
     if (!d.Ok())
-        return d.Status();
+        return DropIfUnreadable(r, key, d.Status(), d.UnreadableCode());
     AddPsdAdjustment(r, kind, std::move(fill));
     r->layerType = layerType;
     return PSD_OK;
@@ -255,7 +281,7 @@ int ReadSolidColor(PsdLayerRecord* r, PsdCursor& c)
 {
     bool first = true;
     return ReadFillLayer<PsdSolidColorFill>(
-        r, c, PSD_ERR_SOLID_COLOR, PSD_ADJ_SOLID_COLOR, 3,
+        r, c, PsdKey("SoCo"), PSD_ERR_SOLID_COLOR, PSD_ADJ_SOLID_COLOR, 3,
         [&](PsdDescriptorReader& d, PsdSolidColorFill& fill, const std::string& key, u32 type) {
             if (first) {
                 const std::string& id = d.ClassKey();
@@ -270,7 +296,7 @@ int ReadSolidColor(PsdLayerRecord* r, PsdCursor& c)
 int ReadGradientFill(PsdLayerRecord* r, PsdCursor& c)
 {
     return ReadFillLayer<PsdGradientFill>(
-        r, c, PSD_ERR_GRADIENT_FILL, PSD_ADJ_GRADIENT_FILL, 4,
+        r, c, PsdKey("GdFl"), PSD_ERR_GRADIENT_FILL, PSD_ADJ_GRADIENT_FILL, 4,
         [](PsdDescriptorReader& d, PsdGradientFill& fill, const std::string& key, u32 type) {
             const PsdDescriptorItem item(d, key, type);
             return item.Gradient("Grad", fill.gradient) || item.Bool("Algn", fill.align) ||
@@ -283,7 +309,7 @@ int ReadGradientFill(PsdLayerRecord* r, PsdCursor& c)
 int ReadPatternFill(PsdLayerRecord* r, PsdCursor& c)
 {
     return ReadFillLayer<PsdPatternFill>(
-        r, c, PSD_ERR_PATTERN_FILL, PSD_ADJ_PATTERN_FILL, 19,
+        r, c, PsdKey("PtFl"), PSD_ERR_PATTERN_FILL, PSD_ADJ_PATTERN_FILL, 19,
         [](PsdDescriptorReader& d, PsdPatternFill& fill, const std::string& key, u32 type) {
             const PsdDescriptorItem item(d, key, type);
             return item.Pattern("Ptrn", fill.pattern) || item.Bool("Algn", fill.align) ||
@@ -424,10 +450,11 @@ int ReadPsdAdjustmentBlock(PsdContext*, PsdLayerRecord* r, u32 key, PsdCursor& c
     case PsdKey("lrFX"):
     case PsdKey("lfx2"): {
         auto effects = Make<PsdLayerEffects>();
-        const int status =
-            key == PsdKey("lrFX") ? ReadPsdEffectsLrfx(c, *effects) : ReadPsdEffectsLfx2(c, *effects);
+        u32 unreadable = 0;
+        const int status = key == PsdKey("lrFX") ? ReadPsdEffectsLrfx(c, *effects)
+                                                 : ReadPsdEffectsLfx2(c, *effects, unreadable);
         if (status != PSD_OK)
-            return status;
+            return DropIfUnreadable(r, key, status, unreadable);
         AddPsdAdjustment(r, key == PsdKey("lrFX") ? PSD_ADJ_EFFECTS : PSD_ADJ_EFFECTS2, std::move(effects));
         return PSD_OK;
     }

@@ -100,7 +100,7 @@ void PsdDescriptorReader::SkipItem(u32 type)
             default:
                 // A reference part we cannot size: the rest of the block is unreadable.
                 if (!c.Overrun())
-                    Fail();
+                    Unreadable(form);
                 break;
             }
         }
@@ -153,7 +153,7 @@ void PsdDescriptorReader::SkipItem(u32 type)
     }
     default:
         if (!c.Overrun())
-            Fail();
+            Unreadable(type);
         break;
     }
 }
@@ -737,8 +737,9 @@ int ReadPsdEffectsLrfx(PsdCursor& c, PsdLayerEffects& e)
     return PSD_OK;
 }
 
-int ReadPsdEffectsLfx2(PsdCursor& c, PsdLayerEffects& e)
+int ReadPsdEffectsLfx2(PsdCursor& c, PsdLayerEffects& e, u32& unreadable)
 {
+    unreadable = 0;
     const u32 objectVersion = c.U32();
     const u32 descriptorVersion = c.U32();
     if (objectVersion != 0 || descriptorVersion != 16)
@@ -788,5 +789,6 @@ int ReadPsdEffectsLfx2(PsdCursor& c, PsdLayerEffects& e)
         }
         return true;
     });
+    unreadable = r.UnreadableCode();
     return r.Status();
 }

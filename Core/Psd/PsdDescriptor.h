@@ -1,8 +1,9 @@
 #pragma once
 // Reader of action descriptors (the key/type/value trees of layer styles and fill
 // layers) over one block's bytes. A value of a type it does not know cannot be
-// skipped, so the reader fails with the block's status instead of reading on out of
-// step; reads past the end of the block stop the walk without failing.
+// skipped, so the reader stops with the block's status instead of reading on out of
+// step, and keeps that type so the caller can drop the block rather than the document;
+// reads past the end of the block stop the walk without failing.
 #include "Core/Psd/PsdCursor.h"
 #include "Core/Psd/PsdEffects.h"
 #include <string>
@@ -51,6 +52,15 @@ public:
         if (status == 0)
             status = failStatus;
     }
+    // Stops the walk at a value that cannot be sized: its type, or its reference form.
+    void Unreadable(u32 code)
+    {
+        if (status == 0)
+            unreadable = code;
+        Fail();
+    }
+    // The type or form that stopped the walk, or 0 when nothing unreadable did.
+    u32 UnreadableCode() const { return unreadable; }
 
 private:
     bool Enter();
@@ -60,6 +70,7 @@ private:
     PsdCursor& c;
     int failStatus;
     int status = 0;
+    u32 unreadable = 0;
     int depth = 0;
     std::string classKey;
 };
@@ -183,6 +194,8 @@ template <class F> bool PsdDescriptorReader::List(u32 type, F&& onEntry)
 // where a point has no continuity).
 void ComputeContourTable(u8* table, int n, const int* x, const int* y, const bool* corner);
 
-// Readers of the layer-style blocks into `effects`; 0 or the block's status.
+// Readers of the layer-style blocks into `effects`; 0 or the block's status. A
+// descriptor block that stops at a value it cannot size also sets `unreadable` to
+// that value's type (see PsdDescriptorReader::UnreadableCode).
 int ReadPsdEffectsLrfx(PsdCursor& c, PsdLayerEffects& effects);
-int ReadPsdEffectsLfx2(PsdCursor& c, PsdLayerEffects& effects);
+int ReadPsdEffectsLfx2(PsdCursor& c, PsdLayerEffects& effects, u32& unreadable);

@@ -5,6 +5,7 @@
 #include "Core/Psd/PsdReader.h"
 #include "tests/Psd/PsdBlockWriters.h"
 #include "tests/Psd/PsdTestSupport.h"
+#include "tests/Support/LogCapture.h"
 
 using namespace psdtest;
 
@@ -349,21 +350,44 @@ TEST(PsdEffects, UnknownItemsAreSkippedByTheirType)
     EXPECT_EQ(fx->effectCount, 10);
 }
 
-TEST(PsdEffects, UnknownItemTypeFailsTheBlockInsteadOfReadingOutOfStep)
+// A value the descriptor reader cannot size loses its own block, not the document:
+// the block is left out with one log line, and the layer reads on at the block's end
+// (the effects block after it, the layer id and the pixels all still read right).
+TEST(PsdEffects, UnknownItemTypeDropsItsBlockAndTheDocumentLoads)
 {
-    ByteWriter extra;
-    extra.Item("oddT", "Zzzz").U32(1);
-    Loaded loaded = LoadWithBlocks({MakeBlock("lfx2", Lfx2Block(extra.bytes, 1))});
-    EXPECT_EQ(loaded.status, PSD_ERR_EFFECTS_VERSION);
-
-    ByteWriter fill;
-    fill.U32(16).DescHeader("null", 2).Item("what", "Zzzz").U32(1).RgbColor("Clr ", 1, 1, 1);
-    EXPECT_EQ(LoadWithBlocks({MakeBlock("SoCo", fill.bytes)}).status, PSD_ERR_SOLID_COLOR);
-
-    // An unknown reference form leaves the stream unreadable as well.
-    ByteWriter reference;
-    reference.U32(16).DescHeader("null", 1).Item("ref ", "obj ").U32(1).Tag("????");
-    EXPECT_EQ(LoadWithBlocks({MakeBlock("GdFl", reference.bytes)}).status, PSD_ERR_GRADIENT_FILL);
+    ByteWriter effect;
+    effect.Item("oddT", "Zzzz").U32(1);
+    ByteWriter solid;
+    solid.U32(16).DescHeader("null", 2).Item("what", "Zzzz").U32(1).RgbColor("Clr ", 1, 1, 1);
+    ByteWriter reference; // a reference form nobody can size
+    reference.U32(16).DescHeader("null", 1).Item("ref ", "obj ").U32(1).Tag("Qqqq");
+    ByteWriter nested; // deep inside an item the reader knows
+    nested.U32(16).DescHeader("null", 2).Object("Ptrn", "Ptrn", 1).Item("odd ", "Zzzz").U32(7);
+    nested.Bool("Algn", true);
+    const struct {
+        const char* key;
+        std::vector<u8> data;
+        const wchar_t* unreadable;
+    } cases[] = {
+        {"lfx2", Lfx2Block(effect.bytes, 1), L"'Zzzz'"},
+        {"SoCo", solid.bytes, L"'Zzzz'"},
+        {"GdFl", reference.bytes, L"'Qqqq'"},
+        {"PtFl", nested.bytes, L"'Zzzz'"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        Loaded loaded = LoadWithBlocks({MakeBlock(c.key, c.data), MakeBlock("lrFX", LrfxBlock())});
+        ASSERT_EQ(loaded.status, PSD_OK) << c.key;
+        ExpectInStep(loaded);
+        const PsdLayerRecord& r = loaded.doc->layerRecords[0];
+        ASSERT_EQ(r.adjustmentCount, 1) << c.key;
+        EXPECT_EQ(r.adjustments[0].kind, PSD_ADJ_EFFECTS) << c.key;
+        EXPECT_EQ(r.layerType, 0u) << c.key;
+        EXPECT_EQ(log.Lines(), 1) << c.key << ": " << log.text;
+        EXPECT_EQ(log.Count(L"'styled'"), 1) << log.text;
+        EXPECT_EQ(log.Count(std::wstring(L"'") + std::wstring(c.key, c.key + 4) + L"'"), 1) << log.text;
+        EXPECT_EQ(log.Count(c.unreadable), 1) << log.text;
+    }
 }
 
 TEST(PsdEffects, DeeplyNestedDescriptorsFailInsteadOfExhaustingTheStack)
