@@ -13,6 +13,10 @@
 # plays every shipped level through the game (bench_real_levels) and prints each level's
 # frame times; BENCH_REAL_LEVELS passes it options (--levels 1-1,2-5 --sizes window,full
 # --modes scripted,built).
+# On a machine others share, BENCH_REALTIME=1 runs every program at round-robin
+# real-time priority (chrt -r, as root): the threads of the program measured then take
+# a core as they wake instead of waiting behind the other jobs, so its wall times come
+# close to a quiet machine's (memory and caches are still shared). The load line says so.
 # Usage: scripts/bench.sh [build folder]   (default: build-bench)
 # Extra Google Benchmark flags can be passed in BENCH_FLAGS; BENCH_REPETITIONS (5);
 # BENCH_FAMILIES (all) picks families by name. BENCH_BEFORE names the Release build
@@ -55,6 +59,11 @@ for side in $sides; do
   cmake --build "$(folder "$side")" -j "$(nproc)" --target content > /dev/null 2>&1 || echo "content: build failed" >&2
 done
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+priority=()
+if [ -n "${BENCH_REALTIME:-}" ]; then
+  chrt -r 10 true 2> /dev/null || { echo "BENCH_REALTIME: chrt -r is refused here (run as root)" >&2; exit 1; }
+  priority=(chrt -r 10)
+fi
 for b in $families; do
   for side in $sides; do
     r="$(results "$side")"
@@ -62,20 +71,20 @@ for b in $families; do
     # The window family runs once with both games, interleaved inside.
     [ "$b" = window ] && [ "$side" = before ] && continue
     echo "== $b ($side)" >&2
-    cut -d' ' -f1-3 /proc/loadavg > "$r/$b.load"
+    { cut -d' ' -f1-3 /proc/loadavg | tr -d '\n'; [ ${#priority[@]} -gt 0 ] && echo ", real-time priority" || echo; } > "$r/$b.load"
     if [ "$b" = real_levels ]; then
       program="$(folder "$side")/bin/bench_real_levels"
       if [ ! -x "$program" ]; then
         echo "$program does not exist in that tree" > "$r/$b.err"
         continue
       fi
-      "$program" --out "$r/$b.json" ${BENCH_REAL_LEVELS:-} > /dev/null 2> "$r/$b.stderr"
+      "${priority[@]}" "$program" --out "$r/$b.json" ${BENCH_REAL_LEVELS:-} > /dev/null 2> "$r/$b.stderr"
       status=$?
     elif [ "$b" = window ]; then
       subjects=("after=$build/bin/zavavedovari:$PWD/$build/content")
       [ -n "$before" ] && [ ! -s "$out/before/window.err" ] &&
         subjects=("before=$before/bin/zavavedovari:$(cd "$before" && pwd)/content" "${subjects[@]}")
-      /usr/bin/python3 scripts/bench_window.py --places "$build/bin/bench_window_places" \
+      "${priority[@]}" /usr/bin/python3 scripts/bench_window.py --places "$build/bin/bench_window_places" \
         --out "$r/window.json" "${subjects[@]}" 2> "$r/window.stderr"
       status=$?
     else
@@ -84,7 +93,7 @@ for b in $families; do
         echo "$program does not exist in that tree" > "$r/$b.err"
         continue
       fi
-      "$program" --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
+      "${priority[@]}" "$program" --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
         --benchmark_out="$r/$b.json" --benchmark_out_format=json ${BENCH_FLAGS:-} > /dev/null 2> "$r/$b.stderr"
       status=$?
     fi
