@@ -540,8 +540,23 @@ void TDMob::placeAim()
     mAimY = mDrawY;
 }
 
+const std::vector<TDFrameEntry*>* TDMob::caughtFrames(const UnitPrototype& prototype) const
+{
+    if (mState != Effect || prototype.ice || prototype.stone)
+        return nullptr;
+    // Frames 1 and 2 are the ones shown: a set without them keeps its walk, so a unit
+    // whose art lacks the list never vanishes.
+    const std::vector<TDFrameEntry*>* frames = Frames(&prototype, kCaughtList);
+    return frames && frames->size() >= 3 ? frames : nullptr;
+}
+
 TDFrameEntry* TDMob::currentFrame(const UnitPrototype& prototype) const
 {
+    if (const std::vector<TDFrameEntry*>* caught = caughtFrames(prototype)) {
+        // A fresh pick at each draw: the caught unit flickers between the two frames.
+        const int index = static_cast<int>(RandomFloat() + 0.5f) + 1;
+        return (*caught)[static_cast<size_t>(index)];
+    }
     const char* animation = "walk";
     if (mState == Special)
         animation = "special";
@@ -560,6 +575,9 @@ void TDMob::drawBody(render::Graphics*, TDMap& map)
 {
     const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
     mCurrentFrame = prototype ? currentFrame(*prototype) : nullptr;
+    // Held on the caught frames, the walk starts over once the unit is let go.
+    if (prototype && caughtFrames(*prototype))
+        mAnimTime = 0.0f;
     if (!mCurrentFrame || !mCurrentFrame->mImage)
         return;
     const TDFrameEntry& frame = *mCurrentFrame;

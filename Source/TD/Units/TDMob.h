@@ -103,8 +103,13 @@ public:
     // The coins a kill of this unit pays: its cost, the gold towers' share of it and the
     // level's kill-reward upgrade.
     int killReward(const TDMap& map) const;
-    // The frame the unit shows in its state (null without sprite frames).
+    // The frame the unit shows in its state (null without sprite frames). Caught by a
+    // teleport beam (state 5), a unit shows frame 1 or 2 of its "rotate" list, picked
+    // afresh at each call, unless its prototype is `ice` or `stone`: those keep walking.
     TDFrameEntry* currentFrame(const UnitPrototype& prototype) const;
+    // The list a caught unit shows, or null when it shows its walk.
+    const std::vector<TDFrameEntry*>* caughtFrames(const UnitPrototype& prototype) const;
+    static constexpr const char* kCaughtList = "rotate";
     // Queues a placed copy of its frame (after its shadow, when it has one) on the
     // level's lists of its layer (upper when it walks a raised path), and draws its
     // health bar after a hit.

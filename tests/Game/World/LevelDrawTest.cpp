@@ -357,3 +357,58 @@ TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
     }
     map->prototypes()->find(1)->sprite = nullptr;
 }
+
+TEST_F(LevelDraw, AUnitCaughtByABeamFlickersUnlessIceOrStone)
+{
+    // Units 2 and 3 are of ice and stone; unit 4's "rotate" list lacks frame 2.
+    tinyxml2::XMLDocument sheets;
+    LevelAccess::prototypes(*map) = std::make_unique<PrototypeStore>(SheetsInto(
+        sheets,
+        {{"units", "id;health;fps;ice;stone\n1;10;10;0;0\n2;10;10;1;0\n3;10;10;0;1\n4;10;10;0;0\n"}}));
+    SpriteDescription full, shortList;
+    for (SpriteDescription* sprite : {&full, &shortList})
+        for (int i = 0; i < 4; ++i)
+            sprite->lists["walk"].push_back(Entry(L"walk" + std::to_wstring(i)));
+    for (int i = 0; i < 3; ++i)
+        full.lists["rotate"].push_back(Entry(L"rotate" + std::to_wstring(i)));
+    for (int i = 0; i < 2; ++i)
+        shortList.lists["rotate"].push_back(Entry(L"rotate" + std::to_wstring(i)));
+    for (int id : {1, 2, 3})
+        map->prototypes()->find(id)->sprite = &full;
+    map->prototypes()->find(4)->sprite = &shortList;
+
+    struct Case {
+        int prototype;
+        int state;
+        std::vector<std::wstring> shown; // every frame seen over the draws
+        float animTime;                  // after the draws
+    } cases[] = {
+        {1, TDMob::Effect, {L"rotate1", L"rotate2"}, 0.0f},
+        {2, TDMob::Effect, {L"walk3"}, 0.35f},
+        {3, TDMob::Effect, {L"walk3"}, 0.35f},
+        {4, TDMob::Effect, {L"walk3"}, 0.35f},
+        {1, TDMob::Walking, {L"walk3"}, 0.35f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.prototype << " state " << c.state);
+        TDMob unit;
+        unit.mPrototypeId = c.prototype;
+        unit.mState = c.state;
+        unit.mFade = 1.0f;
+        unit.mAnimTime = 0.35f; // walk frame 3
+        std::vector<std::wstring> shown;
+        for (int draw = 0; draw < 40; ++draw) {
+            unit.drawBody(graphics.get(), *map);
+            ASSERT_NE(unit.mCurrentFrame, nullptr);
+            if (std::find(shown.begin(), shown.end(), unit.mCurrentFrame->mName) == shown.end())
+                shown.push_back(unit.mCurrentFrame->mName);
+            map->collectDrawList(nullptr);
+            map->clearDrawList();
+        }
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FLOAT_EQ(unit.mAnimTime, c.animTime);
+    }
+    for (int id : {1, 2, 3, 4})
+        map->prototypes()->find(id)->sprite = nullptr;
+}
