@@ -34,6 +34,7 @@ shell.add_texts([
     # The switch's second line stands over the lower half of its first: left empty.
     ("options_window_add", ""),
     ("options_fs", "Full screen"),
+    ("options_reset", "Reset"),
     # main menu
     ("b2_play", "Play"), ("b1_shop", "Upgrades"), ("b1_options", "Options"), ("b1_cloze", "Quit"),
     ("greet_1", "Welcome,\u00a0"), ("greet_2", "!"), ("unnamed_player", "stranger"),
@@ -144,6 +145,10 @@ OK_BUTTON = (392, 624, 240, 92)
 # The caption's box stands a little above the button: a big "OK" sits low in its line,
 # and centred this way its letters stand in the middle of the green face.
 OK_CAPTION = (OK_BUTTON[0], OK_BUTTON[1] - 6, *OK_BUTTON[2:])
+# The way to start the player's progress again: between OK and the developer gear,
+# red because it throws progress away (a question comes first).
+RESET_BUTTON = (646, 640, 136, 60)
+RESET_CAPTION = (RESET_BUTTON[0], RESET_BUTTON[1] - 3, *RESET_BUTTON[2:])
 
 
 def _knob():
@@ -227,6 +232,9 @@ def write_options(out_dir):
         ("buttons/close/ok_in", _green_button(*OK_BUTTON[2:]), *OK_BUTTON[:2]),
         ("buttons/close/ok_ac", _green_button(*OK_BUTTON[2:], True), *OK_BUTTON[:2]),
         ("buttons/close/close_caption", _blank(*OK_CAPTION[2:]), *OK_CAPTION[:2]),
+        ("buttons/reset/reset_in", button(*RESET_BUTTON[2:], "red"), *RESET_BUTTON[:2]),
+        ("buttons/reset/reset_ac", button(*RESET_BUTTON[2:], "red", True), *RESET_BUTTON[:2]),
+        ("buttons/reset/reset_caption", _blank(*RESET_CAPTION[2:]), *RESET_CAPTION[:2]),
         ("buttons/cheat/cheat_in", _gear_icon(), 788, OK_BUTTON[1] + 20),
         ("buttons/cheat/cheat_ac", _gear_icon(True), 788, OK_BUTTON[1] + 20),
     ]

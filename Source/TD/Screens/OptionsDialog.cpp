@@ -9,6 +9,7 @@
 #include "Source/TD/Audio/Sound.h"
 #include "Source/TD/Audio/SoundSystem.h"
 #include "Source/TD/Audio/SoundTags.h"
+#include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Screens/SorvanButton.h"
 #include "Source/TD/Screens/SorvanSlider.h"
@@ -114,6 +115,11 @@ GEResultEnum OptionsDialog::Init()
     }
     if (GEResultEnum result =
             AddText(L"buttons/close/close_caption", L"options_OptionsOk", SkinFont(kFont80)))
+        return result;
+    if (GEResultEnum result = AddSkinButton(&resetButton, L"buttons/reset/reset_in",
+                                            L"buttons/reset/reset_ac", kUnderlay, this))
+        return result;
+    if (GEResultEnum result = AddText(L"buttons/reset/reset_caption", L"options_reset", SkinFont(kFont32)))
         return result;
     if (GEResultEnum result =
             AddSlider(&soundSlider, L"main_options/sound/sound_bar", L"main_options/sound/sound_begunok",
@@ -221,6 +227,13 @@ GEResultEnum OptionsDialog::OnButtonClick(widget::Button* button)
         GEResultEnum result = application ? application->SwitchScreenMode() : GE_OK;
         ShowScreenMode();
         return result;
+    }
+    if (is(resetButton)) {
+        // The question is the board's own modal window; the dialog makes way for it.
+        TDMap* map = CurrentLevel();
+        if (map && map->hud())
+            map->hud()->showProfileResetDialog();
+        return Hide(true);
     }
     if (is(cheatButton)) {
         if (TDMap* map = CurrentLevel())

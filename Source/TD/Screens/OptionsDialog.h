@@ -1,8 +1,8 @@
 #pragma once
 // The modal options dialog of "td/options": sound and music volumes (a slider and a
 // pair of -/+ buttons each, applied at once and saved in the profile), window or full
-// screen (two switches), two closing buttons, the developer keys, and the notice line
-// when the configuration asks for it.
+// screen (two switches), two closing buttons, the developer keys, the way to the
+// profile reset, and the notice line when the configuration asks for it.
 #include "Framework/Widget/Button.h"
 #include "Framework/Widget/Slider.h"
 #include "Source/TD/Screens/SorvanDialog.h"
@@ -32,6 +32,7 @@ public:
     SorvanButton* menuButton = nullptr;
     SorvanButton* okButton = nullptr;
     SorvanButton* cheatButton = nullptr;
+    SorvanButton* resetButton = nullptr;
     SorvanButton* musicDecrease = nullptr;
     SorvanButton* musicIncrease = nullptr;
     SorvanButton* soundDecrease = nullptr;

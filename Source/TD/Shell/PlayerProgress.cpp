@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <tinyxml2.h>
 
 namespace {
@@ -618,12 +619,31 @@ void PlayerProgress::deleteProfile()
 
 void PlayerProgress::resetProfile()
 {
-    file::Profiles* store = Store();
-    store->removeProfile(store->currentName());
-    profile = store->current;
+    // The player starts over under the same name and in the same slot; the volumes
+    // and the screen mode are settings, not progress, and stay.
+    if (!profile)
+        bind();
+    for (const tinyxml2::XMLAttribute* a = profile->FirstAttribute(); a;) {
+        const tinyxml2::XMLAttribute* next = a->Next();
+        if (std::strcmp(a->Name(), "name") != 0)
+            profile->DeleteAttribute(a->Name());
+        a = next;
+    }
+    for (tinyxml2::XMLElement* e = profile->FirstChildElement(); e;) {
+        tinyxml2::XMLElement* next = e->NextSiblingElement();
+        const char* kept[] = {"sound", "music", "fs"};
+        if (std::none_of(std::begin(kept), std::end(kept),
+                         [e](const char* n) { return std::strcmp(e->Name(), n) == 0; }))
+            profile->DeleteChild(e);
+        e = next;
+    }
     ensureSections();
     checkProfile();
     upgradeCache.clear();
+    if (gemsReloaded)
+        gemsReloaded(getGems());
     if (tutorialEnabled)
         tutorialEnabled(isTutorialAvailable());
+    // Saved at once: a reset the player confirmed must not come back with the next start.
+    save();
 }

@@ -111,6 +111,8 @@ public:
     void renameProfile(const std::wstring& name);
     void selectProfile(const std::wstring& name);
     void deleteProfile();
+    // Empties the current profile of its progress (keeping its name, place and
+    // settings) and saves.
     void resetProfile();
     void ensureSections();
     void refreshProfileNames();

@@ -1,13 +1,15 @@
 // The menus played the way a player meets them, with injected clicks and keys only:
 // the splash slides clicked through, the main menu, the name entry, the profiles
 // screen (create, limit, select, rename, delete), the options dialog (volumes saved,
-// full screen and back) and "Quit" ending the program with the profiles saved.
+// full screen and back, the profile reset) and "Quit" ending the program with the
+// profiles saved.
 // Every screen and dialog leaves a screenshot under test-shots.
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Framework/GameWindow.h"
 #include "Framework/Widget/FrameManager.h"
 #include "Platform/Win32/WinTest.h"
 #include "Source/TD/Hud/HUD.h"
+#include "Source/TD/Hud/HUDModalMessage.h"
 #include "Source/TD/Hud/HUDWindow.h"
 #include "Source/TD/Screens/HUDMainMenu.h"
 #include "Source/TD/Screens/HUDModalInput.h"
@@ -16,8 +18,10 @@
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
+#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDPlayerStats.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 
@@ -29,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tinyxml2.h>
 #include <vector>
 
 namespace {
@@ -47,6 +52,7 @@ constexpr Point kCreate{307, 601}, kRename{512, 601}, kDelete{717, 601}, kBack{3
 constexpr Point kSlot[5] = {{512, 213}, {512, 287}, {512, 361}, {512, 435}, {512, 509}};
 constexpr Point kSoundDown{346, 290}, kMusicDown{346, 364}, kMusicUp{728, 364};
 constexpr Point kWindowSwitch{337, 522}, kFullSwitch{687, 522}, kOptionsOk{512, 670};
+constexpr Point kOptionsReset{714, 670};
 
 void Click(GameHarness& h, Point p)
 {
@@ -464,6 +470,82 @@ TEST(MenusPlay, ProfilesOptionsAndQuit)
             EXPECT_TRUE(Has(xml, "<music v=\"0.750000\"/>"));
         },
         240);
+}
+
+// The options dialog's reset: it asks first; "cancel" keeps everything, "ok" starts
+// the current player over under the same name, keeps the settings and the other
+// players, and saves, so the next start finds the player fresh.
+TEST(MenusPlay, TheOptionsResetAsksAndStartsThePlayerOver)
+{
+    GameSetup setup;
+    setup.profiles = "<Profiles currentProfile=\"Ada\"><Profile name=\"Player01234567890123456789\"/>"
+                     "<Profile name=\"Ada\"/><Profile name=\"Bo\"/></Profiles>";
+    RunGame("MenusPlay.ProfileReset", setup, [](GameHarness& h) {
+        ToMainMenu(h);
+        TDMap* map = h.game()->mGameWindow->mMap;
+        LevelResult won;
+        won.stars = 3;
+        map->progress()->setLevelResult(0, 0, won);
+        map->progress()->setGems(30);
+        map->progress()->setMusicVolume(0.5f);
+        h.Step(1); // the game writes the file at the end of a frame
+        // Ada's saved profile, in a copy that outlives the read.
+        const auto saved = [&h](const char* name) {
+            tinyxml2::XMLDocument document;
+            const std::string xml = h.ProfilesXml();
+            EXPECT_EQ(document.Parse(xml.c_str(), xml.size()), tinyxml2::XML_SUCCESS);
+            tinyxml2::XMLPrinter printer(nullptr, true);
+            const tinyxml2::XMLElement* root = document.RootElement();
+            for (const tinyxml2::XMLElement* e = root ? root->FirstChildElement("Profile") : nullptr; e;
+                 e = e->NextSiblingElement("Profile"))
+                if (std::string(e->Attribute("name")) == name)
+                    e->Accept(&printer);
+            return std::string(printer.CStr());
+        };
+        const std::string before = saved("Ada");
+        ASSERT_TRUE(Has(before, "<level ")) << before;
+        const std::string other = saved("Bo");
+
+        const auto askReset = [&h] {
+            Click(h, kOptions);
+            h.StepSeconds(0.5f);
+            h.Screenshot("options");
+            Click(h, kOptionsReset);
+            h.StepSeconds(0.3f);
+            for (const widget::FrameEntry& entry : h.game()->frameManager->stack)
+                EXPECT_EQ(dynamic_cast<OptionsDialog*>(entry.frame), nullptr) << "the dialog made way";
+            return dynamic_cast<HUDConfirmProfileResetDialog*>(h.game()->mGameWindow->mModal);
+        };
+        const auto answer = [&h](HUDWindow* question, const wchar_t* button) {
+            float x = 0.0f, y = 0.0f;
+            ASSERT_TRUE(click::ButtonCentre(question, button, &x, &y)) << button;
+            Click(h, Point{x, y});
+            h.StepSeconds(0.3f);
+            EXPECT_EQ(h.game()->mGameWindow->mModal, nullptr);
+        };
+
+        HUDConfirmProfileResetDialog* question = askReset();
+        ASSERT_NE(question, nullptr);
+        h.Screenshot("reset-question");
+        answer(question, L"cancel");
+        EXPECT_EQ(saved("Ada"), before) << "no leaves the player as it was";
+        EXPECT_EQ(map->progress()->getGems(), 30);
+        EXPECT_EQ(h.Screen(), 7);
+
+        question = askReset();
+        ASSERT_NE(question, nullptr);
+        answer(question, L"ok");
+        h.Screenshot("main-menu-after-reset");
+        EXPECT_EQ(h.Screen(), 7);
+        EXPECT_NE(dynamic_cast<HUDMainMenu*>(click::TopWindow(h)), nullptr);
+        EXPECT_EQ(map->stats()->gems(), 0);
+        const std::string after = saved("Ada");
+        EXPECT_FALSE(Has(after, "<level ")) << after;
+        EXPECT_FALSE(Has(after, "amount=\"30\"")) << after;
+        EXPECT_TRUE(Has(after, "<music v=\"0.500000\"/>")) << "settings are no progress: " << after;
+        EXPECT_EQ(saved("Bo"), other);
+        EXPECT_TRUE(Has(h.ProfilesXml(), "currentProfile=\"Ada\""));
+    });
 }
 
 } // namespace

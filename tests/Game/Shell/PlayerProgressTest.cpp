@@ -307,16 +307,35 @@ TEST_F(PlayerProgressTest, ProfilesAreSelectedRenamedDeletedAndReset)
               std::vector<std::wstring>{L"Player01234567890123456789"});
     EXPECT_EQ(progress.profileName, L"");
 
-    // A reset drops the current profile and binds to a fresh default one; nothing saved.
+    // A reset empties the current profile of its progress under its own name and in its
+    // own place, keeps its settings, and is saved.
+    progress.selectProfile(L"Cid");
+    progress.selectProfile(L"Bo");
+    progress.selectProfile(L"Cid");
+    LevelResult result;
+    result.stars = 3;
+    progress.setLevelResult(0, 1, result);
+    progress.setGems(40);
+    progress.setMusicVolume(0.25f);
     progress.setTutorialAvailable();
-    const std::string before = Saved();
     progress.upgradeCache[1] = 2;
+    const std::vector<std::wstring> order = Profiles::Instance()->getProfileNames();
+    gemsSeen = -1;
     progress.resetProfile();
-    EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(progress.upgradeCache.empty());
     EXPECT_EQ(enabled, 1);
-    EXPECT_EQ(Profile(),
-              "<Profile name=\"Player01234567890123456789\" version=\"4\"><levels/><towers/></Profile>");
+    EXPECT_EQ(gemsSeen, 0);
+    EXPECT_EQ(Profiles::Instance()->currentName(), L"Cid");
+    EXPECT_EQ(Profiles::Instance()->getProfileNames(), order);
+    const std::string fresh = "<Profile name=\"Cid\" version=\"4\"><fs v=\"0\"/><music v=\"0.250000\"/>"
+                              "<levels/><towers/><gems amount=\"0\"/></Profile>";
+    EXPECT_EQ(Profile(), fresh);
+    tinyxml2::XMLDocument saved;
+    ASSERT_EQ(saved.Parse(Saved().c_str()), tinyxml2::XML_SUCCESS);
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    saved.RootElement()->LastChildElement("Profile")->PreviousSiblingElement("Profile")->Accept(&printer);
+    EXPECT_EQ(std::string(printer.CStr()), fresh) << "saved in its own place";
+    EXPECT_NE(Saved().find("<Profile name=\"Bo\""), std::string::npos) << "the others stay";
 }
 
 } // namespace
