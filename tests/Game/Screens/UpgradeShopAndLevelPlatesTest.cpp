@@ -10,14 +10,17 @@
 #include "Source/TD/Screens/HUDItemPlate.h"
 #include "Source/TD/Screens/HUDLevelSelect.h"
 #include "Source/TD/Screens/HUDShopWindow.h"
+#include "Source/TD/Screens/HUDTabBar.h"
 #include "Source/TD/Screens/LevelPlate.h"
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/TDPlayerStats.h"
+#include "Source/TD/World/UpgradesTable.h"
 #include "tests/Game/Screens/ShopHarness.h"
 #include "tests/Support/WalletAccess.h"
 
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -45,16 +48,26 @@ HUDShopWindow* OpenShop(GameHarness& h)
     return dynamic_cast<HUDShopWindow*>(click::TopWindow(h));
 }
 
+// The shipped upgrades with the upgrades of each section in `from` moved to section
+// `to`.
+std::string UpgradesMoved(std::initializer_list<int> from, int to)
+{
+    std::ifstream in(GE_BINARY_DIR "/content/td/upgrades.xml", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string target = "section=\"" + std::to_string(to) + "\"";
+    for (int moved : from) {
+        const std::string section = "section=\"" + std::to_string(moved) + "\"";
+        for (size_t at = text.find(section); at != std::string::npos; at = text.find(section, at))
+            text.replace(at, section.size(), target);
+    }
+    return text;
+}
+
 // The shipped upgrades, every one of them in the first tab: a list longer than the
 // shop shows.
 std::string UpgradesInOneTab()
 {
-    std::ifstream in(GE_BINARY_DIR "/content/td/upgrades.xml", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* section : {"section=\"1\"", "section=\"2\""})
-        for (size_t at = text.find(section); at != std::string::npos; at = text.find(section, at))
-            text.replace(at, std::string(section).size(), "section=\"0\"");
-    return text;
+    return UpgradesMoved({1, 2}, 0);
 }
 
 TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
@@ -164,6 +177,61 @@ TEST(UpgradeShopList, EveryShippedTabShowsItsPlatesWhole)
             h.Step(2);
             h.Screenshot("tab-" + std::to_string(tab));
         }
+    });
+}
+
+// A section with no upgrade leaves its tab out of the row: the next tab takes its place,
+// and the tabs answer real clicks with their own lists.
+TEST(UpgradeShopList, ATabWithNothingToOfferTakesNoRoom)
+{
+    GameSetup setup = NamedPlayer();
+    setup.contentFiles["td/upgrades.xml"] = UpgradesMoved({1}, 2);
+    RunGame("UpgradeShop.MissingTab", setup, [](GameHarness& h) {
+        StartAtMainMenu(h);
+        PlayAll(Map(h)->progress(), 2, 3);
+        HUDShopWindow* shop = OpenShop(h);
+        ASSERT_NE(shop, nullptr);
+        ASSERT_EQ(shop->tabBar->tabs.size(), 3u);
+        const auto tabX = [&](int tab) {
+            return shop->tabBar->tabs[static_cast<size_t>(tab)]->root->position.x;
+        };
+        EXPECT_FLOAT_EQ(tabX(0), 216.0f);
+        EXPECT_FLOAT_EQ(tabX(1), 506.0f);
+        EXPECT_FLOAT_EQ(tabX(2), 506.0f) << "the missing tab leaves no gap";
+        EXPECT_EQ(shop->tabBar->tabs[1]->available, 0);
+        h.Step(2);
+        h.Screenshot("missing-tab");
+
+        // Each list by its upgrades' sections, as the table holds them.
+        const auto sectionsShown = [&] {
+            std::vector<int> sections;
+            for (const HUDItemPlate* plate : shop->plates)
+                for (const UpgradeDef& def : Map(h)->upgrades()->mUpgrades)
+                    if (def.id == plate->upgradeId)
+                        sections.push_back(def.section);
+            return sections;
+        };
+        // A press in the middle of a tab, on the real input path.
+        const auto clickTab = [&](int tab) {
+            const HUDTabButton* t = shop->tabBar->tabs[static_cast<size_t>(tab)];
+            click::At(h, t->root->position.x, t->root->position.y - ImageHeight(t->activeImage) * 0.5f);
+        };
+        const struct {
+            int pressed, selected;
+        } clicks[] = {{2, 2}, {0, 0}, {1, 2} /* the shared spot is the available tab's */};
+        for (const auto& c : clicks) {
+            SCOPED_TRACE(testing::Message() << "pressed tab " << c.pressed);
+            clickTab(c.pressed);
+            h.Step(2);
+            EXPECT_EQ(shop->currentTab, c.selected);
+            for (size_t i = 0; i < shop->tabBar->tabs.size(); ++i)
+                EXPECT_EQ(shop->tabBar->tabs[i]->selected, i == static_cast<size_t>(c.selected) ? 1 : 0) << i;
+            const std::vector<int> sections = sectionsShown();
+            ASSERT_FALSE(sections.empty());
+            for (int section : sections)
+                EXPECT_EQ(section, c.selected);
+        }
+        h.Screenshot("missing-tab-third-selected");
     });
 }
 
