@@ -12,6 +12,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "tests/File/FileTestSupport.h"
 #include "tests/Support/ClickPlayer.h"
+#include "tests/Support/ContentCheck.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/GameProcess.h"
 
@@ -49,12 +50,6 @@ struct Case {
     const char* file; // relative to the data folder; "profiles.xml" is the per-user file
     Damage damage;
 };
-
-std::string ReadContent(const std::string& relative)
-{
-    std::ifstream in(std::filesystem::path(GE_BINARY_DIR "/content") / relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 const char* const kProfiles = "<Profiles currentProfile=\"Player\">\n"
                               "    <Profile name=\"Player\">\n"
@@ -134,19 +129,6 @@ bool ReachMenu(GameHarness& h)
             h.Step();
     }
     return false;
-}
-
-// Whether the window shows a picture rather than one colour (a black window).
-bool ShowsAPicture(GameHarness& h)
-{
-    std::vector<std::uint32_t> argb;
-    int width = 0, height = 0;
-    if (!h.ReadPixels(argb, width, height) || argb.empty())
-        return false;
-    std::set<std::uint32_t> colours;
-    for (size_t i = 0; i < argb.size(); i += 97)
-        colours.insert(argb[i] & 0xFFFFFF);
-    return colours.size() >= 8;
 }
 
 // The screen the game stands on is one a player can use: a known screen with a picture.
