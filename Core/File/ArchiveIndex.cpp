@@ -181,18 +181,17 @@ u32 ArchiveIndex::Read(base::Stream& stream, const std::wstring& source)
             return refuse(L"entry " + std::to_wstring(i) + L" is cut short");
         if (static_cast<u64>(entry.offset) + entry.size > fileSize)
             return refuse(L"entry '" + name + L"' lies beyond the end of the file");
+        // Of two equal names the first is served, as every reader of the format does.
         if (!entries.emplace(name, entry).second)
-            return refuse(L"it names '" + name + L"' twice");
+            GE_LOG(L"Archive '%s' names '%s' twice; the first of them is served.\n") << source << name;
     }
     // What passes the checks above can still make no sense: files that share bytes, or
-    // lie inside the index, or an index of nothing but empty files.
+    // lie inside the index. Empty files take no bytes, so they clash with nothing.
     const u32 indexEnd = stream.Seek(0, base::SeekCurrent);
     std::vector<std::pair<u32, const std::wstring*>> ranges;
     for (const auto& [name, entry] : entries)
         if (entry.size)
             ranges.emplace_back(entry.offset, &name);
-    if (!entries.empty() && ranges.empty())
-        return refuse(L"every one of its " + std::to_wstring(entries.size()) + L" entries is empty");
     std::sort(ranges.begin(), ranges.end());
     u64 end = indexEnd;
     const std::wstring* last = nullptr;

@@ -38,7 +38,7 @@ public:
 
     // 0 ok, 1 error. The index is checked against the stream's real size: an
     // impossible index is refused whole (left empty) with one log line naming
-    // `source`. A repeated name keeps its first record.
+    // `source`. A repeated name keeps its first record, with one log line.
     u32 Read(base::Stream& stream, const std::wstring& source = L"archive");
     // Writes what the records hold; call AssignOffsets first. 0 ok, 1 short write.
     u32 Write(base::Stream& stream) const;

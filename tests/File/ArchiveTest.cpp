@@ -109,7 +109,7 @@ TEST_F(ArchiveTest, EmptyArchiveIsFourteenBytesAndServesNothing)
 TEST_F(ArchiveTest, IndexNamesAreUtf16LittleEndian)
 {
     file::ArchiveIndex index;
-    index.entries[L"\u00e9\U0001F600"] = {1, 0, 0, 0}; // one byte: an archive of empty files is refused
+    index.entries[L"\u00e9\U0001F600"] = {1, 0, 0, 0};
     index.AssignOffsets();
     base::MemoryStream out(nullptr, 0);
     ASSERT_EQ(index.Write(out), 0u);
@@ -138,19 +138,38 @@ TEST_F(ArchiveTest, NamesAreOrderedByUtf16CodeUnits)
     EXPECT_EQ(order, (Names{L"a", L"\U0001F600", L"\uE000"}));
 }
 
-// Which of two files of one name was meant cannot be known: the archive is refused.
-TEST_F(ArchiveTest, DuplicateNamesAreRefusedAndTheLooseFolderServes)
+// Of two entries of one name the first is served, and the repeat is told once; an
+// archive of empty files is well formed. Neither leaves the archive for the loose folder.
+TEST_F(ArchiveTest, RepeatedNamesServeTheFirstAndEmptyFilesAreServed)
 {
-    const std::string index = HeaderBytes(2) + EntryBytes("x.txt", 5, 0) + EntryBytes("x.txt", 6, 0);
-    const u32 first = static_cast<u32>(index.size());
-    const std::string data = "first" + std::string("second");
-    const std::string bytes =
-        HeaderBytes(2) + EntryBytes("x.txt", 5, first) + EntryBytes("x.txt", 6, first + 5) + data;
-    MountPack(bytes);
-    Put("td/x.txt", "loose");
-    LogCapture log;
-    EXPECT_EQ(ReadThroughManager(L"td/x.txt"), "loose");
-    EXPECT_EQ(log.Count(L"it names 'x.txt' twice"), 1);
+    const u32 two = 14 + 2 * (4 + 2 * 5 + 13);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string served; // as td/x.txt
+        int repeatLines;
+    } cases[] = {
+        {"a name twice",
+         HeaderBytes(2) + EntryBytes("x.txt", 5, two) + EntryBytes("x.txt", 6, two + 5) + "first" + "second",
+         "first", 1},
+        {"a name twice, the second first in the file",
+         HeaderBytes(2) + EntryBytes("x.txt", 6, two + 5) + EntryBytes("x.txt", 5, two) + "first" + "second",
+         "second", 1},
+        {"only empty files", HeaderBytes(2) + EntryBytes("x.txt", 0, two) + EntryBytes("y.txt", 0, two), "",
+         0},
+        {"an empty file repeated", HeaderBytes(2) + EntryBytes("x.txt", 0, two) + EntryBytes("x.txt", 0, 0),
+         "", 1},
+    };
+    for (const auto& c : cases) {
+        ResetManager();
+        MountPack(c.bytes);
+        Put("td/x.txt", "loose");
+        LogCapture log;
+        EXPECT_EQ(ReadThroughManager(L"td/x.txt"), c.served) << c.what;
+        EXPECT_EQ(log.Count(L"names 'x.txt' twice; the first of them is served"), c.repeatLines) << c.what;
+        EXPECT_EQ(log.Count(L"refused"), 0) << c.what;
+        EXPECT_EQ(log.Lines(), c.repeatLines) << c.what;
+    }
 }
 
 TEST_F(ArchiveTest, MagicOfAnotherLengthIsRefused)
@@ -271,13 +290,12 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithOneLine)
     };
     // Archives whose every record passes but that make no sense together.
     const u32 two = 14 + 2 * (4 + 2 + 13);
-    damages.push_back(
-        {"every entry empty", HeaderBytes(2) + EntryBytes("a", 0, two) + EntryBytes("b", 0, two)});
     damages.push_back({"entries that share bytes",
                        HeaderBytes(2) + EntryBytes("a", 4, two) + EntryBytes("b", 4, two + 2) + "123456"});
     damages.push_back({"an entry inside the index", HeaderBytes(1) + EntryBytes("a", 8, 0) + "xy"});
-    damages.push_back(
-        {"a name twice", HeaderBytes(2) + EntryBytes("a", 1, two) + EntryBytes("a", 1, two + 1) + "12"});
+    // A repeated name is read past, but its range must still lie inside the file.
+    damages.push_back({"a repeated name beyond the end",
+                       HeaderBytes(2) + EntryBytes("a", 1, two) + EntryBytes("a", 1, 5000) + "1"});
     // Every cut through the index, and through the data.
     for (u32 cut = 0; cut < indexSize; ++cut)
         damages.push_back({"cut in the index", good.substr(0, cut)});

@@ -417,13 +417,14 @@ std::vector<Particular> ParticularCases()
          {},
          "lies beyond the end",
          Reach::Menu},
+        // An archive of empty files is well formed: its empty "config.xml" hides the loose one.
         {"archive_sizes_zero",
          [=] {
              return Files{
                  {"data.dat", HeaderBytes(2) + Entry("config.xml", 0, two) + Entry("tutorial.x", 0, two)}};
          },
          {},
-         "is empty",
+         "td/config.xml could not be read",
          Reach::Menu},
         {"archive_overlap",
          [=] {
@@ -439,7 +440,7 @@ std::vector<Particular> ParticularCases()
                                            Entry("config.xml", 1, two + 1) + "ab"}};
          },
          {},
-         "twice",
+         "names 'config.xml' twice; the first of them is served",
          Reach::Menu},
         // Content that cannot make a screen.
         {"no_fonts",
