@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes as a level file: points, links, spots and waves are read and
-// the routes and curves of every spawn point built, as a level load does.
+// the routes and curves of every spawn point built, as a level load does (after the
+// level's limits and value checks).
 #include "Source/TD/Towers/TDSpot.h"
+#include "Source/TD/World/LevelCheck.h"
 #include "Source/TD/World/PathGraph.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDPoint.h"
@@ -15,9 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     tinyxml2::XMLDocument document;
     if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS)
         return 0;
-    const tinyxml2::XMLElement* map = document.FirstChildElement("map");
+    tinyxml2::XMLElement* map = document.FirstChildElement("map");
     if (!map)
         return 0;
+    // What the level loader does before it reads the lists.
+    BoundLevel(*map, L"fuzz");
+    CheckLevelValues(*map, L"fuzz");
     OwnedPointers<TDPoint> points;
     OwnedPointers<TDLink> links;
     OwnedPointers<TDSpot> spots;

@@ -1,6 +1,7 @@
 #include "Source/TD/World/LevelCheck.h"
 #include "Core/Base/Log.h"
 #include "Core/Base/StringEncoding.h"
+#include "Source/TD/World/ParamSet.h"
 #include "Source/TD/World/PathFinder.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDPathSet.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tinyxml2.h>
@@ -25,6 +28,19 @@ constexpr int kMaxWaveUnits = 1000;
 // Money and seconds that a level may name.
 constexpr int kMaxBudget = 1000000;
 constexpr int kMaxWaveTime = 3600;
+// A level is about a thousand units across; a place further out than this is no
+// place of it, and the game would cast it to an integer it may not fit.
+constexpr int kMaxCoordinate = 10000;
+// A wave entry's y picks its track beside the link's curve: -65 is the curve itself,
+// and this keeps the track within some 300 units of it, where units still walk to
+// the goal in their time.
+constexpr int kMaxTrackY = 1000;
+constexpr float kOwnCurveY = -65.0f;
+// Spot parameters the game takes as integers, and the largest float an int holds.
+constexpr const char* kIntegerSpotParams[] = {"tower_id", "cost_gold", "cost_real", "type"};
+constexpr float kLargestIntFloat = 2147483520.0f;
+// What the game reads of a wave entry; anything else is lost on it.
+constexpr const char* kEntryAttributes[] = {"id", "upgrade", "x", "y"};
 
 // Keeps the first `limit` child elements of `parent` (those named `tag`, or all); one
 // log line when more were there.
@@ -101,6 +117,87 @@ bool KeepIn(tinyxml2::XMLElement* e, const char* name, int low, int high)
     return true;
 }
 
+// Keeps a float attribute inside [low, high], read as the level reader reads it; text
+// that is no number becomes `fallback`. True when it had to be mended.
+bool KeepFloatIn(tinyxml2::XMLElement* e, const char* name, float low, float high, float fallback)
+{
+    if (!e->Attribute(name))
+        return false;
+    const float value = ReadFloatAttribute(e, name);
+    if (value >= low && value <= high)
+        return false;
+    e->SetAttribute(name, std::isnan(value) ? fallback : std::clamp(value, low, high));
+    return true;
+}
+
+// Mends the x and y of every element below `parent` (named `tag`, or all); the count
+// mended.
+int KeepPlaces(tinyxml2::XMLElement* parent, const char* tag, const char* xName, const char* yName)
+{
+    int mended = 0;
+    const auto limit = static_cast<float>(kMaxCoordinate);
+    for (tinyxml2::XMLElement* e =
+             parent ? (tag ? parent->FirstChildElement(tag) : parent->FirstChildElement()) : nullptr;
+         e; e = tag ? e->NextSiblingElement(tag) : e->NextSiblingElement()) {
+        const bool x = KeepFloatIn(e, xName, -limit, limit, 0.0f);
+        const bool y = KeepFloatIn(e, yName, -limit, limit, 0.0f);
+        mended += x || y ? 1 : 0;
+    }
+    return mended;
+}
+
+// The wave entries: one due at no time or after more than an hour is left out (the
+// wave would never end), a y beyond the tracks is read into them, and attributes the
+// game does not read are told.
+void CheckWaveEntries(tinyxml2::XMLElement& waves, const std::wstring& path)
+{
+    int late = 0, tracks = 0;
+    std::set<std::string> unread;
+    for (tinyxml2::XMLElement* wave = waves.FirstChildElement("wave"); wave;
+         wave = wave->NextSiblingElement()) {
+        float scale = ReadFloatAttribute(wave, "scale");
+        if (scale == 0.0f)
+            scale = 1.0f;
+        for (tinyxml2::XMLElement* entry = wave->FirstChildElement(); entry;) {
+            tinyxml2::XMLElement* next = entry->NextSiblingElement();
+            // As the wave computes it: the seconds after its timeout when the entry is due.
+            const float due = scale * (ReadFloatAttribute(entry, "x") / 45.0f);
+            if (!(std::fabs(due) <= static_cast<float>(kMaxWaveTime))) {
+                ++late;
+                wave->DeleteChild(entry);
+                entry = next;
+                continue;
+            }
+            const auto limit = static_cast<float>(kMaxTrackY);
+            tracks += KeepFloatIn(entry, "y", -limit, limit, kOwnCurveY) ? 1 : 0;
+            for (const tinyxml2::XMLAttribute* a = entry->FirstAttribute(); a; a = a->Next())
+                if (std::none_of(std::begin(kEntryAttributes), std::end(kEntryAttributes),
+                                 [a](const char* known) { return std::strcmp(a->Name(), known) == 0; }))
+                    unread.insert(a->Name());
+            entry = next;
+        }
+    }
+    if (late)
+        GE_LOG(
+            L"Level file '%s': %d wave entries are due at no time or more than %d seconds into their wave; "
+            L"they are left out.\n")
+            << path << late << kMaxWaveTime;
+    if (tracks)
+        GE_LOG(
+            L"Level file '%s': %d wave entries have a y that is no number or lies outside -%d to %d; it is "
+            L"read into that range (no number: the link's own curve).\n")
+            << path << tracks << kMaxTrackY << kMaxTrackY;
+    if (!unread.empty()) {
+        std::wstring names;
+        for (const std::string& name : unread)
+            names += (names.empty() ? L"" : L", ") + ConvertToWide(name, StringEncoding::Ansi);
+        GE_LOG(
+            L"Level file '%s': wave entries carry attributes the game does not read (%s); each entry is one "
+            L"unit.\n")
+            << path << names;
+    }
+}
+
 } // namespace
 
 void CheckLevelValues(tinyxml2::XMLElement& map, const std::wstring& path)
@@ -115,9 +212,35 @@ void CheckLevelValues(tinyxml2::XMLElement& map, const std::wstring& path)
             budget->SetText(kept);
         }
     }
+    const int places = KeepPlaces(map.FirstChildElement("points"), nullptr, "x", "y") +
+                       KeepPlaces(map.FirstChildElement("links"), nullptr, "anchor_x", "anchor_y") +
+                       KeepPlaces(map.FirstChildElement("spots"), "spot", "x", "y");
+    // A spot's tower, price and type are taken as integers.
+    int params = 0;
+    tinyxml2::XMLElement* spots = map.FirstChildElement("spots");
+    for (tinyxml2::XMLElement* spot = spots ? spots->FirstChildElement("spot") : nullptr; spot;
+         spot = spot->NextSiblingElement("spot"))
+        for (tinyxml2::XMLElement* param = spot->FirstChildElement(); param;
+             param = param->NextSiblingElement()) {
+            const char* name = param->Attribute("name");
+            if (name && std::any_of(std::begin(kIntegerSpotParams), std::end(kIntegerSpotParams),
+                                    [name](const char* known) { return std::strcmp(name, known) == 0; }))
+                params += KeepFloatIn(param, "value", -kLargestIntFloat, kLargestIntFloat, 0.0f) ? 1 : 0;
+        }
+    if (params)
+        GE_LOG(
+            L"Level file '%s': %d build spot parameters are no number or lie beyond what an integer holds; "
+            L"they are read as 0 or the nearest such value.\n")
+            << path << params;
+    if (places)
+        GE_LOG(
+            L"Level file '%s': %d points, links or build spots lie outside -%d to %d or at no number; they "
+            L"are read into that range (no number: 0).\n")
+            << path << places << kMaxCoordinate << kMaxCoordinate;
     tinyxml2::XMLElement* waves = map.FirstChildElement("waves");
     if (!waves)
         return;
+    CheckWaveEntries(*waves, path);
     int timeouts = KeepIn(waves, "timeout", 0, kMaxWaveTime) ? 1 : 0, awards = 0;
     for (tinyxml2::XMLElement* wave = waves->FirstChildElement("wave"); wave;
          wave = wave->NextSiblingElement("wave")) {

@@ -16,6 +16,7 @@
 #include "Source/TD/World/WaveHint.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <tinyxml2.h>
 
@@ -135,7 +136,12 @@ void TDWaves::load(const tinyxml2::XMLElement* waves)
         auto proto = std::make_unique<TDWaveProto>();
         proto->map = mMap;
         proto->loadFromXML(wave);
-        proto->timeout += static_cast<i32>(std::floor(timeout));
+        // A level's check reads the timeouts into range first; any other caller still
+        // gets a defined sum.
+        const double start = std::isfinite(timeout) ? std::floor(timeout) : 0.0;
+        proto->timeout =
+            static_cast<i32>(std::clamp(static_cast<double>(proto->timeout) + start,
+                                        static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
         if (!proto->entries.empty())
             protos.push_back(proto.release());
     }
