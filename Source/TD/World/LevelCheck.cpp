@@ -276,7 +276,9 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
     // Links that lead nowhere, and the graph of those that do.
     int self = 0, dangling = 0, zero = 0;
     std::map<int, std::set<int>> joined;
-    std::set<std::pair<int, int>> edges;
+    // Links by the pair of points they join: two links between one pair (one of them
+    // perhaps walked backwards) are a loop as much as a ring of three.
+    std::map<std::pair<int, int>, size_t> edges;
     for (const TDLink* link : links) {
         const auto a = byId.find(link->sid), b = byId.find(link->eid);
         if (link->sid == link->eid) {
@@ -291,7 +293,7 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
             ++zero;
         joined[link->sid].insert(link->eid);
         joined[link->eid].insert(link->sid);
-        edges.insert(std::minmax(link->sid, link->eid));
+        ++edges[std::minmax(link->sid, link->eid)];
     }
     if (self)
         GE_LOG(L"Level file '%s': %d links join a point to itself; they lead nowhere and are never walked.\n")
@@ -321,8 +323,8 @@ void CheckLevelGraph(const std::vector<TDPoint*>& points, const std::vector<TDLi
         GE_LOG(L"Level file '%s': %d points are joined to no spawn point; no unit ever walks there.\n")
             << path << islands;
     size_t reachedEdges = 0;
-    for (const auto& [a, b] : edges)
-        reachedEdges += reached.count(a) ? 1 : 0;
+    for (const auto& [ends, count] : edges)
+        reachedEdges += reached.count(ends.first) ? count : 0;
     if (!reached.empty() && reachedEdges >= reached.size())
         GE_LOG(L"Level file '%s': its paths form a loop; units take the shortest way to the goal.\n") << path;
 

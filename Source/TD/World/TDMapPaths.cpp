@@ -53,8 +53,14 @@ int TDMap::loadPathCache()
         return 1;
     }
     std::wstring error;
-    if (!ReadPathCache(bytes.data(), bytes.size(), mLinks, mPaths, &error) ||
-        !PathCacheFits(mPaths, mPoints, error)) {
+    bool read = ReadPathCache(bytes.data(), bytes.size(), mLinks, mPaths, &error);
+    // A cache of no groups would leave every unit without its curves, cutting the
+    // corners of every link.
+    if (read && mPaths.entries.empty() && !mLinks.empty()) {
+        error = L"it holds no curves for the level's " + std::to_wstring(mLinks.size()) + L" links";
+        read = false;
+    }
+    if (!read || !PathCacheFits(mPaths, mPoints, error)) {
         GE_LOG(L"Path cache '%s' ignored (%s); the paths are computed.\n") << name << error;
         mPaths.clear();
         return 1;

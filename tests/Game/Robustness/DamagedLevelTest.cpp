@@ -1,8 +1,8 @@
 // Level files with values no level should hold, played in the whole game: enemy entries
 // due at no time or never, tracks far off the path, places and spot values beyond what
-// an integer holds, and attributes the game does not read. For every case a log line
-// names the file and tells what was done, the level is played, and where the waves are
-// at stake they end.
+// an integer holds, attributes the game does not read, loops in the links, and a path
+// cache without curves. For every case a log line names the file and tells what was
+// done, the level is played, and where the waves are at stake they end.
 #include "Core/Render/Math/Random.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/TDMap.h"
@@ -81,8 +81,22 @@ std::vector<LevelCase> Cases()
         {"spot_x_nan", Replaced(level, "<spot x=\"", "<spot x=\"nan\" old=\""), "", places},
         {"link_anchor_inf", Replaced(level, "anchor_x=\"540\"", "anchor_x=\"-inf\""), "", places},
         {"spot_tower_id_1e30",
-         Replaced(level, "<param name=\"income_mult\"", "<param name=\"tower_id\" value=\"1e30\"/><param name=\"income_mult\""),
+         Replaced(level, "<param name=\"income_mult\"",
+                  "<param name=\"tower_id\" value=\"1e30\"/><param name=\"income_mult\""),
          "", "build spot parameters are no number or lie beyond what an integer holds"},
+        // A link and its reverse: a loop of two points.
+        {"links_there_and_back",
+         Replaced(level, "</links>",
+                  "<link sid=\"3\" eid=\"2\" anchor_x=\"318.53\" anchor_y=\"281.05\"/></links>"),
+         "", "its paths form a loop"},
+        {"links_twice",
+         Replaced(level, "</links>", "<link sid=\"4\" eid=\"5\" anchor_x=\"700\" anchor_y=\"400\"/></links>"),
+         "", "its paths form a loop"},
+        // A path cache of no groups would leave every unit without its curves.
+        {"path_cache_no_groups", level, std::string(4, '\0'),
+         "Path cache 'td/levels_normal/level_01_01.cache' ignored (it holds no curves for the level's 5 "
+         "links); "
+         "the paths are computed."},
     };
 }
 
@@ -127,8 +141,9 @@ TEST_P(DamagedLevel, IsToldAndPlaysToItsEnd)
                               << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
             } else {
                 const size_t start = log.rfind('\n', said) + 1;
-                EXPECT_NE(log.substr(start, log.find('\n', said) - start).find("'td/levels_normal/level_01_01."),
-                          std::string::npos)
+                EXPECT_NE(
+                    log.substr(start, log.find('\n', said) - start).find("'td/levels_normal/level_01_01."),
+                    std::string::npos)
                     << "the line names no file";
             }
             if (!c.wavesEnd)
@@ -146,6 +161,8 @@ TEST_P(DamagedLevel, IsToldAndPlaysToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedLevel, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<LevelCase>& item) { return std::string(item.param.name); });
+                         [](const ::testing::TestParamInfo<LevelCase>& item) {
+                             return std::string(item.param.name);
+                         });
 
 } // namespace
