@@ -161,8 +161,11 @@ void CheckWaveEntries(tinyxml2::XMLElement& waves, const std::wstring& path)
         for (tinyxml2::XMLElement* entry = wave->FirstChildElement(); entry;) {
             tinyxml2::XMLElement* next = entry->NextSiblingElement();
             // As the wave computes it: the seconds after its timeout when the entry is due.
-            const float due = scale * (ReadFloatAttribute(entry, "x") / 45.0f);
-            if (!(std::fabs(due) <= static_cast<float>(kMaxWaveTime))) {
+            // The wave hint reads x unscaled, so that must lie within the hour too.
+            const float x = ReadFloatAttribute(entry, "x") / 45.0f;
+            const float due = scale * x;
+            const auto hour = static_cast<float>(kMaxWaveTime);
+            if (!(std::fabs(x) <= hour && std::fabs(due) <= hour)) {
                 ++late;
                 wave->DeleteChild(entry);
                 entry = next;

@@ -66,6 +66,8 @@ std::vector<LevelCase> Cases()
         {"entry_x_1e30", LevelWithWaves(OneWave("x=\"1e30\" y=\"-65\"")), "", late, true},
         {"entry_x_minus_1e30", LevelWithWaves(OneWave("x=\"-1e30\" y=\"-65\"")), "", late, true},
         {"entry_x_nan", LevelWithWaves(OneWave("x=\"nan\" y=\"-65\"")), "", late, true},
+        {"entry_x_scaled_into_range", LevelWithWaves(OneWave("x=\"-1e30\" y=\"-65\"", " scale=\"1e-40\"")),
+         "", late, true},
         {"wave_scale_1e30", LevelWithWaves(OneWave("x=\"54\" y=\"-65\"", " scale=\"1e30\"")), "", late, true},
         // Tracks far off the path: the unit would walk a curve a world away.
         {"entry_y_minus_1e30", LevelWithWaves(OneWave("x=\"10\" y=\"-1e30\"")), "", track, true},
