@@ -16,10 +16,13 @@ endif()
 if(GE_STRICT_WARNINGS)
   target_compile_options(ge_options INTERFACE -Werror -Wshadow=local -Wconversion)
 endif()
+# GCC leaves float-cast-overflow out of "undefined": a float from a file converted to
+# an integer it does not fit is undefined behaviour that only this check sees.
 if(GE_SANITIZE)
-  target_compile_options(ge_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                              -fno-sanitize-recover=undefined)
-  target_link_options(ge_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(ge_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
+                                              -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(ge_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # ge_module(NAME SOURCES ... [LIBS ...]): one static library per engine module.

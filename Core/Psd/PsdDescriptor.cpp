@@ -24,7 +24,7 @@ u8 ClampByte(double v)
 {
     if (!(v > 0.0))
         return 0;
-    return v >= 255.0 ? 255 : static_cast<u8>(v);
+    return v >= 255.0 ? u8{255} : static_cast<u8>(v);
 }
 
 } // namespace
