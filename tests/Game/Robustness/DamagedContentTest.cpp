@@ -417,7 +417,8 @@ std::vector<Particular> ParticularCases()
          {},
          "lies beyond the end",
          Reach::Menu},
-        // An archive of empty files is well formed: its empty "config.xml" hides the loose one.
+        // Well formed, so mounted: the archive stands in for the whole of td/, which then
+        // lacks the game's content, and the start ends with its message.
         {"archive_sizes_zero",
          [=] {
              return Files{
@@ -425,7 +426,7 @@ std::vector<Particular> ParticularCases()
          },
          {},
          "td/config.xml could not be read",
-         Reach::Menu},
+         Reach::MessageBox},
         {"archive_overlap",
          [=] {
              return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 8, two) +
@@ -441,7 +442,7 @@ std::vector<Particular> ParticularCases()
          },
          {},
          "names 'config.xml' twice; the first of them is served",
-         Reach::Menu},
+         Reach::MessageBox},
         // Content that cannot make a screen.
         {"no_fonts",
          {},
