@@ -179,7 +179,7 @@ GEResultEnum Game::PreInit()
 
 std::vector<std::wstring> Game::FoldersReadAhead() const
 {
-    return TDResources::spriteFolders();
+    return {TDResources::kInterfacePartsFolder};
 }
 
 void Game::StartWorkAhead()

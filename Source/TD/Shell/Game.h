@@ -28,7 +28,7 @@ public:
     std::vector<base::SingletoneBase*> GetDependencies() override;
 
     GEResultEnum PreInit() override;
-    // The sprite folders the level object loads.
+    // The sprite folder the level object loads as it is made.
     std::vector<std::wstring> FoldersReadAhead() const override;
     // The audio mixer's library, loaded for the sound system the level object makes.
     void StartWorkAhead() override;

@@ -66,8 +66,11 @@ TDMap::TDMap()
     mUpgrades = std::make_unique<UpgradesTable>(L"td/upgrades.xml");
     mPaths.clear();
 
-    for (const std::wstring& folder : TDResources::spriteFolders())
-        TDResources::Instance()->loadContainer(folder);
+    // The units' and towers' frames wait for the first level load (TDMap::loadLevel);
+    // the sheets read before it give prototypes without art.
+    TDResources* resources = TDResources::Instance();
+    resources->loadContainer(TDResources::kInterfacePartsFolder);
+    resources->levelFoldersWait = true;
     loadInterface();
     mRunning = true;
 

@@ -146,13 +146,14 @@ bool TDMap::loadLevel()
     mHud->fadeState = 0;
     mViewScale = 1.0f;
     mViewOffset[0] = mViewOffset[1] = 0.0f;
-    if (Game::sInstance) {
+    if (Game::sInstance)
         Game::sInstance->drawLoadingScreen();
-        // What the menus never drew (the towers' and units' frames) is decoded behind the
-        // loading screen, not in the level's first frames.
-        if (Game::sInstance->render)
-            Game::sInstance->render->DecodePendingTextures();
-    }
+    // The towers' and units' frames are read behind the first level's loading screen
+    // (the sheets below then find them), and what the menus never drew is decoded
+    // there too, not in the level's first frames.
+    TDResources::Instance()->loadLevelFolders();
+    if (Game::sInstance && Game::sInstance->render)
+        Game::sInstance->render->DecodePendingTextures();
 
     mStats->resetLevel();
     mEnemyCostFactor = 0.0f;

@@ -19,12 +19,20 @@ const char* const TDResources::kListNames[] = {
     "shot", "walk",   "walk_up", "death", "special", "pivot", "fire", "s_point", "base_point"};
 const int TDResources::kListNameCount = static_cast<int>(sizeof(kListNames) / sizeof(kListNames[0]));
 
-std::vector<std::wstring> TDResources::spriteFolders()
+const wchar_t* const TDResources::kInterfacePartsFolder = L"td/data/ui_parts";
+
+std::vector<std::wstring> TDResources::levelSpriteFolders()
 {
     std::vector<std::wstring> folders = {L"td/units/t1units", L"td/units/t2units", L"td/units/t3units"};
     for (const TowerFamily& family : kTowerFamilies)
         folders.push_back(std::wstring(L"td/towers/") + family.folder);
-    folders.push_back(L"td/data/ui_parts");
+    return folders;
+}
+
+std::vector<std::wstring> TDResources::spriteFolders()
+{
+    std::vector<std::wstring> folders = levelSpriteFolders();
+    folders.push_back(kInterfacePartsFolder);
     return folders;
 }
 
@@ -64,6 +72,18 @@ TDResources::~TDResources()
 void TDResources::clear()
 {
     mDescriptions.clear();
+    mLevelFoldersLoaded = false;
+    levelFoldersWait = false;
+}
+
+void TDResources::loadLevelFolders()
+{
+    if (mLevelFoldersLoaded)
+        return;
+    for (const std::wstring& folder : levelSpriteFolders())
+        loadContainer(folder);
+    mLevelFoldersLoaded = true;
+    levelFoldersWait = false;
 }
 
 render::Render* TDResources::activeRenderer() const
@@ -185,13 +205,13 @@ SpriteDescription* TDResources::getDescription(const tinyxml2::XMLElement* eleme
         imgName.clear();
     SpriteDescription* description = nullptr;
     if (!psdName.empty())
-        description = findOrLoad(L"td/" + psdName);
+        description = levelFoldersWait ? find(L"td/" + psdName) : findOrLoad(L"td/" + psdName);
     if (!imgName.empty()) {
         const std::wstring key = L"td/" + imgName;
         if (description) {
             if (description->secondName.empty())
                 description->secondName = key;
-        } else if (!(description = find(key))) {
+        } else if (!(description = find(key)) && !levelFoldersWait) {
             description = loadImageDescription(key);
         }
     }

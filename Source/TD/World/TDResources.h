@@ -39,8 +39,13 @@ public:
     // The sub-folder names a description reads; others are ignored.
     static const char* const kListNames[];
     static const int kListNameCount;
-    // The sprite description folders every level draws from, loaded with the level
-    // object: the units', each tower family's and the interface parts'.
+    // The interface parts' folder, loaded with the level object.
+    static const wchar_t* const kInterfacePartsFolder;
+    // The units' and each tower family's folders: only a level draws from them, so
+    // they are loaded by the first level load rather than at start.
+    static std::vector<std::wstring> levelSpriteFolders();
+    // Every sprite description folder a level draws from: the level's and the
+    // interface parts'.
     static std::vector<std::wstring> spriteFolders();
 
     ~TDResources() override;
@@ -61,14 +66,23 @@ public:
     // The description keyed by the element's "psd" and "img" attributes (paths below
     // "td/"), loaded on first request; null for an element with neither.
     SpriteDescription* getDescription(const tinyxml2::XMLElement* element);
-    // Deletes every description (the level's teardown).
+    // Loads the level sprite folders unless they are loaded already.
+    void loadLevelFolders();
+    // Deletes every description (the level object's teardown).
     void clear();
+
+    // Set while the level sprite folders wait for the first level: getDescription then
+    // answers from the loaded descriptions only, so that the sheets read before any
+    // level neither look for their frames nor load their images.
+    bool levelFoldersWait = false;
 
     // Where textures are loaded; null means the game application's renderer.
     render::Render* renderer = nullptr;
     OwnedPointers<SpriteDescription> mDescriptions; // in load order
 
 private:
+    bool mLevelFoldersLoaded = false;
+
     render::Render* activeRenderer() const;
     SpriteDescription* loadImageDescription(const std::wstring& name);
 };

@@ -139,6 +139,43 @@ void ExpectUsable(GameHarness& h, const std::string& step)
     EXPECT_TRUE(ShowsAPicture(h)) << step << ": the window shows no picture";
 }
 
+// A damaged page of a tower's frames is told when a level starts, where the page is
+// first read, not at the game's start; the level is played, the tower without art.
+TEST(DamagedAtlasPage, IsToldByTheLevelStartThatReadsIt)
+{
+    const std::string page = "td/towers/artillery/atlas_0.png";
+    const std::string original = ReadContent(page);
+    ASSERT_FALSE(original.empty()) << page << " is not in the generated content";
+    // Garbage fails the page's header as the frames are read; a cut file its decoding.
+    for (Damage damage : {Damage::Garbage, Damage::Half}) {
+        GameSetup setup;
+        setup.contentFiles[page] = Damaged(original, damage, 7u);
+        RunGame(
+            std::string("DamagedAtlasPage.") + NameOf(damage), setup,
+            [damage](GameHarness& h) {
+                SCOPED_TRACE(NameOf(damage));
+                ASSERT_EQ(h.Start(), GE_OK);
+                ASSERT_TRUE(ReachMenu(h));
+                // Every folder's first page has this file name; the folder tells them apart.
+                const std::string named = "artillery/atlas_0.png";
+                EXPECT_EQ(h.LogHtml().find(named), std::string::npos) << "the menu read the page";
+                TDMap* map = h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
+                ASSERT_NE(map, nullptr);
+                ResetRandomCounter();
+                map->setEpisode(0);
+                map->setLevel(0);
+                ASSERT_TRUE(map->startLevel());
+                EXPECT_NE(h.LogHtml().find(named), std::string::npos) << "no log line names the page";
+                h.Step(2);
+                if (map->screen() == ScreenId::UnlockMessage)
+                    map->onScreenCommand(L"ok", 0, 0);
+                h.Step(60);
+                ExpectUsable(h, "level");
+            },
+            {}, 120);
+    }
+}
+
 // A file of each type the game reads.
 const char* const kTextFiles[] = {
     "td/config.xml",       // configuration

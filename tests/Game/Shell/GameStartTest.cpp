@@ -18,9 +18,11 @@
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/Profiles.h"
+#include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDResources.h"
+#include "Source/TD/World/UnitPrototype.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 
@@ -407,15 +409,26 @@ TEST(GameStart, TheMainMenusPicturesDecodeWhileTheSplashShows)
     });
 }
 
-// The start decodes what the splash and the main menu draw and no more: a tower's
-// atlas page, which no screen before a level shows, is still waiting for its decode at
-// the menu, and its first use decodes the file to the texels that decoding it at once
-// gives.
-TEST(GameStart, WhatNoScreenDrewIsDecodedOnFirstUseToTheSamePixels)
+// The start reads what the splash and the main menu draw and no more: the towers' and
+// units' frames, which no screen before a level shows, are not even read by the menu;
+// the level's start reads them and decodes their pages behind its loading screen, to
+// the texels that decoding the file at once gives.
+TEST(GameStart, LevelFramesAreReadAndDecodedByTheLevelStart)
 {
-    RunGame("GameStart.DecodedOnFirstUse", {}, [](GameHarness& h) {
+    RunGame("GameStart.LevelFramesAtLevelStart", {}, [](GameHarness& h) {
         ASSERT_EQ(h.Start(), GE_OK);
         ASSERT_TRUE(click::ThroughSplash(h));
+        for (const wchar_t* name : {L"td/cannon_0", L"td/dart_0"})
+            EXPECT_EQ(TDResources::Instance()->find(name), nullptr) << "the menu read " << name;
+        TDMap* map = click::Level(h);
+        ASSERT_NE(map, nullptr);
+        map->setEpisode(0);
+        map->setLevel(0);
+        ASSERT_TRUE(map->startLevel());
+        // The sheets read again at the start find the frames: the first artillery has its art.
+        const UnitPrototype* artillery = map->prototypes()->find(10000);
+        ASSERT_NE(artillery, nullptr);
+        EXPECT_NE(artillery->sprite, nullptr);
         const SpriteDescription* cannon = TDResources::Instance()->find(L"td/cannon_0");
         ASSERT_NE(cannon, nullptr);
         ASSERT_FALSE(cannon->frames("").empty());
@@ -425,10 +438,8 @@ TEST(GameStart, WhatNoScreenDrewIsDecodedOnFirstUseToTheSamePixels)
         ASSERT_TRUE(frame->GetResource()->inAtlas);
         auto* texture = static_cast<render::TextureDX9*>(frame->GetTexture());
         ASSERT_NE(texture, nullptr);
-        EXPECT_TRUE(texture->IsPending());
-        EXPECT_FALSE(texture->IsDecodedAhead()) << "a level's page waits for the level, not the start";
+        EXPECT_FALSE(texture->IsPending()) << "the page waits for the level's first frames";
         const std::vector<u32> onUse = Texels(*texture);
-        EXPECT_FALSE(texture->IsPending());
 
         const std::string bytes = ReadAll(h.DataFolder() / frame->GetResource()->atlasPath);
         ASSERT_FALSE(bytes.empty());
