@@ -68,6 +68,34 @@ std::string Bounded(const char* text, std::size_t limit)
     return copy;
 }
 
+// Each line of `text` longer than the log keeps is cut there, with a mark that says
+// how much was left out: a file's whole content in a message must not flood the log.
+void CutLongLines(std::wstring& text)
+{
+    const std::size_t kept = base::MainLog::kLineLengthKept;
+    if (text.size() <= kept)
+        return;
+    std::wstring out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L'\n', start);
+        const bool hasEnd = end != std::wstring::npos;
+        if (!hasEnd)
+            end = text.size();
+        const std::size_t length = end - start;
+        if (length > kept) {
+            out.append(text, start, kept);
+            out += L" ... [cut: " + std::to_wstring(length - kept) + L" more characters]";
+        } else {
+            out.append(text, start, length);
+        }
+        if (hasEnd)
+            out.push_back(L'\n');
+        start = end + 1;
+    }
+    text.swap(out);
+}
+
 } // namespace
 
 // One output's share of a statement: the pattern formatted for that output.
@@ -86,8 +114,10 @@ public:
     // The message as formatted (the rest of the pattern appended).
     const std::wstring& Complete()
     {
-        if (!completed)
+        if (!completed) {
             Finish();
+            CutLongLines(output);
+        }
         completed = true;
         return output;
     }

@@ -148,6 +148,24 @@ TEST_F(LogTest, ALineRepeatedMoreThanAFewTimesIsWrittenThenCounted)
         << html;
 }
 
+TEST_F(LogTest, ALongLineIsCutWithAMarkAndShortLinesOfTheSameRecordStay)
+{
+    AddCapture();
+    AddFile(folder / "log.html");
+    constexpr std::size_t kept = base::MainLog::kLineLengthKept;
+    const std::wstring caption(1000000, L'c');
+    GE_LOG(L"Caption '%s' set.\nnext line\n") << caption;
+    GE_LOG(L"%s\n") << std::wstring(kept, L'k'); // exactly as long as kept: whole
+    ClearOutputs();
+
+    ASSERT_EQ(plainLines.size(), 4u);
+    const std::wstring cut = L"Caption '" + std::wstring(kept - 9, L'c') + L" ... [cut: " +
+                             std::to_wstring(1000000 + 9 + 6 - kept) + L" more characters]\nnext line\n";
+    EXPECT_EQ(plainLines[1], cut);
+    EXPECT_EQ(plainLines[2], std::wstring(kept, L'k') + L"\n");
+    EXPECT_LT(ReadBytes(folder / "log.html").size(), 4000u);
+}
+
 TEST_F(LogTest, ReopeningTruncatesAndEveryRegisteredFileGetsLaterRecords)
 {
     const fs::path first = folder / "first.html";
