@@ -56,16 +56,21 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
     TDMap* map = CurrentLevel();
     PlayerProgress* progress = map ? map->progress() : nullptr;
 
+    // One plate per episode the sheet could read: a damaged row offers no episode.
+    if (map)
+        for (const auto& row : map->episodeTable().rows)
+            episodes.push_back(row.first);
     const int last = progress && progress->profile ? progress->profile->IntAttribute("lastEpisode", 0) : 0;
-    pager = std::make_unique<EpisodePager>(last);
+    const auto lastAt = std::find(episodes.begin(), episodes.end(), last);
+    pager = std::make_unique<EpisodePager>(
+        lastAt == episodes.end() ? 0 : static_cast<int>(lastAt - episodes.begin()));
     if (document) {
         lockImage = LoadLayerImage(document.get(), L"plates/lock");
         newImage = LoadLayerImage(document.get(), L"plates/new");
     }
 
-    const int episodes = map ? static_cast<int>(map->episodeTable().rows.size()) : 0;
-    for (int n = 1; n <= episodes; ++n) {
-        const int e = n - 1;
+    for (const int e : episodes) {
+        const int n = e + 1;
         const int required = map->episodeStarsRequired(e);
         const bool open = isEpisodeUnlocked(map, e);
         const int count = map->episodeLevelCount(e);
@@ -98,7 +103,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
         this, &HUDEpisodeSelectIOS::onMotionEnded);
 
     font = GameFont(L"td/data/fonts/main_42_3");
-    setText(L"levelName", Text(L"episode" + Decimal(pager->current)));
+    setText(L"levelName", Text(L"episode" + Decimal(episodeAt(pager->current))));
     setText(L"caption", Text(L"episodes_caption"));
     const int stars = progress ? progress->getEpisodeStars(-1) : 0;
     const int total = map ? 3 * map->totalLevelCount() : 0;
@@ -109,9 +114,14 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
 
 HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() = default;
 
+int HUDEpisodeSelectIOS::episodeAt(int page) const
+{
+    return page >= 0 && page < static_cast<int>(episodes.size()) ? episodes[static_cast<size_t>(page)] : -1;
+}
+
 void HUDEpisodeSelectIOS::onPageChanged(int page)
 {
-    setText(L"levelName", Text(L"episode" + Decimal(page)));
+    setText(L"levelName", Text(L"episode" + Decimal(episodeAt(page))));
 }
 
 void HUDEpisodeSelectIOS::onMotionStarted()
@@ -198,9 +208,9 @@ int HUDEpisodeSelectIOS::hitTest(int x, int y)
     int candidate = -1;
     refused = -1;
     if (name == L"play") {
-        candidate = pager->current;
+        candidate = episodeAt(pager->current);
     } else if (x >= kPlateLeft && x <= kPlateRight && y >= kPlateTop && y <= kPlateBottom && idle) {
-        candidate = pager->current;
+        candidate = episodeAt(pager->current);
     } else if (name == L"arrow_left" && idle) {
         onMotionStarted();
         pager->current -= 1;
@@ -219,7 +229,9 @@ int HUDEpisodeSelectIOS::hitTest(int x, int y)
     if (candidate < 0)
         return -1;
     if (!isEpisodeUnlocked(CurrentLevel(), candidate)) {
-        refused = candidate;
+        // Only stars hold an episode of levels shut; one without levels has nothing to say.
+        TDMap* map = CurrentLevel();
+        refused = map && map->episodeLevelCount(candidate) > 0 ? candidate : -1;
         return -1;
     }
     return candidate;

@@ -6,6 +6,7 @@
 #include "Source/TD/Screens/EpisodePager.h"
 
 #include <memory>
+#include <vector>
 
 class TDMap;
 
@@ -26,12 +27,15 @@ public:
     // An episode with levels whose star requirement the player's stars meet.
     static bool isEpisodeUnlocked(TDMap* map, int episode);
 
+    // The episode a plate stands for; -1 past the plates.
+    int episodeAt(int page) const;
     void onPageChanged(int page);
     void onMotionStarted();
     void onMotionEnded();
 
     std::unique_ptr<EpisodePager> pager;
-    int playFade = 0; // 0 shown, 1 fading out, 2 hidden, 3 fading in
+    std::vector<int> episodes; // the episode of each plate, in order
+    int playFade = 0;          // 0 shown, 1 fading out, 2 hidden, 3 fading in
     // The closed episode the last hit test was asked to open (play or its card); -1
     // when it was not refused one.
     int refused = -1;

@@ -14,7 +14,8 @@ public:
     // Adds (or replaces) the rows of the sheet; rows are never removed, so a reload
     // keeps episodes the new sheet no longer has. A missing file adds nothing.
     void load(const std::wstring& path = L"td/setup_sheet.csv");
-    // Rows other than the header that are no episode row are skipped with one line.
+    // Rows short of five cells, or whose episode, level count or stars is no number,
+    // are skipped with one line; cells past the fifth are ignored with one line.
     void parse(const std::string& text, const std::wstring& path = L"td/setup_sheet.csv");
 
     // -1 when the episode has no row.

@@ -1,5 +1,6 @@
 #include "Source/TD/World/EpisodeTable.h"
 #include "Source/TD/World/UnlocksTable.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,39 @@ TEST(EpisodeTable, Rows)
         int levels;
         int stars;
         int total;
+        const wchar_t* logged; // nullptr: no line
     };
     const Case cases[] = {
-        {"0;10;0;0;0\n1;12;0;5;0\n3;8;0;9;0\n", 3, 8, 9, 22}, // the gap at 2 ends the count
-        {"2;15;0;40;0\n", 2, 15, 40, 0},
-        {"0;5;0;0\n", 0, -1, -1, 0},                      // four fields: ignored
-        {"0;5;0;0;0;0\n", 0, -1, -1, 0},                  // six fields: ignored
-        {"0;1 2;0;3;0\r\n", 0, 12, 3, 12},                // spaces go before splitting
-        {"ep;levels;x;stars;y\n0;4;0;1;0\n", 0, 4, 1, 4}, // a text header lands on 0, then is replaced
-        {"0;-3;0;0;0\n1;5;0;0;0\n", 1, 5, 0, 5},          // a negative count adds nothing, does not stop
-        {"-1;9;0;0;0\n", -1, -1, -1, 0},                  // episode -1 is never stored
-        {"0;x;0;y;0\n", 0, 0, 0, 0},                      // no digits read 0
-        {"", 0, -1, -1, 0},
+        {"0;10;0;0;0\n1;12;0;5;0\n3;8;0;9;0\n", 3, 8, 9, 22, nullptr}, // the gap at 2 ends the count
+        {"2;15;0;40;0\n", 2, 15, 40, 0, nullptr},
+        {"0;1 2;0;3;0\r\n", 0, 12, 3, 12, nullptr},                // spaces go before splitting
+        {"ep;levels;x;stars;y\n0;4;0;1;0\n", 0, 4, 1, 4, nullptr}, // the header is no episode
+        {"0;-3;0;0;0\n1;5;0;0;0\n", 1, 5, 0, 5, nullptr}, // a negative count adds nothing, does not stop
+        {"-1;9;0;0;0\n", -1, -1, -1, 0, nullptr},         // episode -1 is never stored
+        {"", 0, -1, -1, 0, nullptr},
+        // Damaged rows: the readable episodes stay, the damaged one has no row.
+        {"0;5;0;0\n1;5;0;0;0\n", 0, -1, -1, 0, L"fewer than five cells"},
+        {"0;5;0;0\n1;5;0;0;0\n", 1, 5, 0, 0, L"fewer than five cells"},
+        {"0;x;0;0;0\n1;5;0;0;0\n", 0, -1, -1, 0, L"no number"},
+        {"0;4;0;;0\n", 0, -1, -1, 0, L"no number"},
+        {"0;4;0;5x;0\n", 0, -1, -1, 0, L"no number"},
+        {"head\n;4;0;0;0\n", 0, -1, -1, 0, L"no number"}, // an empty episode is not episode 0
+        {"0;5;0;2;0;extra\n", 0, 5, 2, 5, L"the extra cells are ignored"}, // as in the other sheets
+        {"0;5;x;2;y\n", 0, 5, 2, 5, nullptr},                              // the unused cells are not read
     };
     for (const Case& c : cases) {
+        LogCapture log;
         EpisodeTable table;
         table.parse(c.text);
         EXPECT_EQ(table.levelCount(c.episode), c.levels) << c.text;
         EXPECT_EQ(table.starsRequired(c.episode), c.stars) << c.text;
         EXPECT_EQ(table.totalLevelCount(), c.total) << c.text;
+        if (c.logged) {
+            EXPECT_EQ(log.Count(c.logged), 1) << c.text << ": " << log.text;
+            EXPECT_EQ(log.Count(L"setup_sheet.csv"), 1) << c.text << ": " << log.text;
+        } else {
+            EXPECT_EQ(log.Lines(), 0) << c.text << ": " << log.text;
+        }
     }
 }
 
