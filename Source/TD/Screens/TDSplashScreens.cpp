@@ -11,9 +11,12 @@
 TDSplashScreens::TDSplashScreens()
 {
     const std::string text = file::ReadUtf8TextFile(L"logo/logo.ini");
+    const std::vector<std::wstring> names = ParseList(text);
     if (text.empty())
         GE_LOG(L"No splash slides: \"logo/logo.ini\" is missing or empty.\n");
-    loadSlides(ParseList(text));
+    else if (names.empty())
+        GE_LOG(L"No splash slides: \"logo/logo.ini\" names no picture.\n");
+    loadSlides(names);
 }
 
 TDSplashScreens::TDSplashScreens(const std::vector<std::wstring>& names)
@@ -51,14 +54,25 @@ std::vector<std::wstring> TDSplashScreens::ParseList(const std::string& text)
 void TDSplashScreens::loadSlides(const std::vector<std::wstring>& names)
 {
     render::Render* renderer = GameRenderer();
+    int missing = 0;
+    std::wstring firstMissing;
     for (const std::wstring& name : names) {
         Slide slide;
-        if (renderer)
+        if (renderer) {
             slide.image = LoadImageHandle(renderer, L"logo/" + name, nullptr);
-        if (!slide.image && renderer)
-            GE_LOG(L"Splash picture 'logo/%s' did not load; its slide stays black.\n") << name;
+            // A slide without its picture would only hold the screen black.
+            if (!slide.image) {
+                if (missing++ == 0)
+                    firstMissing = name;
+                continue;
+            }
+        }
         slides.push_back(std::move(slide));
     }
+    if (missing)
+        GE_LOG(L"Splash list \"logo/logo.ini\": %d of %d pictures did not load (the first 'logo/%s'); their "
+               L"slides are skipped.\n")
+            << missing << static_cast<int>(names.size()) << firstMissing;
 }
 
 void TDSplashScreens::advance()

@@ -15,7 +15,7 @@ public:
     static constexpr float kFadeOut = 0.5f;
 
     struct Slide {
-        ImageHandle image; // empty when the picture did not load; the slide still runs
+        ImageHandle image; // empty only without a renderer (a picture that fails is no slide)
         int phase = 0;     // 0 fading in, 1 holding, 2 fading out, 3 finished
         float clock = 0.0f;
     };
