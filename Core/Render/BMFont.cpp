@@ -193,11 +193,14 @@ bool BMFont::HasGlyph(wchar_t c) const
 
 GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& folder)
 {
-    auto fail = [this](const wchar_t* why) {
+    // A refused font answers for nothing it parsed before the fault.
+    auto fail = [this](const std::wstring& why) {
         GE_LOG(L"Font '%s': %s.\n") << name << why;
         ReleasePages();
+        glyphs.clear();
         return GE_FAIL;
     };
+    glyphs.clear();
     tinyxml2::XMLDocument document;
     if (document.Parse(data, length) != tinyxml2::XML_SUCCESS)
         return fail(L"not a valid XML document");
@@ -217,6 +220,12 @@ GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& 
         !ReadBool(info, "italic", italic))
         return fail(L"\"info\" lacks face, size, bold or italic");
     face = faceText;
+    // Writers store a size matched to the glyph height rather than the cell as its negative.
+    if (size < 0.0f) {
+        GE_LOG(L"Font '%s': the size %g is negative; it is read as %g.\n")
+            << name << static_cast<double>(size) << static_cast<double>(-size);
+        size = -size;
+    }
     size *= textScale;
     // Some writers spell the attribute "chasrset".
     const char* charsetText = info->Attribute("charset");
@@ -258,25 +267,44 @@ GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& 
         return fail(L"too many pages");
     ReleasePages();
     pages.resize(pageCount);
-    const tinyxml2::XMLElement* pageList = root->FirstChildElement("pages");
-    if (!pageList)
-        return fail(L"no \"pages\" element");
-    for (const tinyxml2::XMLElement* page = pageList->FirstChildElement("page"); page;
-         page = page->NextSiblingElement("page")) {
-        u32 id = 0;
-        const char* file = page->Attribute("file");
-        if (!ReadU32(page, "id", id) || !file)
-            return fail(L"a page lacks id or file");
-        if (id >= pageCount)
-            return fail(L"a page id is not below the page count");
-        std::wstring fileName;
-        if (!TryConvertToWide(file, fileName, L"font page name"))
-            return fail(L"a page file name is not UTF-8");
-        Image* image = nullptr;
-        if (!renderer || renderer->LoadTexture(folder + fileName, nullptr, &image) != GE_OK)
-            return fail(L"a page texture could not be loaded");
-        pages[id].reset(image);
+    // Some writers give each page a "pages" element of its own: the pages of all count.
+    int pageLists = 0;
+    for (const tinyxml2::XMLElement* pageList = root->FirstChildElement("pages"); pageList;
+         pageList = pageList->NextSiblingElement("pages")) {
+        ++pageLists;
+        for (const tinyxml2::XMLElement* page = pageList->FirstChildElement("page"); page;
+             page = page->NextSiblingElement("page")) {
+            u32 id = 0;
+            const char* file = page->Attribute("file");
+            if (!ReadU32(page, "id", id) || !file)
+                return fail(L"a page lacks id or file");
+            if (id >= pageCount)
+                return fail(L"a page id is not below the page count");
+            std::wstring fileName;
+            if (!TryConvertToWide(file, fileName, L"font page name"))
+                return fail(L"a page file name is not UTF-8");
+            Image* image = nullptr;
+            if (!renderer || renderer->LoadTexture(folder + fileName, nullptr, &image) != GE_OK)
+                return fail(L"a page texture could not be loaded");
+            pages[id].reset(image);
+            // Texture coordinates are taken over the picture: one of another size than
+            // the font was laid out on puts every glyph in the wrong place.
+            const float texW = float(image->GetWidth()) * image->GetScaleX();
+            const float texH = float(image->GetHeight()) * image->GetScaleY();
+            if (std::fabs(texW - scaleW * textureScale) > 1.0f ||
+                std::fabs(texH - scaleH * textureScale) > 1.0f)
+                return fail(L"page " + std::to_wstring(id) + L" is " + std::to_wstring(image->GetWidth()) +
+                            L"x" + std::to_wstring(image->GetHeight()) +
+                            L" but scaleW and scaleH lay the glyphs out on " +
+                            std::to_wstring(static_cast<int>(scaleW)) + L"x" +
+                            std::to_wstring(static_cast<int>(scaleH)));
+        }
     }
+    if (pageLists == 0)
+        return fail(L"no \"pages\" element");
+    if (pageLists > 1)
+        GE_LOG(L"Font '%s': its pages stand in %d \"pages\" elements; the pages of all are read.\n")
+            << name << pageLists;
 
     const tinyxml2::XMLElement* chars = root->FirstChildElement("chars");
     if (!chars)
@@ -314,6 +342,21 @@ GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& 
         glyph.page = read.page;
         glyph.chnl = read.chnl;
     }
+
+    // A page the count names but no "page" element gives would draw its glyphs blank.
+    u32 unused = 0;
+    for (u32 id = 0; id < pageCount; ++id) {
+        if (pages[id])
+            continue;
+        for (const auto& entry : glyphs)
+            if (entry.second.page == id)
+                return fail(L"chars are drawn from page " + std::to_wstring(id) +
+                            L", which no \"page\" element names");
+        ++unused;
+    }
+    if (unused)
+        GE_LOG(L"Font '%s': %d of its %d pages have no \"page\" element; no char is drawn from them.\n")
+            << name << static_cast<int>(unused) << static_cast<int>(pageCount);
 
     if (const tinyxml2::XMLElement* kernings = root->FirstChildElement("kernings")) {
         for (const tinyxml2::XMLElement* k = kernings->FirstChildElement("kerning"); k;

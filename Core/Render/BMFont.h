@@ -48,7 +48,8 @@ public:
     // empty) through the renderer. On failure the font keeps no pages.
     GEResultEnum Parse(const char* data, size_t length, const std::wstring& folder);
 
-    // The glyph of c, or null. Characters beyond the font's 16-bit ids have none.
+    // The glyph of c, or null when the file lists no char of that id. Any id the
+    // file lists is found, those beyond 16 bits too.
     const Glyph* FindGlyph(u32 c) const;
 
     float base = 0.0f;

@@ -194,11 +194,59 @@ TEST_F(FontTest, LoadingChecksEveryPartOfTheFile)
             EXPECT_EQ(log.Count(L"Font '"), 1)
                 << c.what << ": " << std::string(log.text.begin(), log.text.end());
             EXPECT_TRUE(handle->pages.empty()) << c.what;
+            EXPECT_FALSE(handle->HasGlyph(L'A')) << c.what << ": a refused font still answers for its glyphs";
         }
     }
     LogCapture log;
     EXPECT_FALSE(Load(L"fonts/absent")->IsLoaded());
     EXPECT_EQ(log.Count(L"Font 'fonts/absent.fnt' not found"), 1);
+}
+
+// Page layouts some writers produce, and sizes: read as meant where that is certain,
+// else refused; either way with one line.
+TEST_F(FontTest, PageLayoutsAndSizesOfOtherWriters)
+{
+    const std::string good = FontXml();
+    const std::string pageOne = "<page id=\"1\" file=\"page1.dds\"/>\n";
+    Put("fonts/big.dds",
+        imgtest::Bytes(imgtest::MakeDds(128, 128, 1, 0x41, nullptr, 32,
+                                        imgtest::BgraBytes(std::vector<u32>(128 * 128, ~0u)))));
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool loads;
+        const wchar_t* logged;
+    };
+    const Case cases[] = {
+        {"each page in a pages element of its own", Replace(good, pageOne, "</pages>\n<pages>\n" + pageOne),
+         true, L"2 \"pages\" elements"},
+        {"a page with chars on it but no page element", Replace(good, pageOne, ""), false,
+         L"chars are drawn from page 1"},
+        {"a counted page no char uses and no element names", Replace(good, "pages=\"2\"", "pages=\"3\""),
+         true, L"1 of its 3 pages"},
+        {"a negative size", Replace(good, "size=\"16\"", "size=\"-16\""), true, L"is read as 16"},
+        {"a page picture larger than scaleW and scaleH", Replace(good, "page1.dds", "big.dds"), false,
+         L"page 1 is 128x128 but scaleW and scaleH lay the glyphs out on 64x64"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "fonts/layout" + std::to_string(index++);
+        Put(name + ".fnt", c.xml);
+        LogCapture log;
+        auto handle = Load(std::wstring(name.begin(), name.end()));
+        EXPECT_EQ(handle->IsLoaded(), c.loads) << c.what;
+        EXPECT_EQ(log.Count(L"Font '"), 1) << c.what << ": " << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(log.Count(c.logged), 1) << c.what << ": " << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(handle->HasGlyph(L'x'), c.loads) << c.what;
+        if (c.loads) {
+            // Every char is drawn from a page that is there.
+            const render::BMFont::Glyph* x = handle->FindGlyph('x');
+            ASSERT_TRUE(x) << c.what;
+            ASSERT_LT(x->page, handle->pages.size()) << c.what;
+            EXPECT_TRUE(handle->pages[x->page]) << c.what;
+            EXPECT_FLOAT_EQ(handle->GetSize(), font->GetSize()) << c.what;
+        }
+    }
 }
 
 TEST_F(FontTest, MetricsComeFromTheFile)
