@@ -146,17 +146,28 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
     }
     const float imageScale = FileManager::Instance()->imageScale;
     // A place or size no picture can have (negative, beyond any texture, no number).
+    // The whole number is looked at: "1e30" would read as 1.
     const auto impossible = [](const tinyxml2::XMLElement* element) {
-        constexpr int kNone = std::numeric_limits<int>::min();
         for (const char* name : {"x", "y", "width", "height"}) {
-            if (!element->Attribute(name))
+            const char* written = element->Attribute(name);
+            if (!written)
                 continue;
-            const int value = IntAttribute(element, name, kNone);
+            char* end = nullptr;
+            const double value = std::strtod(written, &end);
             const bool size = name[0] == 'w' || name[0] == 'h';
-            if (value == kNone || (size ? value < 0 || value > 16384 : value < -65536 || value > 65536))
+            if (end == written ||
+                !(size ? value >= 0.0 && value <= 16384.0 : value >= -65536.0 && value <= 65536.0))
                 return name;
         }
         return static_cast<const char*>(nullptr);
+    };
+    // Atlas coordinates are fractions of the atlas: others (or no number) are clamped.
+    int clampedAtlas = 0;
+    const auto fraction = [&clampedAtlas](double value) {
+        if (value >= 0.0 && value <= 1.0)
+            return value;
+        ++clampedAtlas;
+        return value > 1.0 ? 1.0 : 0.0;
     };
     int refused = 0;
     std::wstring first;
@@ -190,10 +201,10 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
             if (const char* atlas = element->Attribute("atlas")) {
                 std::wstring atlasName;
                 if (TryConvertToWide(atlas, atlasName, L"layers.xml atlas name")) {
-                    const double tu1 = DoubleAttribute(element, "tu1", 0.0);
-                    const double tv1 = DoubleAttribute(element, "tv1", 0.0);
-                    const double tu2 = DoubleAttribute(element, "tu2", 1.0);
-                    const double tv2 = DoubleAttribute(element, "tv2", 1.0);
+                    const double tu1 = fraction(DoubleAttribute(element, "tu1", 0.0));
+                    const double tv1 = fraction(DoubleAttribute(element, "tv1", 0.0));
+                    const double tu2 = fraction(DoubleAttribute(element, "tu2", 1.0));
+                    const double tv2 = fraction(DoubleAttribute(element, "tv2", 1.0));
                     base::ImageInfo& info = *it->second;
                     info.inAtlas = true;
                     info.atlasPath = GetRootPath() + atlasName;
@@ -211,6 +222,14 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
             L"Layered image folder '%s': %d layers have a place or size no picture can have (%s); they are "
             L"read into the range of a number.\n")
             << containerName << refused << first;
+    if (layerList.empty())
+        GE_LOG(L"Layered image folder '%s': layers.xml names no layer; the folder shows nothing.\n")
+            << containerName;
+    if (clampedAtlas)
+        GE_LOG(
+            L"Layered image folder '%s': %d atlas coordinates are no fraction of the atlas; they are clamped "
+            L"to 0 or 1.\n")
+            << containerName << clampedAtlas;
 }
 
 std::wstring PsdFolder::InFolder(const std::wstring& path) const

@@ -234,6 +234,12 @@ TEST_F(LayeredImageTest, BrokenLayersXmlGivesAnEmptyFolder)
         {"cut at a NUL byte", std::string("<Layers><Layer name=\"a\"/></Layers>") + '\0' + "<<<", 1, false},
         {"a name that is not UTF-8",
          "<Layers><Layer name=\"a\"/><Layer name=\"\xC3\x28\"/><Layer name=\"b\"/></Layers>", 2, true},
+        {"a size written as a huge float", "<Layers><Layer name=\"a\" width=\"1e30\"/></Layers>", 1, true},
+        {"atlas coordinates that are no fraction",
+         "<Layers><Layer name=\"a\" atlas=\"at.png\" tu1=\"nan\" tv2=\"1e300\"/></Layers>", 1, true},
+        {"no layer at all", "<?xml version=\"1.0\"?><Layers/>", 0, true},
+        {"well formed",
+         "<Layers><Layer name=\"a\" x=\"1\" width=\"2.5\" atlas=\"at.png\" tu2=\"0.5\"/></Layers>", 1, false},
         {"absurd numbers",
          "<Layers><Layer name=\"a\" x=\"99999999999999\" y=\"-99999999999\" width=\"12abc\" height=\"x\" "
          "opacity=\"-5\" tu1=\"nan\"/></Layers>",
@@ -251,6 +257,7 @@ TEST_F(LayeredImageTest, BrokenLayersXmlGivesAnEmptyFolder)
         }
     }
 
+    // The last case's numbers, each read into the range of its field.
     std::unique_ptr<ImageContainer> absurd = Open(L"ui/b");
     const base::ImageInfo* a = absurd->FindLayer(L"a");
     ASSERT_TRUE(a);
