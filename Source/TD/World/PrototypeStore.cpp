@@ -1,5 +1,8 @@
 #include "Source/TD/World/PrototypeStore.h"
 
+#include "Core/Base/Log.h"
+#include "Core/Base/StringEncoding.h"
+
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UpgradesTable.h"
 
@@ -23,9 +26,16 @@ void PrototypeStore::load(const tinyxml2::XMLElement* data)
         const tinyxml2::XMLElement* sheet = data->FirstChildElement(kind);
         if (!sheet)
             continue;
+        UnitPrototype::RangeReport report;
         for (const tinyxml2::XMLElement* row = sheet->FirstChildElement("unit"); row;
              row = row->NextSiblingElement("unit"))
-            mPrototypes.push_back(new UnitPrototype(row, true));
+            mPrototypes.push_back(new UnitPrototype(row, true, &report));
+        if (report.clamped)
+            GE_LOG(
+                L"Sheet 'td/%s_sheet.csv': %d values are beyond what the game can use (%s); they are clamped "
+                L"to %d either way, or read 0.\n")
+                << ConvertToWide(kind) << report.clamped << ConvertToWide(report.first, StringEncoding::Ansi)
+                << static_cast<int>(UnitPrototype::kLargestValue);
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 std::string Text(const tinyxml2::XMLElement* element, const char* name)
@@ -23,6 +27,43 @@ bool Flag(const tinyxml2::XMLElement* element, const char* name)
 bool TypeFlag(const tinyxml2::XMLElement* element, const char* name)
 {
     return element->Attribute(name) ? element->BoolAttribute(name, false) : true;
+}
+
+// A number of the sheet inside the range the game uses: an int holds it, and sums of
+// a few stay finite. One beyond it is clamped (no number at all reads 0) and noted.
+double InRange(const tinyxml2::XMLElement* element, const char* name, double value,
+               UnitPrototype::RangeReport* report)
+{
+    constexpr double limit = UnitPrototype::kLargestValue;
+    if (std::fabs(value) <= limit)
+        return value;
+    if (report && report->clamped++ == 0)
+        report->first = std::string("the ") + name + " '" + element->Attribute(name) + "' of id " +
+                        (element->Attribute("id") ? element->Attribute("id") : "?");
+    return std::isnan(value) ? 0.0 : std::clamp(value, -limit, limit);
+}
+
+float Number(const tinyxml2::XMLElement* element, const char* name, UnitPrototype::RangeReport* report)
+{
+    const char* text = element->Attribute(name);
+    if (!text)
+        return 0.0f;
+    // Read wide first: a float of the text may be out of range already.
+    double value = 0.0;
+    if (element->QueryDoubleAttribute(name, &value) != tinyxml2::XML_SUCCESS)
+        return 0.0f;
+    return static_cast<float>(InRange(element, name, value, report));
+}
+
+int Count(const tinyxml2::XMLElement* element, const char* name, UnitPrototype::RangeReport* report)
+{
+    const char* text = element->Attribute(name);
+    if (!text)
+        return 0;
+    const double value = std::strtod(text, nullptr);
+    if (std::fabs(value) <= UnitPrototype::kLargestValue)
+        return element->IntAttribute(name, 0);
+    return static_cast<int>(InRange(element, name, value, report));
 }
 
 std::vector<std::string> SplitAddons(const std::string& addons)
@@ -57,7 +98,7 @@ u32 ParseFillColor(const char* text)
 
 UnitPrototype::UnitPrototype() = default;
 
-UnitPrototype::UnitPrototype(const tinyxml2::XMLElement* element, bool nested)
+UnitPrototype::UnitPrototype(const tinyxml2::XMLElement* element, bool nested, RangeReport* report)
 {
     if (!element)
         return;
@@ -65,18 +106,18 @@ UnitPrototype::UnitPrototype(const tinyxml2::XMLElement* element, bool nested)
     parent = e->IntAttribute("parent", -1);
     type = e->IntAttribute("type", 0);
     id = e->IntAttribute("id", 0);
-    strength = e->FloatAttribute("strength", 0.0f);
-    cooldown = e->FloatAttribute("cooldown", 0.0f);
-    health = e->FloatAttribute("health", 0.0f);
-    speed = e->FloatAttribute("speed", 0.0f);
-    r = e->FloatAttribute("r", 0.0f);
+    strength = Number(e, "strength", report);
+    cooldown = Number(e, "cooldown", report);
+    health = Number(e, "health", report);
+    speed = Number(e, "speed", report);
+    r = Number(e, "r", report);
     special = Text(e, "special");
     psd = Text(e, "psd");
     haste_buff = Flag(e, "haste_buff");
     fire_dmg_only = Flag(e, "fire_dmg_only");
-    explodeStr = e->FloatAttribute("explodeStr", 0.0f);
-    explodeRadius = e->FloatAttribute("explodeRadius", 0.0f);
-    debufftower = e->FloatAttribute("debufftower", 0.0f) != 0.0f;
+    explodeStr = Number(e, "explodeStr", report);
+    explodeRadius = Number(e, "explodeRadius", report);
+    debufftower = Number(e, "debufftower", report) != 0.0f;
     poisonImmun = Flag(e, "poisonImmun");
     regen = Flag(e, "regen");
     raiseDead = Flag(e, "raiseDead");
@@ -104,28 +145,28 @@ UnitPrototype::UnitPrototype(const tinyxml2::XMLElement* element, bool nested)
     aimed = Flag(e, "aimed");
     rotating = Flag(e, "rotating");
     ammoid = e->IntAttribute("ammoid", 0);
-    tierUpdates = e->IntAttribute("tierUpdates", 0);
-    tierK = e->FloatAttribute("tierK", 0.0f);
-    cost = e->FloatAttribute("cost", 0.0f);
-    tierCost = e->FloatAttribute("tierCost", 0.0f);
+    tierUpdates = Count(e, "tierUpdates", report);
+    tierK = Number(e, "tierK", report);
+    cost = Number(e, "cost", report);
+    tierCost = Number(e, "tierCost", report);
     require = e->IntAttribute("require", 0);
     levelid = e->IntAttribute("levelid", 0);
     level = e->IntAttribute("level", 0);
-    fps = e->FloatAttribute("fps", 0.0f);
-    timeout = e->FloatAttribute("timeout", 0.0f);
+    fps = Number(e, "fps", report);
+    timeout = Number(e, "timeout", report);
     teleportEnemy = Flag(e, "teleportEnemy");
-    goldIncome = e->IntAttribute("goldIncome", 0);
-    stars = e->IntAttribute("stars", 0);
-    dropChance = e->IntAttribute("dropChance", 0);
+    goldIncome = Count(e, "goldIncome", report);
+    stars = Count(e, "stars", report);
+    dropChance = Count(e, "dropChance", report);
     fillColor = ParseFillColor(e->Attribute("fillColor") ? e->Attribute("fillColor") : "ffffffff");
     type1 = TypeFlag(e, "type1");
     type2 = TypeFlag(e, "type2");
     type3 = TypeFlag(e, "type3");
     type4 = TypeFlag(e, "type4");
-    resist1 = e->FloatAttribute("resist1", 0.0f);
-    resist2 = e->FloatAttribute("resist2", 0.0f);
-    resist3 = e->FloatAttribute("resist3", 0.0f);
-    resist4 = e->FloatAttribute("resist4", 0.0f);
+    resist1 = Number(e, "resist1", report);
+    resist2 = Number(e, "resist2", report);
+    resist3 = Number(e, "resist3", report);
+    resist4 = Number(e, "resist4", report);
     particlesDeath = Text(e, "particlesDeath");
     onFire = Text(e, "onFire");
     onAmmo = Text(e, "onAmmo");
@@ -135,7 +176,7 @@ UnitPrototype::UnitPrototype(const tinyxml2::XMLElement* element, bool nested)
     if (nested)
         for (const tinyxml2::XMLElement* child = e->FirstChildElement(); child;
              child = child->NextSiblingElement())
-            children.push_back(new UnitPrototype(child, false));
+            children.push_back(new UnitPrototype(child, false, report));
     if (e->Attribute("psd") || e->Attribute("img"))
         sprite = TDResources::Instance()->getDescription(e);
 }

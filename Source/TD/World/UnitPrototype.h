@@ -90,9 +90,17 @@ class UnitPrototype : public PrototypeFields {
 public:
     // An empty record (towers keep one as their bonus holder).
     UnitPrototype();
+    // The numbers of a sheet no game value can be (beyond a million either way, not
+    // finite), counted while its records are read; each is clamped into that range.
+    struct RangeReport {
+        int clamped = 0;
+        std::string first; // the first one, as "the health '1e30' of id 5"
+    };
+    static constexpr float kLargestValue = 1e6f;
+
     // Every field from the element's attributes; with `nested`, one record (not nested
-    // further) per child element.
-    UnitPrototype(const tinyxml2::XMLElement* element, bool nested);
+    // further) per child element. Clamped numbers are counted in `report` when given.
+    UnitPrototype(const tinyxml2::XMLElement* element, bool nested, RangeReport* report = nullptr);
     // A deep copy, nested records included.
     UnitPrototype(const UnitPrototype& other);
     // Copies every field except particlesDeath, dropChance, addons and children, which
