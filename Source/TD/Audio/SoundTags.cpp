@@ -7,6 +7,7 @@
 #include "Source/TD/Audio/SoundObserver.h"
 #include "Source/TD/Audio/SoundSystem.h"
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace k2 {
@@ -19,6 +20,14 @@ int TruncateToInt(float value)
     if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f)
         return 0;
     return static_cast<int>(value);
+}
+
+// A cell that is there but does not begin with a number ("", "x"): it reads 0.
+bool IsNoNumber(const std::string& cell)
+{
+    char* end = nullptr;
+    (void)std::strtod(cell.c_str(), &end);
+    return end == cell.c_str();
 }
 
 } // namespace
@@ -56,8 +65,17 @@ std::vector<SoundTags::SheetLine> SoundTags::parseSheet(const std::string& text)
         cells.NextToken(&name);
         cells.NextToken(&file);
         // A line without its third or fourth cell reads 0 there.
+        std::string numberCell, tagCell;
         float number = 0.0f;
-        cells.NextFloat(&number).NextInt(&line.tag);
+        if (cells.NextToken(&numberCell)) {
+            number = static_cast<float>(std::atof(numberCell.c_str()));
+            line.unreadNumber =
+                IsNoNumber(numberCell) || static_cast<float>(TruncateToInt(number)) != std::trunc(number);
+        }
+        if (cells.NextToken(&tagCell)) {
+            line.tag = std::atoi(tagCell.c_str());
+            line.unreadNumber = line.unreadNumber || IsNoNumber(tagCell);
+        }
         line.number = TruncateToInt(number);
         line.comment = !name.empty() && name[0] == '#';
         if (!line.comment && (!TryConvertToWide(name, line.name, L"sound name") ||
@@ -77,12 +95,14 @@ void SoundTags::load(const std::wstring& sheetPath)
 void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
 {
     entries.clear();
-    int shortRows = 0, nameless = 0;
+    int shortRows = 0, nameless = 0, unread = 0, extraRows = 0;
     for (SheetLine& line : parseSheet(text)) {
         tags[line.tag] = 2;
         if (line.comment)
             continue;
         shortRows += line.cells < 4 ? 1 : 0;
+        unread += line.unreadNumber ? 1 : 0;
+        extraRows += line.cells > 5 ? 1 : 0;
         // A row without a name can never be played.
         if (line.name.empty()) {
             ++nameless;
@@ -102,6 +122,13 @@ void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
         GE_LOG(
             L"Sound sheet '%s': %d rows lack some of their four cells; the missing ones read 0 or empty.\n")
             << sheetPath << shortRows;
+    if (unread)
+        GE_LOG(L"Sound sheet '%s': %d rows have a number or tag that is no number (or none an int holds); "
+               L"it reads 0.\n")
+            << sheetPath << unread;
+    if (extraRows)
+        GE_LOG(L"Sound sheet '%s': %d rows have more than five cells; the extra cells are ignored.\n")
+            << sheetPath << extraRows;
     if (nameless)
         GE_LOG(L"Sound sheet '%s': %d rows have no name and are skipped.\n") << sheetPath << nameless;
 }

@@ -46,7 +46,8 @@ public:
         int number = 0; // the cell's number truncated; missing or no int: 0
         int tag = 0;
         bool comment = false;
-        int cells = 0; // as many as the line holds
+        int cells = 0;             // as many as the line holds
+        bool unreadNumber = false; // its number or tag cell is there but reads no number (or no int)
     };
     static std::vector<SheetLine> parseSheet(const std::string& text);
     // Restarts the first entry of that name that has a file. True when the table

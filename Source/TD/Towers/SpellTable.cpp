@@ -40,7 +40,7 @@ void SpellTable::parse(const std::string& text, const std::wstring& path)
 {
     CsvLineTokenizer lines(text, '\n', true);
     std::string line;
-    int number = 0;
+    int number = 0, extraRows = 0, firstExtra = 0;
     while (lines.NextToken(&line)) {
         ++number;
         Trim(line);
@@ -61,6 +61,8 @@ void SpellTable::parse(const std::string& text, const std::wstring& path)
         if (cells.size() < 5)
             GE_LOG(L"Spell sheet '%s', line %d: %d cells of 6; the missing ones read 0 or empty.\n")
                 << path << number << static_cast<int>(cells.size());
+        if (cells.size() > 6 && extraRows++ == 0)
+            firstExtra = number;
         auto* definition = new SpellDefinition;
         definition->prototypeId = number_at(1);
         definition->image = text_at(2);
@@ -71,6 +73,11 @@ void SpellTable::parse(const std::string& text, const std::wstring& path)
         definition->texture2 = LoadPicture(definition->image2);
         definitions.push_back(definition);
     }
+    if (extraRows)
+        GE_LOG(
+            L"Spell sheet '%s': %d rows (the first on line %d) have more than 6 cells; the extra cells are "
+            L"ignored.\n")
+            << path << extraRows << firstExtra;
 }
 
 const SpellDefinition* SpellTable::find(int spellId) const

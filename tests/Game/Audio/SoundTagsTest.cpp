@@ -74,6 +74,29 @@ TEST_F(AudioTest, SheetLinesBecomeEntries)
     }
 }
 
+TEST_F(AudioTest, CellsThatReadNoNumberAndExtraCellsAreToldOnce)
+{
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"a;;x;1\nb;;2;y\n", L"2 rows have a number or tag that is no number"},
+        {"a;;;1\n", L"1 rows have a number or tag that is no number"},
+        {"a;;1e30;1\n", L"1 rows have a number or tag that is no number (or none an int holds)"},
+        {"a;;1;2;0;extra\nb;;1;2;0;more;more\n", L"2 rows have more than five cells"},
+        {"a;;1;2;0\nb;;-2.5;3\n#;;x;y;z;w\n", nullptr}, // well formed, and a comment is not read
+    };
+    k2::SoundTags* table = k2::SoundTags::instance();
+    for (const auto& [text, logged] : cases) {
+        LogCapture log;
+        table->loadText(text, L"td/sounds_sheet.csv");
+        if (!logged) {
+            EXPECT_EQ(log.Lines(), 0) << text << std::string(log.text.begin(), log.text.end());
+            continue;
+        }
+        EXPECT_EQ(log.Lines(), 1) << text << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(log.Count(logged), 1) << text << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(log.Count(L"td/sounds_sheet.csv"), 1) << text;
+    }
+}
+
 struct PlayCase {
     const char* what;
     const wchar_t* name;

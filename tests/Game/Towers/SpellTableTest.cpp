@@ -51,6 +51,10 @@ TEST(SpellTable, RowsAndCells)
         {"the first row lacking its ids reads 0 too", ";\n", {{0, 0, 0, "", ""}}, 1},
         {"not numbers read 0", ";x;a;b;y;z\n", {{0, 0, 0, "a", "b"}}, 0},
         {"only the marker row", "#\n", {}, 0},
+        {"extra cells are ignored with one line for the sheet",
+         ";3001;a.png;b.png;1;5;9\n;3002;c.png;d.png;2;4;x;y\n",
+         {{3001, 1, 5, "a.png", "b.png"}, {3002, 2, 4, "c.png", "d.png"}},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
