@@ -11,6 +11,8 @@
 #include "Source/TD/Audio/SoundUpdateTask.h"
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,40 @@ BOOL musicSeek(QWORD offset, void* user)
 }
 
 const BASS_FILEPROCS kMusicProcs = {musicClose, musicLength, musicRead, musicSeek};
+
+// An Ogg file ends with a page marked as the last whose segments reach the end of the
+// file. One cut short ends inside a page, or on a page not so marked, and would only
+// play its start. Other kinds of file are not looked at. The stream is left at 0.
+bool IsCutOgg(base::Stream& stream)
+{
+    const u32 size = stream.GetSize();
+    unsigned char head[4] = {};
+    const bool ogg = size >= 27 && stream.Seek(0, base::SeekBegin) == 0 && stream.Read(head, 4) == 4 &&
+                     std::memcmp(head, "OggS", 4) == 0;
+    // A page holds at most 27 + 255 + 255 * 255 bytes.
+    const u32 tailSize = std::min<u32>(size, 27 + 255 + 255 * 255);
+    std::vector<unsigned char> tail(ogg ? tailSize : 0);
+    const bool read = ogg &&
+                      stream.Seek(static_cast<i32>(size - tailSize), base::SeekBegin) == size - tailSize &&
+                      stream.Read(tail.data(), tailSize) == tailSize;
+    (void)stream.Seek(0, base::SeekBegin);
+    if (!read)
+        return false;
+    // The last page is the one whose length ends the file; "OggS" in its data cannot end it.
+    for (size_t at = tail.size() - 27 + 1; at-- > 0;) {
+        if (std::memcmp(&tail[at], "OggS", 4) != 0)
+            continue;
+        const size_t segments = tail[at + 26];
+        if (at + 27 + segments > tail.size())
+            continue;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += tail[at + 27 + i];
+        if (at + 27 + segments + body == tail.size())
+            return (tail[at + 5] & 0x04) == 0;
+    }
+    return true;
+}
 
 constexpr DWORD kConfigOption = 34;
 constexpr DWORD kSlideEndSync = BASS_SYNC_MIXTIME | BASS_SYNC_SLIDE;
@@ -173,6 +209,8 @@ bool SoundSystem::startMusic(const std::string& name)
         GE_LOG(L"Music '%s' not found.\n") << path;
         return false;
     }
+    if (IsCutOgg(*stream))
+        GE_LOG(L"Music '%s' is cut short (its last page is missing); it plays as far as it goes.\n") << path;
     mMusicStream = std::move(stream);
     mMusicChannel = BASS_StreamCreateFileUser(STREAMFILE_BUFFER, 0, &kMusicProcs, mMusicStream.get());
     if (!mMusicChannel) {
