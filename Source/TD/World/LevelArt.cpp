@@ -240,10 +240,23 @@ void LevelArt::loadLayers(const std::wstring& name, render::Render* renderer)
         return;
     }
     const i32 count = container->GetLayerCount();
+    // Each layer is a texture of its own: tens of thousands would hold the level's start
+    // for a minute. No level is drawn in more than a few dozen.
+    constexpr i32 kMostLayers = 1024;
+    if (count > kMostLayers) {
+        GE_LOG(
+            L"Level art '%s' has %d layers, more than the %d a level draws; none is drawn, and the level is "
+            L"black.\n")
+            << containerName << static_cast<int>(count) << static_cast<int>(kMostLayers);
+        return;
+    }
+    double covered = 0.0;
     for (i32 i = 0; i < count; ++i) {
         const base::ImageInfo* layer = container->GetLayer(i);
         if (!layer)
             continue;
+        covered += std::max(0.0, static_cast<double>(layer->width)) *
+                   std::max(0.0, static_cast<double>(layer->height));
         auto* entry = new TDFrameEntry;
         entry->mVisible = true;
         entry->mName = layer->name;
@@ -257,6 +270,13 @@ void LevelArt::loadLayers(const std::wstring& name, render::Render* renderer)
         entry->mColor.w = static_cast<float>(layer->opacity) / 255.0f;
         mLayerSprites.push_back(entry);
     }
+    // Art that covers less than half the screen leaves a level mostly black: a player
+    // would take it for a fault of the game, not of the file.
+    constexpr double kScreen = 1024.0 * 768.0;
+    if (covered < kScreen / 2)
+        GE_LOG(L"Level art '%s': its %d layers cover at most %d%% of the screen; the rest of the level is "
+               L"black.\n")
+            << containerName << static_cast<int>(count) << static_cast<int>(covered * 100.0 / kScreen);
     // Painter's order: the document's stacking index, bottom first (a layered document
     // lists its layers from the top down).
     mLayerSprites.stableSort(
