@@ -151,6 +151,8 @@ void LocalStrings::appendMissing(const std::wstring& key)
         written != line.size())
         return notAdded(L"writing it failed");
     looseKeys.insert(key);
+    GE_LOG(L"Text '%s' is missing from %s and is added there to be written; the key is shown in its place\n")
+        << key << appendPath;
 }
 
 std::wstring LocalStrings::get(const std::wstring& key)

@@ -81,11 +81,16 @@ TEST_F(LocalStringsTest, AMissingKeyIsAppendedOnceAndShownAsItself)
 {
     std::ofstream(file, std::ios::binary) << "known;Known\r\n";
     strings->parse("known;Known\r\n");
+    LogCapture log;
     EXPECT_EQ(strings->get(L"newKey"), L"newKey");
     EXPECT_EQ(strings->get(L"newKey"), L"newKey");
     EXPECT_EQ(strings->get(L"ключ"), L"ключ");
     EXPECT_EQ(strings->get(L"known"), L"Known");
     EXPECT_EQ(ReadAll(file), "known;Known\r\nnewKey;???\r\nключ;???\r\n");
+    // Writing the content's file is told, once for each key written.
+    EXPECT_EQ(log.Count(L"Text 'newKey' is missing from " + strings->appendPath + L" and is added there"), 1)
+        << std::string(log.text.begin(), log.text.end());
+    EXPECT_EQ(log.Count(L"is added there"), 2);
 }
 
 // A relative table path names the content folder's file, wherever the process runs.
