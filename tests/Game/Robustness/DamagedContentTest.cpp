@@ -5,16 +5,21 @@
 // and values, sheets with missing cells, a sound of the wrong kind). For every case:
 // a log line names the file, the game never crashes or hangs, and it reaches a
 // screen a player can use, or ends with a message box (and a non-zero exit).
+#include "Core/Base/Log.h"
 #include "Core/Render/Math/Random.h"
 #include "Platform/Win32/Windows.h"
+#include "Source/TD/Hud/HUDModalMessage.h"
+#include "Source/TD/Screens/HUDEpisodeSelectIOS.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/World/TDMap.h"
 #include "tests/File/FileTestSupport.h"
+#include "tests/Psd/PsdWriter.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/ContentCheck.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/GameProcess.h"
+#include "tests/Support/PngFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -322,6 +327,8 @@ struct Particular {
     const char* logged;               // what the log must say
     Reach reach;
     int level = 0;
+    std::function<void(GameHarness&)> check = {}; // more to see from the main menu (Reach::Menu)
+    bool textsWritten = false;                    // the case makes the game add a text key
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to, bool all = false)
@@ -411,6 +418,114 @@ std::string Wav()
     const auto half = [](unsigned v) { return std::string{char(v), char(v >> 8)}; };
     return "RIFF" + word(36 + 800) + "WAVEfmt " + word(16) + half(1) + half(1) + word(8000) + word(8000) +
            half(1) + half(8) + "data" + word(800) + data;
+}
+
+// The setup sheet with the row of `episode` replaced by `row`.
+std::string SetupSheetWithRow(int episode, const std::string& row)
+{
+    const std::string sheet = ReadContent("td/setup_sheet.csv");
+    const std::string start = "\n" + std::to_string(episode) + ";";
+    const size_t at = sheet.find(start) + 1;
+    return sheet.substr(0, at) + row + sheet.substr(sheet.find('\n', at));
+}
+
+// From the main menu to the episode select, by clicks: it offers the episodes
+// `offered`, shows no negative count, and play on the first of them opens its levels
+// when `firstOpen`, else says how many stars open it (never a negative number).
+std::function<void(GameHarness&)> EpisodeSelectOffers(std::vector<int> offered, bool firstOpen)
+{
+    return [offered, firstOpen](GameHarness& h) {
+        click::At(h, 512, 290); // play
+        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 14 || h.Screen() == 5; }, 60));
+        if (h.Screen() == 14)
+            click::At(h, 392, 500); // the name entry's OK
+        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 5; }, 60));
+        h.StepSeconds(0.6f);
+        h.Screenshot("episodes");
+        auto* select = dynamic_cast<HUDEpisodeSelectIOS*>(click::TopWindow(h));
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->episodes, offered);
+        for (const EpisodePage& page : select->pager->pages)
+            EXPECT_EQ(page.text.find(L'-'), std::wstring::npos) << "a plate says a negative count";
+        ExpectUsable(h, "episode select");
+        click::At(h, 512, 712); // play
+        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 6 || h.Screen() == 16; }, 30));
+        if (firstOpen) {
+            EXPECT_EQ(h.Screen(), 6) << "the open episode shows no levels";
+            return;
+        }
+        auto* locked = dynamic_cast<HUDModalMessage*>(click::TopWindow(h));
+        ASSERT_NE(locked, nullptr);
+        ASSERT_NE(locked->findText(L"message"), nullptr);
+        const std::wstring& message = *locked->findText(L"message");
+        EXPECT_EQ(message.find(L'-'), std::wstring::npos) << std::string(message.begin(), message.end());
+    };
+}
+
+// Play on the main menu opens the name entry (or, with a profile, the episodes):
+// the skin of "td/data/mm" is read there.
+void PlayOpensTheNextScreen(GameHarness& h)
+{
+    click::At(h, 512, 290);
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 14 || h.Screen() == 5; }, 60));
+    h.StepSeconds(0.5f);
+    ExpectUsable(h, "after play");
+}
+
+// A layered image of `count` layers of one pixel each, and a merged picture of one.
+std::string PsdOfDots(int count)
+{
+    psdtest::Document document;
+    document.width = 1024;
+    document.height = 768;
+    document.channels = 3;
+    for (int i = 0; i < count; ++i) {
+        psdtest::Layer layer;
+        layer.top = (i / 1024) % 768;
+        layer.left = i % 1024;
+        layer.bottom = layer.top + 1;
+        layer.right = layer.left + 1;
+        layer.name = "dot" + std::to_string(i);
+        for (i16 channel : {i16(-1), i16(0), i16(1), i16(2)})
+            layer.channels.emplace_back(channel, std::vector<u8>{0x80});
+        document.layers.push_back(std::move(layer));
+    }
+    document.merged.assign(size_t(1024) * 768 * 3, 0x40);
+    document.mergedCompression = 0;
+    const std::vector<u8> bytes = psdtest::Write(document);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The splash list naming `missing` pictures that are not there, then the studio's.
+std::string SplashListWithMissing(int missing)
+{
+    std::string list = "slides;";
+    for (int i = 0; i < missing; ++i)
+        list += "absent_" + std::to_string(i) + ".png,";
+    return list + "studio.png\n";
+}
+
+// The page picture of a font made `side` texels square (all clear): far more than
+// the 512 its description lays its glyphs out on.
+std::string ClearPng(int side)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("td-page-" + std::to_string(getpid()) + ".png");
+    std::string bytes;
+    if (WritePng(path.string(), std::vector<std::uint32_t>(size_t(side) * size_t(side), 0u), side, side)) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The strings with the row of `key` taken out.
+std::string StringsWithout(const std::string& key)
+{
+    const std::string strings = ReadContent("td/strings_en.csv");
+    const size_t at = strings.find("\n" + key + ";") + 1;
+    return strings.substr(0, at) + strings.substr(strings.find('\n', at) + 1);
 }
 
 std::vector<Particular> ParticularCases()
@@ -729,6 +844,165 @@ std::vector<Particular> ParticularCases()
          {},
          "td/sounds_sheet.csv",
          Reach::Menu},
+        // The episode sheet: what can be read stays playable, what cannot is not offered.
+        {"setup_sheet_short_row",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SetupSheetWithRow(1, "1;5;0;6")}};
+         },
+         {},
+         "fewer than five cells",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({0}, true)},
+        {"setup_sheet_first_row_short",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SetupSheetWithRow(0, "0;5;0;0")}};
+         },
+         {},
+         "fewer than five cells",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({1}, false)},
+        {"setup_sheet_extra_cell",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SetupSheetWithRow(0, "0;5;0;0;0;7")}};
+         },
+         {},
+         "the extra cells are ignored",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({0, 1}, true)},
+        {"setup_sheet_not_a_number",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SetupSheetWithRow(0, "0;5;0;x;0")}};
+         },
+         {},
+         "no number",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({1}, false)},
+        // Splash pictures that are not there are no slides.
+        {"splash_1000_missing",
+         [=] {
+             return Files{{"logo/logo.ini", SplashListWithMissing(1000)}};
+         },
+         {},
+         "1000 of 1001 pictures did not load",
+         Reach::Menu},
+        {"splash_list_empty",
+         [=] {
+             return Files{{"logo/logo.ini", "slides;\n"}};
+         },
+         {},
+         "names no picture",
+         Reach::Menu},
+        // Files accepted or mended that say so.
+        {"layers_no_layer",
+         [=] {
+             return Files{{"td/data/mm/layers.xml", "<?xml version=\"1.0\"?>\n<Layers/>\n"}};
+         },
+         {},
+         "Layered image folder 'td/data/mm': layers.xml names no layer",
+         Reach::Menu,
+         0,
+         PlayOpensTheNextScreen},
+        {"layers_size_as_huge_float",
+         [=] {
+             return Files{{"td/data/mm/layers.xml", Replaced(ReadContent("td/data/mm/layers.xml"),
+                                                             "width=\"640\"", "width=\"1e30\"")}};
+         },
+         {},
+         "Layered image folder 'td/data/mm': 1 layers have a place or size no picture can have (the width "
+         "'1e30'",
+         Reach::Menu,
+         0,
+         PlayOpensTheNextScreen},
+        {"units_sheet_huge",
+         [=] {
+             return Files{{"td/units_sheet.csv",
+                           Replaced(ReadContent("td/units_sheet.csv"), "0;-1;0;0;imp;22;62;2;12;",
+                                    "0;-1;0;0;imp;1e30;1e38;1e30;1e30;")}};
+         },
+         {},
+         "Sheet 'td/units_sheet.csv': 4 values are beyond what the game can use (the health '1e30' of id 0)",
+         Reach::Level},
+        {"sounds_sheet_not_numbers",
+         [=] {
+             return Files{
+                 {"td/sounds_sheet.csv", Replaced(ReadContent("td/sounds_sheet.csv"),
+                                                  "simple;click.ogg;0;1;0", "simple;click.ogg;x;y;0")}};
+         },
+         {},
+         "Sound sheet 'td/sounds_sheet.csv': 1 rows have a number or tag that is no number",
+         Reach::Menu},
+        {"sounds_sheet_extra_cells",
+         [=] {
+             return Files{
+                 {"td/sounds_sheet.csv", Replaced(ReadContent("td/sounds_sheet.csv"),
+                                                  "simple;click.ogg;0;1;0", "simple;click.ogg;0;1;0;extra")}};
+         },
+         {},
+         "Sound sheet 'td/sounds_sheet.csv': 1 rows have more than five cells",
+         Reach::Menu},
+        {"spells_sheet_extra_cells",
+         [=] {
+             return Files{{"td/spells_sheet.csv", Replaced(ReadContent("td/spells_sheet.csv"),
+                                                           "spell_0_off.png;0;5", "spell_0_off.png;0;5;9")}};
+         },
+         {},
+         "Spell sheet 'td/spells_sheet.csv': 1 rows (the first on line 2) have more than 6 cells",
+         Reach::Level},
+        {"music_cut_to_a_third",
+         [=] {
+             const std::string music = ReadContent("td/data/music/main_menu.ogg");
+             return Files{{"td/data/music/main_menu.ogg", music.substr(0, music.size() / 3)}};
+         },
+         {},
+         "Music 'td/data/music/main_menu.ogg' is cut short",
+         Reach::Menu},
+        {"level_art_30000_dots",
+         [=] {
+             return Files{{"td/data/maps/ep01_01.psd", PsdOfDots(30000)}};
+         },
+         {},
+         "Level art 'td/data/maps/ep01_01' has 29999 layers, more than the 1024 a level draws",
+         Reach::Level},
+        {"level_art_100_dots",
+         [=] {
+             return Files{{"td/data/maps/ep01_01.psd", PsdOfDots(100)}};
+         },
+         {},
+         "Level art 'td/data/maps/ep01_01': its 99 layers cover at most 0% of the screen; the rest of the "
+         "level is "
+         "black",
+         Reach::Level},
+        {"font_page_larger_than_its_layout",
+         [=] {
+             return Files{{"td/data/fonts/main_42_3_0.png", ClearPng(4096)}};
+         },
+         {},
+         "Font 'td/data/fonts/main_42_3': page 0 is 4096x4096 but scaleW and scaleH lay the glyphs out on "
+         "512x512",
+         Reach::Menu},
+        {"caption_of_a_megabyte",
+         [=] {
+             return Files{{"td/strings_en.csv",
+                           Replaced(ReadContent("td/strings_en.csv"), "game_caption;Zavav Edovari",
+                                    "game_caption;" + std::string(1 << 20, 'c'))}};
+         },
+         {},
+         "more characters]",
+         Reach::Menu},
+        {"text_key_missing",
+         [=] {
+             return Files{{"td/strings_en.csv", StringsWithout("episodes_caption")}};
+         },
+         {},
+         "Text 'episodes_caption' is missing from td/strings_en.csv and is added there",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({0, 1}, true),
+         true},
         {"wav_as_ogg",
          [=] {
              return Files{{"td/data/sound/click.ogg", Wav()}};
@@ -755,7 +1029,10 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
         for (const auto& [path, text] : c.files())
             setup.contentFiles[path] = text;
     setup.removedFiles = c.removed;
-    const std::string strings = ReadContent("td/strings_en.csv");
+    std::string strings = ReadContent("td/strings_en.csv");
+    for (const auto& [path, text] : setup.contentFiles)
+        if (path == "td/strings_en.csv")
+            strings = text;
     RunGame(
         std::string("ParticularDamage.") + c.name, setup,
         [&c, &strings](GameHarness& h) {
@@ -786,6 +1063,8 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
                 EXPECT_EQ(map->screen(), ScreenId::Playing) << "the level is not being played";
                 ExpectUsable(h, "level");
             }
+            if (c.check)
+                c.check(h);
             const std::string after = h.LogHtml();
             EXPECT_NE(after.find(c.logged), std::string::npos)
                 << "the log does not say \"" << c.logged << "\":\n"
@@ -793,9 +1072,11 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
             // No line floods the log.
             EXPECT_LT(after.size(), 200000u) << "the log grew to " << after.size() << " bytes";
             std::ifstream in(h.DataFolder() / "td" / "strings_en.csv", std::ios::binary);
-            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-                      strings)
-                << "the texts file was written";
+            if (!c.textsWritten) {
+                EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                          strings)
+                    << "the texts file was written";
+            }
         },
         {}, 180);
 }
