@@ -147,6 +147,7 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
     const float imageScale = FileManager::Instance()->imageScale;
     // A place or size no picture can have (negative, beyond any texture, no number).
     // The whole number is looked at: "1e30" would read as 1.
+    constexpr int kMostSize = 16384, kMostPlace = 65536;
     const auto impossible = [](const tinyxml2::XMLElement* element) {
         for (const char* name : {"x", "y", "width", "height"}) {
             const char* written = element->Attribute(name);
@@ -156,7 +157,7 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
             const double value = std::strtod(written, &end);
             const bool size = name[0] == 'w' || name[0] == 'h';
             if (end == written ||
-                !(size ? value >= 0.0 && value <= 16384.0 : value >= -65536.0 && value <= 65536.0))
+                !(size ? value >= 0.0 && value <= kMostSize : value >= -kMostPlace && value <= kMostPlace))
                 return name;
         }
         return static_cast<const char*>(nullptr);
@@ -179,17 +180,21 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
         std::wstring name;
         if (!TryConvertToWide(nameText, name, L"layers.xml layer name"))
             continue;
-        // Such a layer is still read as every layer is, into the range of a number.
+        // Such a layer is still read, its values kept inside that range: a size past any
+        // texture would overflow where the picture's pixels are counted.
         if (const char* bad = impossible(element)) {
             if (!refused++)
                 first = L"the " + ConvertToWide(bad) + L" '" +
                         ConvertToWide(element->Attribute(bad), StringEncoding::Ansi) + L"' of '" + name +
                         L"'";
         }
-        const int x = Scaled(IntAttribute(element, "x", 0), imageScale);
-        const int y = Scaled(IntAttribute(element, "y", 0), imageScale);
-        const int w = Scaled(IntAttribute(element, "width", 0), imageScale);
-        const int h = Scaled(IntAttribute(element, "height", 0), imageScale);
+        const auto read = [&](const char* attribute, int least, int most) {
+            return Scaled(std::clamp(IntAttribute(element, attribute, 0), least, most), imageScale);
+        };
+        const int x = read("x", -kMostPlace, kMostPlace);
+        const int y = read("y", -kMostPlace, kMostPlace);
+        const int w = read("width", 0, kMostSize);
+        const int h = read("height", 0, kMostSize);
         const u32 opacity = static_cast<u32>(std::clamp(IntAttribute(element, "opacity", 255), 0, 255));
         const u32 index = static_cast<u32>(IntAttribute(element, "ind", 0));
 
@@ -220,7 +225,7 @@ void PsdFolder::ReadLayers(const char* text, size_t length)
     if (refused)
         GE_LOG(
             L"Layered image folder '%s': %d layers have a place or size no picture can have (%s); they are "
-            L"read into the range of a number.\n")
+            L"read into sizes of 0 to 16384 and places of -65536 to 65536.\n")
             << containerName << refused << first;
     if (layerList.empty())
         GE_LOG(L"Layered image folder '%s': layers.xml names no layer; the folder shows nothing.\n")

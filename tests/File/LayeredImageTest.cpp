@@ -257,15 +257,22 @@ TEST_F(LayeredImageTest, BrokenLayersXmlGivesAnEmptyFolder)
         }
     }
 
-    // The last case's numbers, each read into the range of its field.
+    // The last case's numbers, each read into the range a picture can have: a size
+    // past any texture overflowed an int where the image's pixels were counted.
     std::unique_ptr<ImageContainer> absurd = Open(L"ui/b");
     const base::ImageInfo* a = absurd->FindLayer(L"a");
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->x, 2147483647.0f);
-    EXPECT_EQ(a->y, -2147483648.0f);
+    EXPECT_EQ(a->x, 65536.0f);
+    EXPECT_EQ(a->y, -65536.0f);
     EXPECT_EQ(a->width, 12.0f);
     EXPECT_EQ(a->height, 0.0f);
     EXPECT_EQ(a->opacity, 0u);
+    Put("ui/b/layers.xml", "<Layers><Layer name=\"a\" width=\"2147483647\" height=\"-5\"/></Layers>");
+    absurd = Open(L"ui/b");
+    a = absurd->FindLayer(L"a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->width, 16384.0f);
+    EXPECT_EQ(a->height, 0.0f);
 
     // A folder without a description is an empty container (and no file is not one).
     std::filesystem::create_directories("ui/none");
