@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace click {
 
@@ -61,6 +62,20 @@ float RouteDistance(const TDMap* map, float x, float y)
 TDMap* Level(GameHarness& h)
 {
     return h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
+}
+
+TDMap* StartLevelDirectly(GameHarness& h, int episode, int level)
+{
+    EXPECT_EQ(h.Start(), GE_OK);
+    h.Step(2);
+    TDMap* map = Level(h);
+    if (!map)
+        return nullptr;
+    map->setEpisode(episode);
+    map->setLevel(level);
+    EXPECT_TRUE(map->startLevel());
+    h.Step(2);
+    return map;
 }
 
 HUDWindow* TopWindow(GameHarness& h)

@@ -22,6 +22,9 @@ namespace click {
 
 // The level object (null before the game window exists).
 TDMap* Level(GameHarness& h);
+// Starts the game and then the level straight through the level object, with two
+// frames after each; the level object, or null when the game made none.
+TDMap* StartLevelDirectly(GameHarness& h, int episode = 0, int level = 0);
 // The top window of the HUD's stack (null while the level is played without one).
 HUDWindow* TopWindow(GameHarness& h);
 

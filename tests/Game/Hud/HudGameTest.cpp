@@ -41,11 +41,6 @@
 
 namespace {
 
-TDMap* Level(GameHarness& h)
-{
-    return h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
-}
-
 std::wstring Text(const wchar_t* key)
 {
     return LocalStrings::Instance()->get(key);
@@ -54,14 +49,10 @@ std::wstring Text(const wchar_t* key)
 // Level 1 of episode 1, running, with the splash and any intro window gone.
 TDMap* StartLevelOne(GameHarness& h)
 {
-    EXPECT_EQ(h.Start(), GE_OK);
-    TDMap* map = Level(h);
+    TDMap* map = click::StartLevelDirectly(h);
     if (!map)
         return nullptr;
-    map->setEpisode(0);
-    map->setLevel(0);
-    EXPECT_TRUE(map->startLevel());
-    h.Step(5);
+    h.Step(3);
     // The first level teaches; its overlay would hide what these tests look at.
     TDTutorial* tutorial = TDTutorial::Instance();
     tutorial->visible = 0;

@@ -38,24 +38,13 @@
 
 namespace {
 
-TDMap* Level(GameHarness& h)
-{
-    return h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
-}
-
 // The first level with the shipped tutorial, its unlock message closed by clicks as a
 // player does; null when the level is not played after it.
 TDMap* StartLevelOneWithItsTutorial(GameHarness& h)
 {
-    EXPECT_EQ(h.Start(), GE_OK);
-    h.Step(2);
-    TDMap* map = Level(h);
+    TDMap* map = click::StartLevelDirectly(h);
     if (!map)
         return nullptr;
-    map->setEpisode(0);
-    map->setLevel(0);
-    EXPECT_TRUE(map->startLevel());
-    h.Step(2);
     for (int clicks = 0; map->screen() == ScreenId::UnlockMessage && clicks < 12; ++clicks)
         if (!click::Button(h, L"ok"))
             break;
@@ -130,7 +119,7 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
 {
     RunGame("TutorialGame.StepsFireOnEvents", {}, [](GameHarness& h) {
         TDTutorial* tutorial = StartWith(h, kSteps);
-        TDMap* map = Level(h);
+        TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
         ASSERT_EQ(tutorial->steps.size(), 3u);
         ASSERT_TRUE(tutorial->active);
@@ -202,7 +191,7 @@ TEST(TutorialGame, AGiftStartsClearOfTheHintThatComesWithIt)
   <step id="31" activate="got" complete="spent"><condition/><show folder="recharge"/>
     <onComplete><cmd param="addMoney" value="9"/></onComplete></step>
 </tutorial>)");
-        TDMap* map = Level(h);
+        TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
         const auto giftLabel = [&](const std::wstring& text) -> const TDFloatingLabels::Label* {
             for (const TDFloatingLabels::Label* label : map->floatingLabels()->mLabels)
@@ -246,7 +235,7 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
 {
     RunGame("TutorialGame.ConditionAndOrder", {}, [](GameHarness& h) {
         TDTutorial* tutorial = StartWith(h, kSteps);
-        TDMap* map = Level(h);
+        TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
         // Step 10 is tied to episode 0, level 0 (shop -1): elsewhere it does not react.
         map->setEpisode(1);
@@ -285,7 +274,7 @@ TEST(TutorialGame, ResetStartsUnfinishedGroupsOver)
 {
     RunGame("TutorialGame.Reset", {}, [](GameHarness& h) {
         TDTutorial* tutorial = StartWith(h, kSteps);
-        TDMap* map = Level(h);
+        TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
         PlayerProgress& progress = *map->progress();
         // (states before of steps 0 1 2 3 4 5 51 6 7 8) -> after
@@ -342,7 +331,7 @@ TEST(TutorialGame, ProgressSurvivesARestartAndSkipEndsIt)
         "TutorialGame.ProgressSecondRun", setup,
         [](GameHarness& h) {
             TDTutorial* tutorial = StartWith(h, kSteps);
-            TDMap* map = Level(h);
+            TDMap* map = click::Level(h);
             ASSERT_NE(map, nullptr);
             EXPECT_EQ(tutorial->steps[0]->state, 2);
             EXPECT_EQ(tutorial->steps[1]->state, 1);
@@ -402,7 +391,7 @@ TEST(TutorialGame, ProfileWithoutAvailHasTheTutorialOff)
         tutorial->loadProgress();
         EXPECT_EQ(tutorial->active, 0);
         tutorial->fireEvent(L"go");
-        EXPECT_EQ(Level(h)->progress()->getTutorialStepState(10), 0);
+        EXPECT_EQ(click::Level(h)->progress()->getTutorialStepState(10), 0);
     });
 }
 
@@ -529,7 +518,7 @@ TEST(TutorialGame, TheLevelsResultTakesDownTheHintOfAStepLeftUndone)
     RunGame("TutorialGame.ResultOverHint", {}, [](GameHarness& h) {
         ASSERT_EQ(h.Start(), GE_OK);
         h.Step(2);
-        TDMap* map = Level(h);
+        TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
         TDTutorial* tutorial = TDTutorial::Instance();
         const struct {
@@ -597,7 +586,7 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
         [](GameHarness& h) {
             ASSERT_EQ(h.Start(), GE_OK);
             h.Step(2);
-            TDMap* map = Level(h);
+            TDMap* map = click::Level(h);
             ASSERT_NE(map, nullptr);
             TDTutorial* tutorial = TDTutorial::Instance();
             ASSERT_GE(tutorial->steps.size(), 5u) << "the shipped td/tutorial.xml";

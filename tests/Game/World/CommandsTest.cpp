@@ -45,23 +45,12 @@
 
 namespace {
 
-TDMap* Level(GameHarness& h)
-{
-    return h.game() && h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
-}
-
 // Starts the game and level 1 directly through the level object.
 TDMap* StartLevelOne(GameHarness& h)
 {
-    EXPECT_EQ(h.Start(), GE_OK);
-    h.Step(2);
-    TDMap* map = Level(h);
+    TDMap* map = click::StartLevelDirectly(h);
     if (!map)
         return nullptr;
-    map->setEpisode(0);
-    map->setLevel(0);
-    EXPECT_TRUE(map->startLevel());
-    h.Step(2);
     // Level 1 opens with its unlock message; its last "ok" starts play.
     if (map->screen() == ScreenId::UnlockMessage)
         map->onScreenCommand(L"ok", 0, 0);
@@ -129,7 +118,7 @@ TEST(Commands, ProfilesRowsAndTheCountLimit)
         RunGame("Commands.Profiles" + std::to_string(c.profiles), setup, [c](GameHarness& h) {
             ASSERT_EQ(h.Start(), GE_OK);
             h.Step(2);
-            TDMap* map = Level(h);
+            TDMap* map = click::Level(h);
             ASSERT_NE(map, nullptr);
             ASSERT_EQ(map->progress()->otherProfileNames.size(), static_cast<size_t>(c.profiles));
             ASSERT_EQ(file::Profiles::Instance()->getProfileNames().size(),
@@ -155,7 +144,7 @@ TEST(Commands, UnnamedProfileAsksForANameAndCancelReturnsToTheMenu)
     RunGame("Commands.UnnamedPlay", {}, [](GameHarness& h) {
         ASSERT_EQ(h.Start(), GE_OK);
         h.Step(2);
-        TDMap* map = Level(h);
+        TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
         map->progress()->profileName.clear();
         struct Case {
