@@ -272,7 +272,27 @@ void EmitterSim::Spawn(const ResolvedType& type, std::vector<Particle>& into)
     into.push_back(p);
 }
 
-bool EmitterSim::Quad(int type, int index, MagicParticleQuad& quad) const
+void EmitterSim::PrefetchType(int type) const
+{
+    if (type < 0 || type >= TypeCount())
+        return;
+    constexpr size_t kLine = 64;
+    const std::vector<Particle>& list = mParticles[static_cast<size_t>(type)];
+    const char* bytes = reinterpret_cast<const char*>(list.data());
+    const size_t size = list.size() * sizeof(Particle);
+    for (size_t at = 0; at < size; at += kLine)
+        __builtin_prefetch(bytes + at);
+}
+
+float EmitterSim::DrawBlend() const
+{
+    // Between steps, interpolation draws the particle part of the way from its last
+    // position to its current one.
+    return mInterpolation ? static_cast<float>(std::clamp(mCarry / mDesc->params.updateTime, 0.0, 1.0))
+                          : 1.0f;
+}
+
+bool EmitterSim::Quad(int type, int index, float blend, MagicParticleQuad& quad) const
 {
     if (type < 0 || type >= TypeCount() || index < 0 || index >= TypeParticleCount(type))
         return false;
@@ -280,10 +300,6 @@ bool EmitterSim::Quad(int type, int index, MagicParticleQuad& quad) const
     const PtcParticleType& params = resolved.params;
     const Particle& p = mParticles[type][index];
 
-    // Between steps, interpolation draws the particle part of the way from its last
-    // position to its current one.
-    const float blend =
-        mInterpolation ? static_cast<float>(std::clamp(mCarry / mDesc->params.updateTime, 0.0, 1.0)) : 1.0f;
     const float x = p.prevX + (p.x - p.prevX) * blend;
     const float y = p.prevY + (p.y - p.prevY) * blend;
     const float rotation = (p.prevRotation + (p.rotation - p.prevRotation) * blend) * kDegreesToRadians;

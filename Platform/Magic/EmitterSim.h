@@ -80,8 +80,19 @@ public:
     int ParticleCount() const;
     int TypeCount() const { return static_cast<int>(mParticles.size()); }
     int TypeParticleCount(int type) const { return static_cast<int>(mParticles[type].size()); }
+    // Asks the cache for the particles of one type ahead of their quads: drawn long
+    // after the update left them, a short list's particles otherwise miss one by one.
+    void PrefetchType(int type) const;
+    // How far drawn positions are from the last step to the current one (1 without
+    // interpolation): the same for every particle until the emitter changes.
+    float DrawBlend() const;
     // The quad of one live particle; false when the indices name none.
-    bool Quad(int type, int index, MagicParticleQuad& quad) const;
+    bool Quad(int type, int index, MagicParticleQuad& quad) const
+    {
+        return Quad(type, index, DrawBlend(), quad);
+    }
+    // The same with the blend given, as DrawBlend gives it.
+    bool Quad(int type, int index, float blend, MagicParticleQuad& quad) const;
 
 private:
     struct Particle {

@@ -77,6 +77,7 @@ struct RenderCursor {
     const magic::EmitterSim* sim = nullptr;
     int type = 0;
     int next = 0;
+    float blend = 1.0f; // the emitter's draw blend, which holds while the list is read
 };
 
 struct Library {
@@ -87,6 +88,11 @@ struct Library {
     MagicEmitter nextEmitter = 1;
     RenderCursor cursor;
     std::string lastError;
+    // The emitter found last: a draw or an update names one emitter in several calls
+    // running, and a hash look-up each missed the cache every time. Handles are never
+    // reused, so only unloading that emitter makes the entry stale.
+    MagicEmitter foundHandle = 0;
+    EmitterSim* found = nullptr;
 };
 
 // Never destroyed: engine singletons may unload their emitters during exit, after
@@ -115,12 +121,17 @@ OpenFile* FindFile(MagicFile file)
 
 EmitterSim* FindEmitter(MagicEmitter emitter)
 {
-    auto it = Lib().emitters.find(emitter);
-    if (it == Lib().emitters.end()) {
+    Library& lib = Lib();
+    if (emitter == lib.foundHandle && lib.found)
+        return lib.found;
+    auto it = lib.emitters.find(emitter);
+    if (it == lib.emitters.end()) {
         Fail("unknown emitter handle " + std::to_string(emitter));
         return nullptr;
     }
-    return it->second.get();
+    lib.foundHandle = emitter;
+    lib.found = it->second.get();
+    return lib.found;
 }
 
 MagicEmitter AddEmitter(std::unique_ptr<EmitterSim> sim)
@@ -286,6 +297,10 @@ int Magic_UnloadEmitter(MagicEmitter emitter)
         return MAGIC_ERROR;
     if (Lib().cursor.emitter == emitter)
         Lib().cursor = RenderCursor{};
+    if (Lib().foundHandle == emitter) {
+        Lib().foundHandle = 0;
+        Lib().found = nullptr;
+    }
     Lib().emitters.erase(emitter);
     return MAGIC_OK;
 }
@@ -487,7 +502,8 @@ int ListFrom(MagicEmitter emitter, int type, MagicRenderedList* list)
         list->intense = resolved.params.intense;
         list->emitter = emitter;
         list->particleType = type;
-        lib.cursor = RenderCursor{emitter, sim, type, 0};
+        lib.cursor = RenderCursor{emitter, sim, type, 0, sim->DrawBlend()};
+        sim->PrefetchType(type);
         return MAGIC_OK;
     }
     list->particleCount = 0;
@@ -516,7 +532,7 @@ int Magic_GetNextParticleVertexes(MagicParticleQuad* quad)
 {
     RenderCursor& cursor = Lib().cursor;
     const EmitterSim* sim = cursor.sim;
-    if (!sim || !quad || !sim->Quad(cursor.type, cursor.next, *quad))
+    if (!sim || !quad || !sim->Quad(cursor.type, cursor.next, cursor.blend, *quad))
         return MAGIC_ERROR;
     ++cursor.next;
     return MAGIC_OK;
