@@ -69,10 +69,25 @@ SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32
     runShader = shader;
     runTexture = texture;
     runBlend = blendMode;
+    runQuads = quads;
+    runLeased = nullptr;
+    // Into the renderer's buffers when they have room; the storage takes what they refuse.
+    BufferDoubleCache<VertexBuffer<SVertex2D>>* cache =
+        graphics && graphics->render ? GetVertexCache<SVertex2D>(*graphics->render) : nullptr;
+    BufferLease<VertexBuffer<SVertex2D>> lease;
+    SVertex2D* written = nullptr;
+    if (cache && quads > 0 && quads <= cache->GetLeaseLimit() / 4 &&
+        cache->Lease(quads * 4, &written, &lease) == GE_OK && written) {
+        runLeased = lease.buffer;
+        runFirst = lease.start;
+        runVertices = written;
+        return written;
+    }
     std::vector<SVertex2D>& vertices = kept->vertices;
     runFirst = static_cast<u32>(vertices.size());
     vertices.resize(vertices.size() + size_t(quads) * 4);
-    return vertices.data() + runFirst;
+    runVertices = vertices.data() + runFirst;
+    return runVertices;
 }
 
 ParticleBatch::Cells ParticleBatch::CellsOf(const SVertex2D* v, u32 count) const
@@ -97,12 +112,20 @@ ParticleBatch::Cells ParticleBatch::CellsOf(const SVertex2D* v, u32 count) const
 void ParticleBatch::EndRun(u32 quads)
 {
     Storage& s = *kept;
-    s.vertices.resize(runFirst + size_t(quads) * 4);
+    quads = std::min(quads, runQuads);
+    if (runLeased) {
+        // Nothing leased since BeginRun: the room the run did not fill goes back.
+        runLeased->GetDevice()->GiveBack((runQuads - quads) * 4);
+        if (quads == 0)
+            runLeased = nullptr;
+    } else {
+        s.vertices.resize(runFirst + size_t(quads) * 4);
+    }
     if (quads == 0)
         return;
     if (s.lastGroup.empty())
         s.lastGroup.assign(size_t(kColumns) * kRows, 0);
-    const Cells cells = CellsOf(s.vertices.data() + runFirst, quads * 4);
+    const Cells cells = CellsOf(runVertices, quads * 4);
 
     // The last group in this state, if any (group index + 1): the run joins it when no
     // later group reaches any cell of the run.
@@ -125,16 +148,21 @@ void ParticleBatch::EndRun(u32 quads)
         group.shader = runShader;
         group.texture = runTexture;
         group.blendMode = runBlend;
+        group.inPlace = runLeased != nullptr;
         s.groups.push_back(group);
         join = static_cast<u32>(s.groups.size());
     }
     const auto run = static_cast<u32>(s.runs.size());
-    s.runs.push_back(Run{runFirst, quads, kNoRun});
+    s.runs.push_back(Run{runFirst, quads, kNoRun, runLeased});
     Group& group = s.groups[join - 1];
-    if (group.lastRun == kNoRun)
+    if (group.lastRun == kNoRun) {
         group.firstRun = run;
-    else
-        s.runs[group.lastRun].next = run;
+    } else {
+        Run& last = s.runs[group.lastRun];
+        last.next = run;
+        group.inPlace =
+            group.inPlace && runLeased == last.leased && runFirst == last.firstVertex + last.quads * 4;
+    }
     group.lastRun = run;
     group.quads += quads;
     if (s.touchedX1 < 0) {
@@ -179,6 +207,14 @@ GEResultEnum ParticleBatch::Flush()
     return outcome;
 }
 
+const SVertex2D* ParticleBatch::RunVertices(const Run& run) const
+{
+    if (!run.leased)
+        return kept->vertices.data() + run.firstVertex;
+    const u8* data = run.leased->GetDevice()->GetLockedData();
+    return data ? reinterpret_cast<const SVertex2D*>(data) + run.firstVertex : nullptr;
+}
+
 GEResultEnum ParticleBatch::DrawGroup(const Group& group)
 {
     Graphics& context = *graphics;
@@ -196,8 +232,52 @@ GEResultEnum ParticleBatch::DrawGroup(const Group& group)
     context.state.blendMode = group.blendMode;
     context.dirty = 1;
     group.shader->SetMatrix(context.target ? &context.target->projection : &render->GetProjection());
-    GEResultEnum outcome = group.shader->SetTexture(group.texture);
+    const GEResultEnum outcome = group.shader->SetTexture(group.texture);
+    if (outcome != GE_OK)
+        return outcome;
+    // The leased runs' buffer still holds them only while it stays locked.
+    if (group.inPlace && kept->runs[group.firstRun].leased->GetDevice()->IsLocked())
+        return DrawInPlace(group, leaseQuads);
+    return DrawCopied(group, leaseQuads);
+}
+
+GEResultEnum ParticleBatch::DrawInPlace(const Group& group, u32 leaseQuads)
+{
+    Graphics& context = *graphics;
+    Render* render = context.render;
+    BufferDoubleCache<IndexBuffer<u16>>* indexCache = render->GetIndexCache16();
+    const Run& first = kept->runs[group.firstRun];
+    GEResultEnum outcome = GE_OK;
+    for (u32 done = 0; outcome == GE_OK && done < group.quads;) {
+        const u32 piece = std::min(group.quads - done, leaseQuads);
+        const u32 firstVertex = first.firstVertex + done * 4;
+        u16* index = nullptr;
+        BufferLease<IndexBuffer<u16>> indexLease;
+        outcome = indexCache->Lease(piece * 6, &index, &indexLease);
+        if (outcome != GE_OK)
+            break;
+        for (u32 q = 0; q < piece; ++q)
+            WriteQuadIndices(index + size_t(q) * 6, static_cast<u16>(firstVertex + q * 4));
+        context.state.vertexBuffer = first.leased->GetDevice();
+        context.state.indexBuffer = indexLease.buffer->GetDevice();
+        context.dirty = 1;
+        outcome = context.HandOverState();
+        if (outcome == GE_OK)
+            outcome = render->DrawIndexed(Render::TriangleList, indexLease.start, piece * 2, firstVertex,
+                                          piece * 4);
+        done += piece;
+    }
+    return outcome;
+}
+
+GEResultEnum ParticleBatch::DrawCopied(const Group& group, u32 leaseQuads)
+{
+    Graphics& context = *graphics;
+    Render* render = context.render;
+    BufferDoubleCache<VertexBuffer<SVertex2D>>* cache = GetVertexCache<SVertex2D>(*render);
+    BufferDoubleCache<IndexBuffer<u16>>* indexCache = render->GetIndexCache16();
     const Storage& s = *kept;
+    GEResultEnum outcome = GE_OK;
     u32 run = group.firstRun;
     u32 runDone = 0; // quads of that run already drawn
     u32 left = group.quads;
@@ -214,8 +294,11 @@ GEResultEnum ParticleBatch::DrawGroup(const Group& group)
             break;
         for (u32 filled = 0; filled < piece;) {
             const Run& from = s.runs[run];
+            const SVertex2D* source = RunVertices(from);
+            if (!source)
+                return GE_FAIL;
             const u32 take = std::min(piece - filled, from.quads - runDone);
-            std::memcpy(v + size_t(filled) * 4, s.vertices.data() + from.firstVertex + size_t(runDone) * 4,
+            std::memcpy(v + size_t(filled) * 4, source + size_t(runDone) * 4,
                         size_t(take) * 4 * sizeof(SVertex2D));
             filled += take;
             runDone += take;

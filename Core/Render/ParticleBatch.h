@@ -4,8 +4,12 @@
 // when no group drawn after that one reaches its pixels. Runs that share no pixel give
 // the same pixels in either order, so the frame is unchanged while the driver sees a
 // few draws where it saw one per emitter list, and pays its per-state cost that often.
+// A run is written straight into the renderer's vertex buffers where it can lease room:
+// a group whose runs lie there one after the other is drawn from them as they are, and
+// only the runs of a group that came apart are copied together when it is drawn.
 #include "Core/Base/Types.h"
 #include "Core/Render/Vertex.h"
+#include "Core/Render/VertexBuffer.h"
 #include <memory>
 #include <vector>
 
@@ -41,9 +45,10 @@ public:
 private:
     static constexpr u32 kNoRun = ~0u;
     struct Run {
-        u32 firstVertex = 0;
+        u32 firstVertex = 0; // in `leased`, or else in the storage's vertices
         u32 quads = 0;
         u32 next = kNoRun; // the group's next run, in the order they came
+        VertexBuffer<SVertex2D>* leased = nullptr;
     };
     struct Group {
         ShaderTextured* shader = nullptr;
@@ -52,6 +57,9 @@ private:
         u32 quads = 0;
         u32 firstRun = kNoRun;
         u32 lastRun = kNoRun;
+        // Every run leased, in one buffer, each right after the one before: the group is
+        // drawn from its runs' own vertices.
+        bool inPlace = false;
     };
     // What a batch fills: kept when it closes for the next batch to open, so that a
     // frame's thousands of runs neither grow these anew nor fault their pages in again.
@@ -72,6 +80,11 @@ private:
     };
     Cells CellsOf(const SVertex2D* v, u32 count) const;
     GEResultEnum DrawGroup(const Group& group);
+    // A group's runs copied together into leases, piece by piece.
+    GEResultEnum DrawCopied(const Group& group, u32 leaseQuads);
+    // A group drawn from the vertices its runs were written to.
+    GEResultEnum DrawInPlace(const Group& group, u32 leaseQuads);
+    const SVertex2D* RunVertices(const Run& run) const;
 
     Graphics* graphics = nullptr;
     ParticleBatch* previous = nullptr; // the context's batch before this one opened
@@ -80,6 +93,9 @@ private:
     Texture* runTexture = nullptr;
     u32 runBlend = 0;
     u32 runFirst = 0;
+    u32 runQuads = 0;                             // what BeginRun made room for
+    VertexBuffer<SVertex2D>* runLeased = nullptr; // the run's lease, or null in the storage
+    SVertex2D* runVertices = nullptr;
 };
 
 } // namespace render

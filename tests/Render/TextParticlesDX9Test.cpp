@@ -229,11 +229,17 @@ end
         std::vector<Place> places;
         u64 batchedDraws; // two lists each drawn alone
     };
+    // Two spots in turn, more effects than one vertex buffer holds: each pair of runs
+    // joins the pair before it only until the first spot's second list lies between.
+    std::vector<Place> twoSpots;
+    for (int i = 0; i < 120; ++i)
+        twoSpots.push_back(i % 2 == 0 ? Place{40, 48} : Place{210, 48});
     const Case cases[] = {
         {"apart", {{30, 48}, {95, 48}, {160, 48}, {225, 48}}, 2},
         {"over each other", {{120, 48}, {128, 44}, {136, 52}, {128, 48}}, 8},
         // The third sits on the first: it waits for the first's light, the others join.
         {"two over each other", {{40, 48}, {128, 48}, {48, 44}, {210, 48}}, 4},
+        {"two spots past one vertex buffer", twoSpots, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
