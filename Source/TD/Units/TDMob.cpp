@@ -663,7 +663,10 @@ void TDMob::drawInfo(render::Graphics* graphics, const TDMap& map) const
         return;
     if (mHealth == maximum || mHealth == 0.0f || maximum <= 0.0f)
         return;
-    TDFrameEntry* bar = TDResources::Instance()->getFrame(L"td/ui", "", L"ui/health_bar");
+    // Made once: a thousand hurt units asked with new strings each frame.
+    static const std::wstring kDescription = L"td/ui", kFrame = L"ui/health_bar";
+    static const std::string kList;
+    TDFrameEntry* bar = TDResources::Instance()->getFrame(kDescription, kList, kFrame);
     if (!bar || !bar->mImage)
         return;
     // Within the bar: a unit kept above its maximum (only a benchmark does) shows it full.
