@@ -30,6 +30,7 @@
 #include "Source/TD/World/TDResources.h"
 #include "Source/TD/World/TDSprite.h"
 #include "Source/TD/World/TDWaves.h"
+#include "Source/TD/World/UnitGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,11 +60,6 @@ size_t FrameCount(const UnitPrototype* tier, const char* animation)
 bool Contains(const std::vector<TDMob*>& list, const TDMob* unit)
 {
     return unit && std::find(list.begin(), list.end(), unit) != list.end();
-}
-
-float Distance(float ax, float ay, float bx, float by)
-{
-    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
 
 // The first frame of a point list of the sprite, or null.
@@ -149,26 +145,28 @@ void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
     if (!mMap || !mMap->waves() || !tier)
         return;
     const float reach = effectiveRadius() + margin;
-    // The distance is never below either offset (but for rounding, which the margin
-    // covers): a unit that far off along one axis is out of reach without its square
-    // root, which every tower would otherwise take of every unit.
-    const float box = reach * 1.001f;
-    for (TDMob* unit : mMap->waves()->mobs) {
-        if (!unit || unit->mHideTimer > 0.0f || unit->mState == TDMob::Dying ||
-            unit->mState == TDMob::FadingOut)
-            continue;
-        if (!(std::fabs(unit->mX - mX) < box && std::fabs(unit->mY - mY) < box))
-            continue;
-        if (!(Distance(mX, mY, unit->mX, unit->mY) < reach))
-            continue;
-        if (!tier->air) {
-            const UnitPrototype* kind =
-                mMap->prototypes() ? mMap->prototypes()->find(unit->mPrototypeId) : nullptr;
-            if (kind && kind->air)
-                continue;
+    const std::vector<TDMob*>& units = mMap->waves()->mobs;
+    if (UnitGrid* grid = mMap->towerTargetGrid())
+        grid->collect(units, mX, mY, reach, list);
+    else
+        UnitGrid::Scan(units, mX, mY, reach, list);
+    if (tier->air)
+        return;
+    const PrototypeStore* store = mMap->prototypes();
+    if (!store)
+        return;
+    // Units come in runs of one kind: the store is searched once per run.
+    int lastId = 0;
+    const UnitPrototype* kind = nullptr;
+    bool known = false;
+    std::erase_if(list, [&](const TDMob* unit) {
+        if (!known || unit->mPrototypeId != lastId) {
+            lastId = unit->mPrototypeId;
+            kind = store->find(lastId);
+            known = true;
         }
-        list.push_back(unit);
-    }
+        return kind && kind->air;
+    });
 }
 
 TDMob* TDTower::findNearest(const std::vector<TDMob*>& list, float px, float py)
@@ -277,7 +275,7 @@ void TDTower::updateTargets(std::vector<TDMob*>& inRange)
             mState = Tracking;
         return;
     }
-    std::vector<TDMob*> near;
+    std::vector<TDMob*>& near = mNear;
     collectTargets(near, kTrackMargin);
     if (near.empty()) {
         if (mTarget)
@@ -415,7 +413,7 @@ void TDTower::update(float dt)
         return !attachment->active;
     });
 
-    std::vector<TDMob*> inRange;
+    std::vector<TDMob*>& inRange = mInRange;
     updateTargets(inRange);
     turn(dt, inRange);
     stepState(dt);

@@ -210,6 +210,10 @@ private:
     int mStoredGold = 0;
     std::vector<TDTowerSpecial*> mDrops; // not owned: the level's drop list holds them
     SlotHandle<TDMob> mHeld;             // the unit its ammunition holds
+    // The units in range and near it, kept for their capacity: a tick collects them
+    // afresh and reads them in that tick only.
+    std::vector<TDMob*> mInRange;
+    std::vector<TDMob*> mNear;
 
     void fadeIn(float rawDt);
     // False while disabled: the tick stops there.

@@ -17,6 +17,7 @@
 #include "Source/TD/World/SlotTable.h"
 #include "Source/TD/World/TDParticle.h"
 #include "Source/TD/World/TDPathSet.h"
+#include "Source/TD/World/UnitGrid.h"
 
 #include <functional>
 #include <memory>
@@ -246,7 +247,8 @@ public:
     bool isTowerDisabled(const TDTower* tower) const;
     bool isTowerDebuffed(const TDTower* tower) const;
     // The units whose kind stops or weakens towers, resolved once for the towers' pass
-    // of a tick: otherwise every tower looked up every unit's kind again.
+    // of a tick: otherwise every tower looked up every unit's kind again. The units'
+    // grid for the pass (towerTargetGrid) is built and dropped with them.
     struct TowerThreat {
         const TDMob* unit;
         const UnitPrototype* kind;
@@ -256,6 +258,10 @@ public:
     // The collected threats while they still match the units (null otherwise, and
     // then the units are scanned directly).
     const std::vector<TowerThreat>* towerThreats() const;
+    // The units filed by position for the towers' pass of a tick, in which no unit
+    // moves: towers look for targets in it. Null outside the pass or once a unit was
+    // added or removed (then the units are scanned directly).
+    UnitGrid* towerTargetGrid();
     // The standing effects of a tier (income, boost, reveal) for the tower to own.
     OwnedPointers<TDModifier> makeTowerEffects(TDTower* tower, const UnitPrototype& tier);
     // A floating label at the menu item telling why it cannot be paid.
@@ -541,6 +547,7 @@ private:
     std::vector<TowerThreat> mTowerThreats;
     size_t mTowerThreatsOf = 0; // the unit count they were collected from
     bool mTowerThreatsValid = false;
+    UnitGrid mTowerTargetGrid;
 
     void deleteWorldObjects();
     void layOutSpots();

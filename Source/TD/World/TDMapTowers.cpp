@@ -225,6 +225,7 @@ void TDMap::collectTowerThreats()
 {
     mTowerThreats.clear();
     mTowerThreatsValid = false;
+    mTowerTargetGrid.clear();
     if (!mWaves || !mPrototypes)
         return;
     for (const TDMob* unit : mWaves->mobs) {
@@ -234,12 +235,19 @@ void TDMap::collectTowerThreats()
     }
     mTowerThreatsOf = mWaves->mobs.size();
     mTowerThreatsValid = true;
+    mTowerTargetGrid.build(mWaves->mobs);
 }
 
 void TDMap::dropTowerThreats()
 {
     mTowerThreats.clear();
     mTowerThreatsValid = false;
+    mTowerTargetGrid.clear();
+}
+
+UnitGrid* TDMap::towerTargetGrid()
+{
+    return mWaves && mTowerTargetGrid.builtFrom(mWaves->mobs) ? &mTowerTargetGrid : nullptr;
 }
 
 const std::vector<TDMap::TowerThreat>* TDMap::towerThreats() const

@@ -1,0 +1,170 @@
+#include "Source/TD/World/UnitGrid.h"
+
+#include "Source/TD/Units/TDMob.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// A query's square grows by this share before it picks cells: a unit that the float
+// test finds inside must never lie in a cell the double arithmetic of the grid leaves
+// out. The units of the extra cells are tested like any other.
+constexpr double kSlack = 1e-5;
+
+} // namespace
+
+bool UnitGrid::Shown(const TDMob& unit)
+{
+    return unit.mHideTimer <= 0.0f && unit.mState != TDMob::Dying && unit.mState != TDMob::FadingOut;
+}
+
+bool UnitGrid::Within(float ux, float uy, float x, float y, float reach, float box)
+{
+    if (!(std::fabs(ux - x) < box && std::fabs(uy - y) < box))
+        return false;
+    const float dx = x - ux;
+    const float dy = y - uy;
+    return std::sqrt(dx * dx + dy * dy) < reach;
+}
+
+bool UnitGrid::Aimable(const TDMob* unit, float x, float y, float reach, float box)
+{
+    return unit && Shown(*unit) && Within(unit->mX, unit->mY, x, y, reach, box);
+}
+
+void UnitGrid::Scan(const std::vector<TDMob*>& units, float x, float y, float reach, std::vector<TDMob*>& out)
+{
+    // The distance is never below either offset (but for rounding, which the margin
+    // covers): a unit that far off along one axis is out of reach without its square
+    // root.
+    const float box = reach * 1.001f;
+    for (TDMob* unit : units)
+        if (Aimable(unit, x, y, reach, box))
+            out.push_back(unit);
+}
+
+void UnitGrid::clear()
+{
+    mBuilt = false;
+    mUnitCount = 0;
+}
+
+bool UnitGrid::builtFrom(const std::vector<TDMob*>& units) const
+{
+    return mBuilt && units.size() == mUnitCount;
+}
+
+void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
+{
+    mBuilt = true;
+    mUnitCount = units.size();
+    mCellOf.assign(units.size(), kNoCell);
+    mPicked.assign((units.size() + 63) / 64, 0);
+
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    bool any = false;
+    for (const TDMob* unit : units) {
+        if (!unit || !std::isfinite(unit->mX) || !std::isfinite(unit->mY))
+            continue;
+        const double ux = unit->mX, uy = unit->mY;
+        if (!any) {
+            left = right = ux;
+            top = bottom = uy;
+            any = true;
+        }
+        left = std::min(left, ux);
+        right = std::max(right, ux);
+        top = std::min(top, uy);
+        bottom = std::max(bottom, uy);
+    }
+    mLeft = left;
+    mTop = top;
+    mSide = cellSide > 0.0f && std::isfinite(cellSide) ? cellSide : kCellSide;
+    // Units spread wider than kMaxCells cells of that side get larger cells.
+    const double spread = std::max(right - left, bottom - top);
+    const double fit = spread / std::floor(std::sqrt(static_cast<double>(kMaxCells)) - 1.0);
+    mSide = std::max(mSide, fit);
+    mColumns = any ? static_cast<size_t>((right - left) / mSide) + 1 : 0;
+    mRows = any ? static_cast<size_t>((bottom - top) / mSide) + 1 : 0;
+
+    // Counting sort by cell: walking the units in order keeps each cell's ascending.
+    mCellStart.assign(mColumns * mRows + 1, 0);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const TDMob* unit = units[i];
+        if (!unit || !std::isfinite(unit->mX) || !std::isfinite(unit->mY))
+            continue;
+        const size_t column = std::min(static_cast<size_t>((unit->mX - mLeft) / mSide), mColumns - 1);
+        const size_t row = std::min(static_cast<size_t>((unit->mY - mTop) / mSide), mRows - 1);
+        const u32 cell = static_cast<u32>(row * mColumns + column);
+        mCellOf[i] = cell;
+        ++mCellStart[cell + 1];
+    }
+    for (size_t c = 1; c < mCellStart.size(); ++c)
+        mCellStart[c] += mCellStart[c - 1];
+    mSlots.resize(mCellStart.back());
+    // Fills each cell from its start; mCellStart[c] ends at the start of c + 1, and a
+    // pass shifting it back restores the starts.
+    for (size_t i = 0; i < units.size(); ++i)
+        if (mCellOf[i] != kNoCell)
+            mSlots[mCellStart[mCellOf[i]]++] = {units[i]->mX, units[i]->mY, static_cast<u32>(i)};
+    for (size_t c = mCellStart.size() - 1; c > 0; --c)
+        mCellStart[c] = mCellStart[c - 1];
+    mCellStart[0] = 0;
+}
+
+bool UnitGrid::Span(double from, double to, double origin, double side, size_t count, size_t& first, size_t& last)
+{
+    const double lo = (from - origin) / side;
+    const double hi = (to - origin) / side;
+    if (count == 0 || hi < 0.0 || lo >= static_cast<double>(count))
+        return false;
+    first = lo <= 0.0 ? 0 : static_cast<size_t>(lo);
+    last = hi >= static_cast<double>(count - 1) ? count - 1 : static_cast<size_t>(hi);
+    return first <= last;
+}
+
+void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float reach, std::vector<TDMob*>& out)
+{
+    if (!builtFrom(units)) {
+        Scan(units, x, y, reach, out);
+        return;
+    }
+    const float box = reach * 1.001f;
+    // Nothing passes the test of a non-positive or undefined box, or of a tower at no
+    // finite place.
+    if (!(box > 0.0f) || !std::isfinite(x) || !std::isfinite(y))
+        return;
+    const double half = static_cast<double>(box) * (1.0 + kSlack) + kSlack;
+    size_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    if (!Span(x - half, x + half, mLeft, mSide, mColumns, c0, c1) ||
+        !Span(y - half, y + half, mTop, mSide, mRows, r0, r1))
+        return;
+
+    size_t lowWord = mPicked.size(), highWord = 0;
+    for (size_t row = r0; row <= r1; ++row) {
+        const size_t begin = mCellStart[row * mColumns + c0];
+        const size_t end = mCellStart[row * mColumns + c1 + 1];
+        for (size_t k = begin; k < end; ++k) {
+            const Slot& slot = mSlots[k];
+            if (!Within(slot.x, slot.y, x, y, reach, box))
+                continue;
+            const u32 i = slot.index;
+            mPicked[i / 64] |= u64(1) << (i % 64);
+            lowWord = std::min<size_t>(lowWord, i / 64);
+            highWord = std::max<size_t>(highWord, i / 64);
+        }
+    }
+    // The picked units in the list's order; the bits are cleared for the next query.
+    for (size_t w = lowWord; w <= highWord && w < mPicked.size(); ++w) {
+        u64 bits = mPicked[w];
+        mPicked[w] = 0;
+        while (bits) {
+            const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            if (Shown(*units[i]))
+                out.push_back(units[i]);
+        }
+    }
+}

@@ -1,0 +1,158 @@
+// The units' grid must answer every question exactly as the plain scan of every unit
+// does: the same units in the same order, since towers break ties by that order.
+#include "Source/TD/Units/TDMob.h"
+#include "Source/TD/World/UnitGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Field {
+    std::vector<std::unique_ptr<TDMob>> owned;
+    std::vector<TDMob*> units;
+
+    TDMob* add(float x, float y)
+    {
+        owned.push_back(std::make_unique<TDMob>());
+        TDMob* unit = owned.back().get();
+        unit->mX = x;
+        unit->mY = y;
+        units.push_back(unit);
+        return unit;
+    }
+};
+
+struct Query {
+    float x, y, reach;
+};
+
+// Every query against the scan, on a grid built with the given cell side.
+void ExpectSameAsScan(Field& field, const std::vector<Query>& queries, float side, const std::string& what)
+{
+    UnitGrid grid;
+    grid.build(field.units, side);
+    ASSERT_TRUE(grid.builtFrom(field.units)) << what;
+    std::vector<TDMob*> scanned, gridded;
+    for (const Query& q : queries) {
+        scanned.clear();
+        gridded.clear();
+        UnitGrid::Scan(field.units, q.x, q.y, q.reach, scanned);
+        grid.collect(field.units, q.x, q.y, q.reach, gridded);
+        EXPECT_EQ(gridded, scanned) << what << ": at (" << q.x << ", " << q.y << ") within " << q.reach;
+    }
+}
+
+TEST(UnitGrid, AnswersAsTheScanOnATableOfCases)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::string what;
+        std::vector<std::pair<float, float>> units;
+        std::vector<Query> queries;
+    };
+    const std::vector<Case> cases = {
+        {"an empty level", {}, {{0, 0, 100}, {5, 5, 1e30f}}},
+        {"units on cell edges and corners",
+         {{0, 0}, {64, 0}, {128, 0}, {64, 64}, {63.99999f, 64}, {64, 128}, {128, 128}, {0, 128}},
+         {{64, 64, 64}, {64, 64, 64.0001f}, {0, 0, 64}, {128, 128, 90.51f}, {64, 0, 0.001f}, {32, 32, 45.255f}}},
+        {"reach larger than the grid", {{10, 10}, {20, 30}, {-5, 7}}, {{15, 15, 1e6f}, {1e5f, -1e5f, 1e6f}, {0, 0, kInf}}},
+        {"negative coordinates",
+         {{-500, -500}, {-436, -500}, {-64, -64}, {-0.0f, 0}, {-1e-7f, -1e-7f}, {300, -700}},
+         {{-470, -480, 40}, {-64, -64, 64}, {0, 0, 1e-6f}, {0, 0, 100}, {200, -600, 200}}},
+        {"a tower far outside the units", {{0, 0}, {50, 50}}, {{5000, 5000, 100}, {-5000, 25, 5100}}},
+        {"units at no finite place", {{kNaN, 0}, {kInf, 0}, {0, -kInf}, {10, 10}}, {{0, 0, 50}, {0, 0, kInf}}},
+        {"a reach of nothing, below nothing, or undefined", {{0, 0}, {1, 1}}, {{0, 0, 0}, {0, 0, -5}, {0, 0, kNaN}}},
+        {"a tower at no finite place", {{0, 0}}, {{kNaN, 0, 100}, {kInf, 0, kInf}}},
+    };
+    for (const Case& c : cases) {
+        Field field;
+        for (const auto& [x, y] : c.units)
+            field.add(x, y);
+        for (float side : {64.0f, 1.0f, 1000.0f})
+            ExpectSameAsScan(field, c.queries, side, c.what + ", cells of " + std::to_string(side));
+    }
+}
+
+TEST(UnitGrid, KeepsTheListOrderAndFiltersAsTheScan)
+{
+    // A crowd in a few cells, listed against their cells' order, with hidden, dying,
+    // fading and missing units among them.
+    Field field;
+    for (int i = 0; i < 400; ++i) {
+        const float x = static_cast<float>((i * 37) % 300) - 150.0f + static_cast<float>(i % 7) * 0.25f;
+        const float y = static_cast<float>((i * 91) % 260) - 40.0f;
+        TDMob* unit = field.add(x, y);
+        if (i % 11 == 0)
+            unit->mHideTimer = 1.0f;
+        if (i % 13 == 0)
+            unit->mState = TDMob::Dying;
+        if (i % 17 == 0)
+            unit->mState = TDMob::FadingOut;
+        if (i % 19 == 0)
+            unit->mState = TDMob::Effect; // caught by a beam: still a target
+    }
+    field.units.insert(field.units.begin() + 50, nullptr);
+    std::vector<Query> queries;
+    for (int i = 0; i < 60; ++i)
+        queries.push_back({static_cast<float>(i * 13 % 400) - 200.0f, static_cast<float>(i * 29 % 300) - 60.0f,
+                           static_cast<float>(10 + i * 7)});
+    ExpectSameAsScan(field, queries, 64.0f, "a crowd");
+
+    UnitGrid grid;
+    grid.build(field.units);
+    std::vector<TDMob*> found;
+    grid.collect(field.units, 0, 0, 1e6f, found);
+    ASSERT_FALSE(found.empty());
+    for (size_t k = 1; k < found.size(); ++k)
+        EXPECT_LT(std::find(field.units.begin(), field.units.end(), found[k - 1]),
+                  std::find(field.units.begin(), field.units.end(), found[k]));
+}
+
+TEST(UnitGrid, ReadsVisibilityWhenAskedAndScansAListItWasNotBuiltFrom)
+{
+    Field field;
+    TDMob* hidden = field.add(10, 0);
+    hidden->mHideTimer = 2.0f;
+    TDMob* shown = field.add(20, 0);
+    UnitGrid grid;
+    grid.build(field.units);
+    std::vector<TDMob*> found;
+
+    // A hit shows a hidden unit during the towers' pass: the next tower sees it.
+    hidden->mHideTimer = 0.0f;
+    grid.collect(field.units, 0, 0, 50, found);
+    EXPECT_EQ(found, (std::vector<TDMob*>{hidden, shown}));
+
+    // A unit added since the build is not filed: the list is scanned whole instead.
+    TDMob* added = field.add(-30, 0);
+    EXPECT_FALSE(grid.builtFrom(field.units));
+    found.clear();
+    grid.collect(field.units, 0, 0, 50, found);
+    EXPECT_EQ(found, (std::vector<TDMob*>{hidden, shown, added}));
+
+    grid.clear();
+    EXPECT_FALSE(grid.builtFrom(field.units));
+}
+
+TEST(UnitGrid, GrowsItsCellsForAWideSpread)
+{
+    Field field;
+    field.add(-3e7f, 0);
+    field.add(3e7f, 5e6f);
+    field.add(0, 0);
+    UnitGrid grid;
+    grid.build(field.units);
+    EXPECT_LE(grid.columns() * grid.rows(), UnitGrid::kMaxCells);
+    EXPECT_GT(grid.cellSide(), UnitGrid::kCellSide);
+    ExpectSameAsScan(field, {{0, 0, 1}, {3e7f, 5e6f, 10}, {-3e7f, 0, 6e7f}}, UnitGrid::kCellSide, "a wide spread");
+}
+
+} // namespace
