@@ -228,8 +228,15 @@ void TDMap::collectTowerThreats()
     mTowerTargetGrid.clear();
     if (!mWaves || !mPrototypes)
         return;
+    // Units come in runs of one kind and tier: the store is searched once per run.
+    const UnitPrototype* kind = nullptr;
+    const TDMob* last = nullptr;
     for (const TDMob* unit : mWaves->mobs) {
-        const UnitPrototype* kind = unit ? unit->getPrototype(*mPrototypes) : nullptr;
+        if (!unit)
+            continue;
+        if (!last || unit->mPrototypeId != last->mPrototypeId || unit->mUpgradeIndex != last->mUpgradeIndex)
+            kind = unit->getPrototype(*mPrototypes);
+        last = unit;
         if (kind && (kind->blocktower || kind->debufftower))
             mTowerThreats.push_back({unit, kind});
     }
