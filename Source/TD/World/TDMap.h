@@ -548,6 +548,7 @@ private:
     size_t mTowerThreatsOf = 0; // the unit count they were collected from
     bool mTowerThreatsValid = false;
     UnitGrid mTowerTargetGrid;
+    bool mTowerGridWarned = false;
 
     void deleteWorldObjects();
     void layOutSpots();

@@ -249,6 +249,13 @@ void TDMap::dropTowerThreats()
 {
     mTowerThreats.clear();
     mTowerThreatsValid = false;
+    // Towers read the grid as the units stood when it was built: a change to what the
+    // pass does to units that breaks that is said once.
+    if (!mTowerGridWarned && towerTargetGrid() && !mTowerTargetGrid.stillHolds(mWaves->mobs)) {
+        GE_LOG(
+            L"A unit moved, hid or died during the towers' pass: towers may have aimed at where it was.\n");
+        mTowerGridWarned = true;
+    }
     mTowerTargetGrid.clear();
 }
 

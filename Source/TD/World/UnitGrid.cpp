@@ -56,12 +56,31 @@ bool UnitGrid::builtFrom(const std::vector<TDMob*>& units) const
     return mBuilt && units.size() == mUnitCount;
 }
 
+bool UnitGrid::stillHolds(const std::vector<TDMob*>& units) const
+{
+    if (!builtFrom(units))
+        return false;
+    for (const Slot& slot : mSlots) {
+        const TDMob* unit = units[slot.index];
+        if (!unit || unit->mX != slot.x || unit->mY != slot.y)
+            return false;
+        if (((mShown[slot.index / 64] >> (slot.index % 64)) & 1) != 0 && !Shown(*unit))
+            return false;
+    }
+    // A unit left out for its place must still be nowhere a tower reaches.
+    for (size_t i = 0; i < units.size(); ++i)
+        if (mCellOf[i] == kNoCell && units[i] && std::isfinite(units[i]->mX) && std::isfinite(units[i]->mY))
+            return false;
+    return true;
+}
+
 void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
 {
     mBuilt = true;
     mUnitCount = units.size();
     mCellOf.assign(units.size(), kNoCell);
     mPicked.assign((units.size() + 63) / 64, 0);
+    mShown.assign(mPicked.size(), 0);
 
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     bool any = false;
@@ -99,6 +118,8 @@ void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
         const size_t row = std::min(static_cast<size_t>((unit->mY - mTop) / mSide), mRows - 1);
         const u32 cell = static_cast<u32>(row * mColumns + column);
         mCellOf[i] = cell;
+        if (Shown(*unit))
+            mShown[i / 64] |= u64(1) << (i % 64);
         ++mCellStart[cell + 1];
     }
     for (size_t c = 1; c < mCellStart.size(); ++c)
@@ -114,7 +135,8 @@ void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
     mCellStart[0] = 0;
 }
 
-bool UnitGrid::Span(double from, double to, double origin, double side, size_t count, size_t& first, size_t& last)
+bool UnitGrid::Span(double from, double to, double origin, double side, size_t count, size_t& first,
+                    size_t& last)
 {
     const double lo = (from - origin) / side;
     const double hi = (to - origin) / side;
@@ -125,7 +147,8 @@ bool UnitGrid::Span(double from, double to, double origin, double side, size_t c
     return first <= last;
 }
 
-void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float reach, std::vector<TDMob*>& out)
+void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float reach,
+                       std::vector<TDMob*>& out)
 {
     if (!builtFrom(units)) {
         Scan(units, x, y, reach, out);
@@ -159,11 +182,13 @@ void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float
     // The picked units in the list's order; the bits are cleared for the next query.
     for (size_t w = lowWord; w <= highWord && w < mPicked.size(); ++w) {
         u64 bits = mPicked[w];
+        const u64 shown = mShown[w];
         mPicked[w] = 0;
         while (bits) {
-            const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            const int bit = std::countr_zero(bits);
+            const size_t i = w * 64 + static_cast<size_t>(bit);
             bits &= bits - 1;
-            if (Shown(*units[i]))
+            if (((shown >> bit) & 1) != 0 || Shown(*units[i]))
                 out.push_back(units[i]);
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The level's units filed by position into square cells, so that a tower looks only
 // at the units of the cells its reach covers instead of at every unit. It holds the
-// positions of the moment it was built and answers with them: it must be built again
-// once a unit moved.
+// positions and visibility of the moment it was built and answers with them, but for
+// a hidden unit, which may be shown since: built for the towers' pass of a tick, in
+// which no unit moves, hides, starts to die or fade out (stillHolds tells).
 #include "Core/Base/Types.h"
 
 #include <cstddef>
@@ -23,13 +24,17 @@ public:
     void clear();
     // True while built and `units` still holds as many units as it was built from.
     bool builtFrom(const std::vector<TDMob*>& units) const;
+    // True when built from `units` and every unit still stands where it was filed, and
+    // every one shown then still is: the answers are still those of the plain scan.
+    bool stillHolds(const std::vector<TDMob*>& units) const;
 
     // Appends to `out` the units a tower at (x, y) may aim at within `reach` (see
     // Aimable), in the order of `units`, the list the grid was built from (scanned
     // whole when the grid is not built from it).
     void collect(const std::vector<TDMob*>& units, float x, float y, float reach, std::vector<TDMob*>& out);
     // The same by looking at every unit: the answer the grid must give.
-    static void Scan(const std::vector<TDMob*>& units, float x, float y, float reach, std::vector<TDMob*>& out);
+    static void Scan(const std::vector<TDMob*>& units, float x, float y, float reach,
+                     std::vector<TDMob*>& out);
     // Shown, neither dying nor fading out, and closer than `reach` to (x, y).
     static bool Aimable(const TDMob* unit, float x, float y, float reach, float box);
     static bool Shown(const TDMob& unit);
@@ -56,6 +61,9 @@ private:
         float y;
         u32 index;
     };
+    // One bit per unit: shown when filed (a unit can only be shown during the pass,
+    // so these need no second look).
+    std::vector<u64> mShown;
     // The units cell by cell (row-major), each cell's in ascending order of index;
     // cell c holds mSlots[mCellStart[c], mCellStart[c + 1]).
     std::vector<u32> mCellStart;
@@ -68,5 +76,6 @@ private:
 
     static constexpr u32 kNoCell = ~u32(0);
     // The cells a coordinate range covers along one axis, clamped to the grid.
-    static bool Span(double from, double to, double origin, double side, size_t count, size_t& first, size_t& last);
+    static bool Span(double from, double to, double origin, double side, size_t count, size_t& first,
+                     size_t& last);
 };

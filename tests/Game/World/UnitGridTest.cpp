@@ -1,7 +1,7 @@
 // The units' grid must answer every question exactly as the plain scan of every unit
 // does: the same units in the same order, since towers break ties by that order.
-#include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/UnitGrid.h"
+#include "Source/TD/Units/TDMob.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +62,25 @@ TEST(UnitGrid, AnswersAsTheScanOnATableOfCases)
         {"an empty level", {}, {{0, 0, 100}, {5, 5, 1e30f}}},
         {"units on cell edges and corners",
          {{0, 0}, {64, 0}, {128, 0}, {64, 64}, {63.99999f, 64}, {64, 128}, {128, 128}, {0, 128}},
-         {{64, 64, 64}, {64, 64, 64.0001f}, {0, 0, 64}, {128, 128, 90.51f}, {64, 0, 0.001f}, {32, 32, 45.255f}}},
-        {"reach larger than the grid", {{10, 10}, {20, 30}, {-5, 7}}, {{15, 15, 1e6f}, {1e5f, -1e5f, 1e6f}, {0, 0, kInf}}},
+         {{64, 64, 64},
+          {64, 64, 64.0001f},
+          {0, 0, 64},
+          {128, 128, 90.51f},
+          {64, 0, 0.001f},
+          {32, 32, 45.255f}}},
+        {"reach larger than the grid",
+         {{10, 10}, {20, 30}, {-5, 7}},
+         {{15, 15, 1e6f}, {1e5f, -1e5f, 1e6f}, {0, 0, kInf}}},
         {"negative coordinates",
          {{-500, -500}, {-436, -500}, {-64, -64}, {-0.0f, 0}, {-1e-7f, -1e-7f}, {300, -700}},
          {{-470, -480, 40}, {-64, -64, 64}, {0, 0, 1e-6f}, {0, 0, 100}, {200, -600, 200}}},
         {"a tower far outside the units", {{0, 0}, {50, 50}}, {{5000, 5000, 100}, {-5000, 25, 5100}}},
-        {"units at no finite place", {{kNaN, 0}, {kInf, 0}, {0, -kInf}, {10, 10}}, {{0, 0, 50}, {0, 0, kInf}}},
-        {"a reach of nothing, below nothing, or undefined", {{0, 0}, {1, 1}}, {{0, 0, 0}, {0, 0, -5}, {0, 0, kNaN}}},
+        {"units at no finite place",
+         {{kNaN, 0}, {kInf, 0}, {0, -kInf}, {10, 10}},
+         {{0, 0, 50}, {0, 0, kInf}}},
+        {"a reach of nothing, below nothing, or undefined",
+         {{0, 0}, {1, 1}},
+         {{0, 0, 0}, {0, 0, -5}, {0, 0, kNaN}}},
         {"a tower at no finite place", {{0, 0}}, {{kNaN, 0, 100}, {kInf, 0, kInf}}},
     };
     for (const Case& c : cases) {
@@ -102,8 +113,8 @@ TEST(UnitGrid, KeepsTheListOrderAndFiltersAsTheScan)
     field.units.insert(field.units.begin() + 50, nullptr);
     std::vector<Query> queries;
     for (int i = 0; i < 60; ++i)
-        queries.push_back({static_cast<float>(i * 13 % 400) - 200.0f, static_cast<float>(i * 29 % 300) - 60.0f,
-                           static_cast<float>(10 + i * 7)});
+        queries.push_back({static_cast<float>(i * 13 % 400) - 200.0f,
+                           static_cast<float>(i * 29 % 300) - 60.0f, static_cast<float>(10 + i * 7)});
     ExpectSameAsScan(field, queries, 64.0f, "a crowd");
 
     UnitGrid grid;
@@ -142,6 +153,35 @@ TEST(UnitGrid, ReadsVisibilityWhenAskedAndScansAListItWasNotBuiltFrom)
     EXPECT_FALSE(grid.builtFrom(field.units));
 }
 
+TEST(UnitGrid, TellsWhenTheUnitsNoLongerStandAsFiled)
+{
+    struct Case {
+        const char* what;
+        void (*change)(TDMob& hidden, TDMob& shown, TDMob& nowhere);
+        bool holds;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TDMob&, TDMob&, TDMob&) {}, true},
+        {"a hidden unit shown", [](TDMob& hidden, TDMob&, TDMob&) { hidden.mHideTimer = 0.0f; }, true},
+        {"a unit caught by a beam", [](TDMob&, TDMob& shown, TDMob&) { shown.mState = TDMob::Effect; }, true},
+        {"a unit moved", [](TDMob&, TDMob& shown, TDMob&) { shown.mX += 0.5f; }, false},
+        {"a shown unit hidden", [](TDMob&, TDMob& shown, TDMob&) { shown.mHideTimer = 1.0f; }, false},
+        {"a unit dying", [](TDMob&, TDMob& shown, TDMob&) { shown.mState = TDMob::Dying; }, false},
+        {"a unit put somewhere", [](TDMob&, TDMob&, TDMob& nowhere) { nowhere.mX = 0.0f; }, false},
+    };
+    for (const Case& c : cases) {
+        Field field;
+        TDMob* hidden = field.add(10, 0);
+        hidden->mHideTimer = 2.0f;
+        TDMob* shown = field.add(20, 0);
+        TDMob* nowhere = field.add(std::numeric_limits<float>::quiet_NaN(), 0);
+        UnitGrid grid;
+        grid.build(field.units);
+        c.change(*hidden, *shown, *nowhere);
+        EXPECT_EQ(grid.stillHolds(field.units), c.holds) << c.what;
+    }
+}
+
 TEST(UnitGrid, GrowsItsCellsForAWideSpread)
 {
     Field field;
@@ -152,7 +192,8 @@ TEST(UnitGrid, GrowsItsCellsForAWideSpread)
     grid.build(field.units);
     EXPECT_LE(grid.columns() * grid.rows(), UnitGrid::kMaxCells);
     EXPECT_GT(grid.cellSide(), UnitGrid::kCellSide);
-    ExpectSameAsScan(field, {{0, 0, 1}, {3e7f, 5e6f, 10}, {-3e7f, 0, 6e7f}}, UnitGrid::kCellSide, "a wide spread");
+    ExpectSameAsScan(field, {{0, 0, 1}, {3e7f, 5e6f, 10}, {-3e7f, 0, 6e7f}}, UnitGrid::kCellSide,
+                     "a wide spread");
 }
 
 } // namespace
