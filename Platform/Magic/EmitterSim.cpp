@@ -191,6 +191,15 @@ bool EmitterSim::Update(double time)
 void EmitterSim::Step(double dt)
 {
     const float seconds = static_cast<float>(dt / 1000.0);
+    // A busy level steps a thousand emitters of a few dozen particles each, and their
+    // particles are rarely still cached: asking for every line at once lets the loads
+    // overlap instead of each waiting in turn.
+    for (const std::vector<Particle>& list : mParticles) {
+        const char* bytes = reinterpret_cast<const char*>(list.data());
+        const size_t size = list.size() * sizeof(Particle);
+        for (size_t offset = 0; offset < size; offset += 64)
+            __builtin_prefetch(bytes + offset, 1);
+    }
     for (size_t t = 0; t < mParticles.size(); ++t) {
         const PtcParticleType& params = mDesc->types[t].params;
         auto& list = mParticles[t];
