@@ -39,10 +39,12 @@ STEPS = [
      [("spot", 0), ("blockUI", 2), ("pause", 1)], [("spot", -1), ("blockUI", 0)]),
     # The game stands still while the first tower is built and upgraded and until the
     # next wave is called, so that wave cannot come by itself and take away the button
-    # the wave step asks for. The upgrade is the next tower's picture above the tower.
+    # the wave step asks for. The player may let the game run, but neither call the wave
+    # nor cast before that step: the game would then stand still on a wave step whose
+    # button is gone. The upgrade is the next tower's picture above the tower.
     (1, "upgrade", "tower_built", "tower_upgraded", "tutorial_upgrade",
      "Here are %d gold! Click your tower, then the tower above it, to upgrade it." % UPGRADE_GIFT,
-     "spot-side", [("spot", 0), ("addMoney", UPGRADE_GIFT)], [("spot", -1)]),
+     "spot-side", [("spot", 0), ("blockUI", 1), ("addMoney", UPGRADE_GIFT)], [("spot", -1), ("blockUI", 0)]),
     (2, "wave", "tower_upgraded", "wave_forced", "tutorial_wave",
      "Call the next wave early with the button below for bonus gold.", (400, 728),
      [("blockUI", 3)], [("blockUI", 0), ("resetSpell", 1), ("pause", 0)]),

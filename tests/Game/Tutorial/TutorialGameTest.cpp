@@ -26,6 +26,7 @@
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
+#include "Source/TD/World/WaveHint.h"
 #include "tests/Support/ClickPlayer.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/WalletAccess.h"
@@ -642,9 +643,18 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             ASSERT_NE(gift, nullptr) << "the 60 gold of the upgrade step";
             EXPECT_NEAR(gift->x, x, 1.0f);
             EXPECT_LT(gift->y, y);
-            EXPECT_EQ(map->hud()->uiBlock, 0);
             EXPECT_EQ(tutorial->visible, 1);
             h.Screenshot("2-upgrade-step");
+            // Neither the wave nor a spell can be called before its step: a wave called
+            // now would leave the game still on a wave step whose button is gone.
+            EXPECT_EQ(map->hud()->uiBlock, 1);
+            ASSERT_FALSE(map->waveHint()->entries.empty()) << "the wave's call button";
+            const TDFrameEntry* call = map->waveHint()->entries.front();
+            h.Click(call->centerX(), call->centerY());
+            h.Step(5);
+            EXPECT_FALSE(map->waveHint()->entries.empty()) << "the wave was called in the upgrade step";
+            EXPECT_EQ(map->progress()->getTutorialStepState(3), 0) << "the spell step came before its time";
+            EXPECT_EQ(map->progress()->getTutorialStepState(1), 1);
             // The tower's menu open, as the step asks: its upgrade stays in sight.
             const TDTower* tower = map->towers().front();
             h.Click(tower->x(), tower->y() - 20.0f);
