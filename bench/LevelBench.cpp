@@ -488,7 +488,8 @@ void BM_Level(benchmark::State& state)
 
     bench::RatioTimer timer;
     double update = 0.0, record = 0.0, replay = 0.0, empty = 0.0, bullets = 0.0, effects = 0.0,
-           particles = 0.0, updateCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0, sameDraws = 0.0;
+           particles = 0.0, updateCpu = 0.0, recordCpu = 0.0, hurt = 0.0, quads = 0.0, draws = 0.0,
+           sameDraws = 0.0;
     bool ok = true;
     for (auto _ : state) {
         level.KeepUnits(units, units); // outside the timed pieces
@@ -504,7 +505,9 @@ void BM_Level(benchmark::State& state)
                 updateCpu += ThreadCpu() - cpu;
                 update += Seconds(start);
                 start = std::chrono::steady_clock::now();
+                const double recordStart = ThreadCpu();
                 ok = level.Record(true) && ok;
+                recordCpu += ThreadCpu() - recordStart;
                 record += Seconds(start);
                 start = std::chrono::steady_clock::now();
                 ok = level.Replay() && ok;
@@ -551,6 +554,7 @@ void BM_Level(benchmark::State& state)
     state.counters["update_ms"] = update * 1e3 / n;
     state.counters["update_cpu_ms"] = updateCpu * 1e3 / n;
     state.counters["record_ms"] = record * 1e3 / n;
+    state.counters["record_cpu_ms"] = recordCpu * 1e3 / n;
     state.counters["replay_ms"] = replay * 1e3 / n;
     state.counters["empty_ms"] = empty * 1e3 / n;
     // The bare replay of the same draws, and it against the level's whole frame; the

@@ -183,13 +183,14 @@ def family(name, folder, side):
             rows = [("level frame vs sprite baseline", "engine_ms", "baseline_ms", "ratio", "ms"),
                     ("level frame vs the same draws", "engine_ms", "same_draws_ms", "same_draws_ratio", "ms"),
                     ("update + recording vs frame", "own_work_ms", "engine_ms", "own_work_share", "ms")]
-            for key, what in (("update_ms", "update"), ("update_cpu_ms", "update (thread CPU)"), ("record_ms", "draw recording"), ("replay_ms", "replay"),
+            for key, what in (("update_ms", "update"), ("update_cpu_ms", "update (thread CPU)"), ("record_ms", "draw recording"), ("record_cpu_ms", "draw recording (thread CPU)"), ("replay_ms", "replay"),
                               ("empty_ms", "empty frame"), ("empty_ratio", "level frame / empty frame"),
                               ("sprites", "quads drawn"), ("bullets", "bullets in flight"),
                               ("effects", "effects alive"), ("particles", "particles alive"),
                               ("hurt_units", "units showing health"),
                               ("same_draws_differing_pixels", "same draws: pixels not alike")):
-                print(f"    {what:30} {m(key):10.3f}")
+                if any(key in b for b in reps):  # an older tree's benchmark may lack a figure
+                    print(f"    {what:30} {m(key):10.3f}")
             # Overdraw: fragments shaded by a level frame and by the baseline's as many quads.
             for key, what in (("fragments", "fragments (millions)"),
                               ("baseline_fragments", "baseline fragments (millions)")):
