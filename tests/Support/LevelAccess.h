@@ -34,7 +34,7 @@ struct LevelAccess {
     static OwnedPointers<TDLink>& links(TDMap& map) { return map.mLinks; }
     static OwnedPointers<TDTowerSpecial>& specials(TDMap& map) { return map.mSpecials; }
     // The painter's lists of the frame being collected.
-    static OwnedPointers<TDFrameEntry>& drawList(TDMap& map) { return map.mDrawList; }
+    static std::vector<TDFrameEntry*>& drawList(TDMap& map) { return map.mDrawList; }
     static std::vector<TDFrameEntry*>& hashLayers(TDMap& map) { return map.mHashLayers; }
     static std::vector<TDFrameEntry*>& groundShadows(TDMap& map) { return map.mGroundShadows; }
     static std::vector<TDFrameEntry*>& groundUnits(TDMap& map) { return map.mGroundUnits; }

@@ -18,6 +18,7 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/World/FadeStep.h"
+#include "Source/TD/World/FrameEntryPool.h"
 #include "Source/TD/World/ParamSet.h"
 #include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
@@ -653,11 +654,14 @@ bool TDTower::frameEntry(TDFrameEntry& out)
     return true;
 }
 
-void TDTower::draw(render::Graphics* graphics, std::vector<TDFrameEntry*>& towerSprites)
+void TDTower::draw(render::Graphics* graphics, FrameEntryPool& entries,
+                   std::vector<TDFrameEntry*>& towerSprites)
 {
-    TDFrameEntry entry;
+    TDFrameEntry& entry = entries.take();
     if (frameEntry(entry))
-        towerSprites.push_back(new TDFrameEntry(entry));
+        towerSprites.push_back(&entry);
+    else
+        entries.untake();
     const TDMob* unit = mTarget.get();
     if (!graphics || !unit || !mMap || !mMap->showTargetLines())
         return;

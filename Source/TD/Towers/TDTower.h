@@ -15,6 +15,7 @@ namespace render {
 class Graphics;
 }
 
+class FrameEntryPool;
 class TDAnimatedSprite;
 class TDFrameEntry;
 class TDMap;
@@ -103,9 +104,9 @@ public:
     // The frame this tower shows now, placed: false when its tier has no usable frame.
     // Sets the direction index for rotating towers.
     bool frameEntry(TDFrameEntry& out);
-    // Queues the frame into the level's tower draw list (the list owns the copy), and
+    // Queues the frame, an entry of `entries`, into the level's tower draw list, and
     // draws the target line when the level shows them.
-    void draw(render::Graphics* graphics, std::vector<TDFrameEntry*>& towerSprites);
+    void draw(render::Graphics* graphics, FrameEntryPool& entries, std::vector<TDFrameEntry*>& towerSprites);
     // The star mark, the tier steps' mark, the attachments and the boosted mark,
     // straight to the screen.
     void drawMarks(render::Graphics* graphics);

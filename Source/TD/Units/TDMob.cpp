@@ -12,6 +12,7 @@
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Units/TDModifier.h"
 #include "Source/TD/World/FadeStep.h"
+#include "Source/TD/World/FrameEntryPool.h"
 #include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFloatingLabels.h"
@@ -582,36 +583,37 @@ void TDMob::drawBody(render::Graphics*, TDMap& map)
         return;
     const TDFrameEntry& frame = *mCurrentFrame;
     const MobRect placed = bodyRect(frame);
-    auto* body = new TDFrameEntry(frame);
+    FrameEntryPool& entries = map.frameEntries();
+    TDFrameEntry& body = entries.take(frame);
     // The draw list centres the image on its transform's origin and mirrors it by the
     // entry's flag, about its own centre.
-    body->mTransform.Reset();
-    body->mTransform.Translate(placed.x + placed.width * 0.5f, placed.y + placed.height * 0.5f);
+    body.mTransform.Reset();
+    body.mTransform.Translate(placed.x + placed.width * 0.5f, placed.y + placed.height * 0.5f);
     const u32 fill = prototype->fillColor;
     const auto channel = [fill](int shift) { return static_cast<float>((fill >> shift) & 0xFF) / 255.0f; };
-    body->mColor2 = math::Point4{channel(16), channel(8), channel(0), channel(24)};
-    body->mColor = math::Point4{1.0f, 1.0f, 1.0f, mAlpha * mFade};
-    body->mMirrored = mFacingLeft != 0;
-    body->mDepth = mDrawY;
-    body->mQueued = false;
+    body.mColor2 = math::Point4{channel(16), channel(8), channel(0), channel(24)};
+    body.mColor = math::Point4{1.0f, 1.0f, 1.0f, mAlpha * mFade};
+    body.mMirrored = mFacingLeft != 0;
+    body.mDepth = mDrawY;
+    body.mQueued = false;
     const bool upper = mUpper != 0.0f;
     if (mShadow && mShadow->GetWidth() > 0) {
         // On the ground under the unit's point, as wide as its frame; a falling flyer
         // leaves it where it was.
-        auto* shadow = new TDFrameEntry;
-        shadow->mImage = mShadow;
+        TDFrameEntry& shadow = entries.take();
+        shadow.mImage = mShadow;
         const float scale = frame.mWidth / static_cast<float>(mShadow->GetWidth());
-        shadow->mTransform.Scale(scale, scale);
-        shadow->mTransform.Translate(mDrawX, mDrawY);
-        shadow->mColor = body->mColor;
-        shadow->mMirrored = body->mMirrored;
-        shadow->mDepth = mDrawY;
-        map.queueUnitEntry(shadow, upper, true);
+        shadow.mTransform.Scale(scale, scale);
+        shadow.mTransform.Translate(mDrawX, mDrawY);
+        shadow.mColor = body.mColor;
+        shadow.mMirrored = body.mMirrored;
+        shadow.mDepth = mDrawY;
+        map.queueUnitEntry(&shadow, upper, true);
     }
     if (prototype->air)
-        map.queueFlyerEntry(body);
+        map.queueFlyerEntry(&body);
     else
-        map.queueUnitEntry(body, upper, false);
+        map.queueUnitEntry(&body, upper, false);
 }
 
 MobRect TDMob::bodyRect(const TDFrameEntry& frame) const

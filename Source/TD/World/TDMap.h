@@ -11,6 +11,7 @@
 #include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include "Source/TD/World/EpisodeTable.h"
+#include "Source/TD/World/FrameEntryPool.h"
 #include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PathGraph.h"
 #include "Source/TD/World/ScreenId.h"
@@ -372,7 +373,10 @@ public:
     void removeFloatingSprite(TDSprite* sprite);
     void addEffect(ParticleEffect* effect) { mEffects.push_back(effect); }
     void addEmitter(render::ParticleEmitter* emitter) { mEmitters.push_back(emitter); }
-    // A unit's body and shadow for this frame's painter lists (by its height).
+    // Where this frame's draw list entries come from: they last until the list is cleared.
+    FrameEntryPool& frameEntries() { return mFrameEntries; }
+    // A unit's body and shadow (entries of frameEntries()) for this frame's painter lists,
+    // by its height.
     void queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow);
     // A flying unit's body: drawn above the spots and the towers it passes over.
     void queueFlyerEntry(TDFrameEntry* body) { mAirUnits.push_back(body); }
@@ -431,11 +435,12 @@ private:
     TDMob* mSelectedMob = nullptr; // not owned
     int mSpawnIndex = 0;           // the running wave's spawned count when its last entry spawned
     int mFinishedBatches = 0;      // batches of waves that have ended (the HUD shows it)
-    // The painter's lists of one frame (copies owned by mDrawList while drawn).
+    // The painter's lists of one frame, pointing into mFrameEntries.
     std::vector<TDFrameEntry*> mGroundLayers, mOverLayers, mTopLayers, mLevelObjects, mHashLayers;
     std::vector<TDFrameEntry*> mGroundShadows, mGroundUnits, mUpperShadows, mUpperUnits, mTowerSprites;
     std::vector<TDFrameEntry*> mAirUnits;
-    OwnedPointers<TDFrameEntry> mDrawList;
+    std::vector<TDFrameEntry*> mDrawList;
+    FrameEntryPool mFrameEntries;
     bool mShowRanges = false;
     bool mShowTargetLines = false; // debug: a line from each tower to its target
     bool mShowUnitInfo = false;    // debug: each unit's frame outline and health

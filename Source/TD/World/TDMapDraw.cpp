@@ -53,20 +53,18 @@ constexpr float kDegrees = 3.14f / 180.0f;
 
 // A copy of a level entry for this frame: not rotated, scale 1, at its rectangle's
 // centre.
-TDFrameEntry* PlacedCopy(const TDFrameEntry& source)
+TDFrameEntry* PlacedCopy(FrameEntryPool& pool, const TDFrameEntry& source)
 {
-    auto* copy = new TDFrameEntry(source);
-    copy->mQueued = false;
-    copy->mTransform.Reset();
-    copy->mTransform.Translate(source.centerX(), source.centerY());
-    return copy;
+    TDFrameEntry& copy = pool.take(source);
+    copy.mQueued = false;
+    copy.mTransform.Reset();
+    copy.mTransform.Translate(source.centerX(), source.centerY());
+    return &copy;
 }
 
-// The draw list takes over the copies a painter's list gathered.
-void Append(OwnedPointers<TDFrameEntry>& to, const std::vector<TDFrameEntry*>& from)
+void Append(std::vector<TDFrameEntry*>& to, const std::vector<TDFrameEntry*>& from)
 {
-    for (TDFrameEntry* entry : from)
-        to.push_back(entry);
+    to.insert(to.end(), from.begin(), from.end());
 }
 
 // The view transform of the world: scale, then the offset.
@@ -100,13 +98,13 @@ void TDMap::collectDrawList(render::Graphics* g)
         for (TDMob* mob : mWaves->mobs)
             mob->drawBody(g, *this);
     for (TDTower* tower : mTowers)
-        tower->draw(g, mTowerSprites);
+        tower->draw(g, mFrameEntries, mTowerSprites);
 
     if (mLevelArt) {
         for (const TDFrameEntry* layer : mLevelArt->mLayerSprites) {
             if (!layer->mVisible)
                 continue;
-            TDFrameEntry* copy = PlacedCopy(*layer);
+            TDFrameEntry* copy = PlacedCopy(mFrameEntries, *layer);
             const std::wstring& name = copy->mName;
             // Layer names may be paths in the art's image: the last part classifies.
             const size_t slash = name.rfind(L'/');
@@ -122,7 +120,7 @@ void TDMap::collectDrawList(render::Graphics* g)
         }
         for (const TDFrameEntry* object : mLevelArt->mSpotSprites)
             if (object->mVisible)
-                mLevelObjects.push_back(PlacedCopy(*object));
+                mLevelObjects.push_back(PlacedCopy(mFrameEntries, *object));
     }
 
     std::sort(mGroundUnits.begin(), mGroundUnits.end(), compareDepth);
@@ -140,29 +138,29 @@ void TDMap::collectDrawList(render::Graphics* g)
             continue;
         MagicPoint at{};
         Magic_GetEmitterPosition(effect->emitter->emitter, &at);
-        auto* entry = new TDFrameEntry;
-        entry->mEmitter = effect->emitter;
-        entry->mDepth = at.y;
-        entry->mTransform.Translate(at.x, at.y);
-        mDrawList.push_back(entry);
+        TDFrameEntry& entry = mFrameEntries.take();
+        entry.mEmitter = effect->emitter;
+        entry.mDepth = at.y;
+        entry.mTransform.Translate(at.x, at.y);
+        mDrawList.push_back(&entry);
     }
 
     if (mPathPicture && mActiveShown) {
-        auto* highlight = new TDFrameEntry;
+        TDFrameEntry& highlight = mFrameEntries.take();
         // The picture is shared with the level, never released by the copy.
-        highlight->mImage = ImageHandle(mPathPicture.get(), [](render::Image*) {});
-        highlight->mTransform.Translate(512.0f, 384.0f - mVisibleRect[1]);
-        highlight->mAdditive = true;
+        highlight.mImage = ImageHandle(mPathPicture.get(), [](render::Image*) {});
+        highlight.mTransform.Translate(512.0f, 384.0f - mVisibleRect[1]);
+        highlight.mAdditive = true;
         const float pulse = 0.2f + 0.2f * 0.5f * (1.0f + std::sin(5.0f * mGameTime));
-        highlight->mColor = math::Point4{0.804f, 0.75f, 0.171f, pulse};
-        mDrawList.push_back(highlight);
+        highlight.mColor = math::Point4{0.804f, 0.75f, 0.171f, pulse};
+        mDrawList.push_back(&highlight);
     }
 
     Append(mDrawList, mTopLayers);
     // Hints are drawn centred on their rectangle, where their hit test finds them.
     if (mWaveHint)
         for (const TDFrameEntry* hint : mWaveHint->entries)
-            mDrawList.push_back(PlacedCopy(*hint));
+            mDrawList.push_back(PlacedCopy(mFrameEntries, *hint));
 }
 
 void TDMap::drawDrawList(render::Graphics* g)
@@ -206,6 +204,7 @@ void TDMap::clearDrawList()
          {&mGroundLayers, &mOverLayers, &mTopLayers, &mLevelObjects, &mHashLayers, &mGroundShadows,
           &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mAirUnits})
         list->clear();
+    mFrameEntries.release();
 }
 
 void TDMap::draw(render::Graphics* g)

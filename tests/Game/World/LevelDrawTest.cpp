@@ -64,6 +64,12 @@ protected:
         entry->mVisible = visible;
         return entry;
     }
+    // An entry of the level's frame pool, as a unit or a tower queues it.
+    TDFrameEntry* Queued(const std::wstring& name, float depth = 0.0f)
+    {
+        const std::unique_ptr<TDFrameEntry> entry(Entry(name, depth));
+        return &map->frameEntries().take(*entry);
+    }
     std::vector<std::wstring> DrawListNames() const
     {
         std::vector<std::wstring> names;
@@ -103,12 +109,12 @@ TEST_F(LevelDraw, LayersJoinInTheirFixedOrderUnitsAndTowersByDepth)
         art.mLayerSprites.push_back(Entry(name, 0.0f, std::wstring(name) != L"hidden"));
     art.mSpotSprites.push_back(Entry(L"spot"));
     art.mSpotSprites.push_back(Entry(L"sold spot", 0.0f, false));
-    // What units and towers queue during a frame (the draw list takes them over).
-    LevelAccess::groundShadows(*map).push_back(Entry(L"shadow"));
-    LevelAccess::groundUnits(*map) = {Entry(L"unit y30", 30.0f), Entry(L"unit y10", 10.0f)};
-    LevelAccess::upperShadows(*map).push_back(Entry(L"upper shadow"));
-    LevelAccess::upperUnits(*map) = {Entry(L"flyer y50", 50.0f), Entry(L"flyer y20", 20.0f)};
-    LevelAccess::towerSprites(*map) = {Entry(L"tower y90", 90.0f), Entry(L"tower y40", 40.0f)};
+    // What units and towers queue during a frame.
+    LevelAccess::groundShadows(*map).push_back(Queued(L"shadow"));
+    LevelAccess::groundUnits(*map) = {Queued(L"unit y30", 30.0f), Queued(L"unit y10", 10.0f)};
+    LevelAccess::upperShadows(*map).push_back(Queued(L"upper shadow"));
+    LevelAccess::upperUnits(*map) = {Queued(L"flyer y50", 50.0f), Queued(L"flyer y20", 20.0f)};
+    LevelAccess::towerSprites(*map) = {Queued(L"tower y90", 90.0f), Queued(L"tower y40", 40.0f)};
     map->waveHint()->entries.push_back(Entry(L"hint"));
 
     map->collectDrawList(nullptr);
@@ -121,6 +127,8 @@ TEST_F(LevelDraw, LayersJoinInTheirFixedOrderUnitsAndTowersByDepth)
     EXPECT_TRUE(LevelAccess::drawList(*map).empty());
     EXPECT_TRUE(LevelAccess::groundUnits(*map).empty());
     EXPECT_TRUE(LevelAccess::hashLayers(*map).empty());
+    EXPECT_EQ(map->frameEntries().size(), 0u) << "the frame's entries are free for the next";
+    EXPECT_EQ(art.mLayerSprites[0]->mImage.use_count(), 1) << "and hold the level's pictures no more";
     EXPECT_EQ(art.mLayerSprites.size(), 7u) << "the level keeps its own entries";
 }
 
@@ -278,7 +286,7 @@ TEST_F(LevelDraw, AFlyerPassesOverTheSpotsAndTowersAWalkerPassesBehind)
         unit.mDrawX = 100.0f;
         unit.mDrawY = 200.0f;
         unit.drawBody(graphics.get(), *map);
-        LevelAccess::towerSprites(*map).push_back(Entry(L"tower", 250.0f));
+        LevelAccess::towerSprites(*map).push_back(Queued(L"tower", 250.0f));
         map->collectDrawList(nullptr);
         EXPECT_EQ(DrawListNames(), c.order);
         map->clearDrawList();
