@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -93,6 +96,21 @@ const wchar_t* ShadowName(int id, bool air)
     }
 }
 
+// The shadow image `name` of the game's renderer, one for all the units that show it
+// while any does: a crowd drawn each frame reads one image's size and counts on one
+// counter, where an image of each unit's own missed the cache for both.
+ImageHandle SharedShadow(const wchar_t* name)
+{
+    static std::map<std::pair<render::Render*, std::wstring>, std::weak_ptr<render::Image>> shadows;
+    render::Render* renderer = GameRenderer();
+    std::weak_ptr<render::Image>& shared = shadows[{renderer, name}];
+    if (ImageHandle image = shared.lock())
+        return image;
+    ImageHandle image = LoadImageHandle(renderer, name, nullptr);
+    shared = image;
+    return image;
+}
+
 void PlayUnitSound(const wchar_t* pattern, int id)
 {
     wchar_t name[64];
@@ -113,7 +131,7 @@ TDMob::TDMob(TDWaveEnemy* entry, const PrototypeStore* store)
     if (prototype->sprite)
         prototype->sprite->extent(&mFrameW, &mFrameH);
     if (const wchar_t* shadow = ShadowName(mPrototypeId, prototype->air))
-        mShadow = LoadImageHandle(GameRenderer(), shadow, nullptr);
+        mShadow = SharedShadow(shadow);
 }
 
 TDMob::TDMob() = default;

@@ -1,7 +1,8 @@
 // Waves running in a level: spawn times, batches and victory, wipe awards, gem drops,
-// spawning faults, kill rewards and deaths, carriers, and the position of a unit on
-// its sampled curve. Each game runs a small level of its own: a straight road from
-// spawn point 1 over point 2 to the goal 3.
+// spawning faults, kill rewards and deaths, carriers, the units' shared shadow, and the
+// position of a unit on its sampled curve. Each game runs a small level of its own: a
+// straight road from spawn point 1 over point 2 to the goal 3.
+#include "Core/Render/Image.h"
 #include "Core/Render/Math/Random.h"
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -424,6 +426,40 @@ TEST(Mob, CarrierLetsOutItsCargo)
              EXPECT_TRUE(h.StepUntil([&] { return map->waves()->mobs.empty(); }, 300));
              EXPECT_TRUE(wave.isFinished());
          });
+}
+
+TEST(Mob, GroundUnitsShareOneShadowImageWhileAnyStands)
+{
+    const std::string waves = "<waves><wave spawn='1'><e id='1'/><e id='20'/><e id='1'/></wave></waves>";
+    Play("Mob.GroundUnitsShareOneShadowImageWhileAnyStands", LevelSetup(Level(waves)), [](GameHarness& h) {
+        TDMap* map = StartFirstLevel(h);
+        ASSERT_NE(map, nullptr);
+        map->waves()->tick(0.1f);
+        const OwnedPointers<TDMob>& mobs = map->waves()->mobs;
+        ASSERT_EQ(mobs.size(), 3u);
+        ASSERT_NE(mobs[0]->mShadow, nullptr) << "the shipped features give ground units a shadow";
+        const int width = mobs[0]->mShadow->GetWidth();
+        EXPECT_GT(width, 0);
+        for (const TDMob* mob : mobs)
+            EXPECT_EQ(mob->mShadow, mobs[0]->mShadow) << "one image for every ground unit";
+        h.Step(1); // drawn once: the frame's copies let it go again
+        const std::weak_ptr<render::Image> shadow = mobs[0]->mShadow;
+        EXPECT_EQ(shadow.use_count(), 3);
+
+        for (TDMob* mob : mobs)
+            mob->mActive = 0;
+        map->waves()->tick(0.1f);
+        ASSERT_TRUE(mobs.empty());
+        EXPECT_TRUE(shadow.expired()) << "gone with the last unit";
+        auto* entry = new TDWaveEnemy(map->waves()->protos[0]);
+        entry->id = 1;
+        entry->x = -1.0f;
+        map->waves()->protos[0]->entries.push_back(entry);
+        const TDMob* next = map->spawnMob(entry, map->firstSpawnPoint());
+        ASSERT_NE(next, nullptr);
+        ASSERT_NE(next->mShadow, nullptr) << "a later unit loads it again";
+        EXPECT_EQ(next->mShadow->GetWidth(), width);
+    });
 }
 
 TEST(Path, PositionOnPath)
