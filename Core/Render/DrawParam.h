@@ -37,6 +37,10 @@ public:
         return true;
     }
 
+    // The 2-D transform that ApplyTransform maps vertices by, for a request that keeps
+    // one (null for the others): a body may then map its corners as it writes them.
+    math::Transform2D* GetTransform2D() const { return planar; }
+
 protected:
     // Takes over the pending duty of `source`.
     void TakePending(DrawParam& source)
@@ -56,6 +60,7 @@ protected:
     u8 translates = 0;
     float moveX = 0.0f;
     float moveY = 0.0f;
+    math::Transform2D* planar = nullptr;
 };
 
 struct TagUntransformed {};
@@ -188,18 +193,21 @@ public:
     {
         this->body = &params;
         TakePending(source);
+        planar = &transform;
     }
     DrawTransform2DParam(DrawTranslate2DParam<P>&& source, const math::Transform2D& t)
         : params(std::move(source.params)), transform(t)
     {
         this->body = &params;
         TakePending(source);
+        planar = &transform;
     }
     DrawTransform2DParam(DrawTransform2DParam&& source)
         : params(std::move(source.params)), transform(source.transform)
     {
         this->body = &params;
         TakePending(source);
+        planar = &transform;
     }
     ~DrawTransform2DParam() override
     {

@@ -90,28 +90,31 @@ SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32
     return runVertices;
 }
 
-ParticleBatch::Cells ParticleBatch::CellsOf(const SVertex2D* v, u32 count) const
+ParticleBatch::RunBox ParticleBatch::BoxOf(const SVertex2D* v, u32 count)
 {
-    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    RunBox box{v[0].x, v[0].y, v[0].x, v[0].y, true};
     // A vertex whose place is not its x and y (not finite, or divided by a w of its
     // own) may land anywhere.
-    bool placed = true;
     for (u32 k = 0; k < count; ++k) {
-        x0 = std::min(x0, v[k].x);
-        x1 = std::max(x1, v[k].x);
-        y0 = std::min(y0, v[k].y);
-        y1 = std::max(y1, v[k].y);
-        placed &= std::isfinite(v[k].x) & std::isfinite(v[k].y) & (v[k].w == 1.0f);
+        box.x0 = std::min(box.x0, v[k].x);
+        box.x1 = std::max(box.x1, v[k].x);
+        box.y0 = std::min(box.y0, v[k].y);
+        box.y1 = std::max(box.y1, v[k].y);
+        box.placed &= std::isfinite(v[k].x) & std::isfinite(v[k].y) & (v[k].w == 1.0f);
     }
-    if (!placed)
-        return Cells{0, 0, kColumns - 1, kRows - 1};
-    return Cells{CellIndex(x0 - kMargin, kColumns), CellIndex(y0 - kMargin, kRows),
-                 CellIndex(x1 + kMargin, kColumns), CellIndex(y1 + kMargin, kRows)};
+    return box;
 }
 
-void ParticleBatch::EndRun(u32 quads)
+ParticleBatch::Cells ParticleBatch::CellsOf(const RunBox& box)
 {
-    Storage& s = *kept;
+    if (!box.placed)
+        return Cells{0, 0, kColumns - 1, kRows - 1};
+    return Cells{CellIndex(box.x0 - kMargin, kColumns), CellIndex(box.y0 - kMargin, kRows),
+                 CellIndex(box.x1 + kMargin, kColumns), CellIndex(box.y1 + kMargin, kRows)};
+}
+
+u32 ParticleBatch::CloseRun(u32 quads)
+{
     quads = std::min(quads, runQuads);
     if (runLeased) {
         // Nothing leased since BeginRun: the room the run did not fill goes back.
@@ -119,13 +122,30 @@ void ParticleBatch::EndRun(u32 quads)
         if (quads == 0)
             runLeased = nullptr;
     } else {
-        s.vertices.resize(runFirst + size_t(quads) * 4);
+        kept->vertices.resize(runFirst + size_t(quads) * 4);
     }
-    if (quads == 0)
-        return;
+    return quads;
+}
+
+void ParticleBatch::EndRun(u32 quads)
+{
+    quads = CloseRun(quads);
+    if (quads > 0)
+        PlaceRun(quads, CellsOf(BoxOf(runVertices, quads * 4)));
+}
+
+void ParticleBatch::EndRun(u32 quads, const RunBox& box)
+{
+    quads = CloseRun(quads);
+    if (quads > 0)
+        PlaceRun(quads, CellsOf(box));
+}
+
+void ParticleBatch::PlaceRun(u32 quads, const Cells& cells)
+{
+    Storage& s = *kept;
     if (s.lastGroup.empty())
         s.lastGroup.assign(size_t(kColumns) * kRows, 0);
-    const Cells cells = CellsOf(runVertices, quads * 4);
 
     // The last group in this state, if any (group index + 1): the run joins it when no
     // later group reaches any cell of the run.

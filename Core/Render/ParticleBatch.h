@@ -32,8 +32,17 @@ public:
     // Room for `quads` quads (4 vertices each) of a new run; EndRun says how many were
     // written. The pointer holds until the next BeginRun.
     SVertex2D* BeginRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads);
+    // Where a run's final vertices lie, gathered by a writer as it writes them.
+    struct RunBox {
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        // Every vertex finite with a w of 1: else the run may land anywhere.
+        bool placed = true;
+    };
     // The run's vertices are final (transformed and snapped): they are placed.
     void EndRun(u32 quads);
+    // The same for a writer that kept the box of the vertices it wrote: they are not
+    // read again.
+    void EndRun(u32 quads, const RunBox& box);
     // Draws every group in order and empties the batch.
     GEResultEnum Flush();
 
@@ -78,7 +87,14 @@ private:
     struct Cells {
         int x0, y0, x1, y1;
     };
-    Cells CellsOf(const SVertex2D* v, u32 count) const;
+    static RunBox BoxOf(const SVertex2D* v, u32 count);
+    static Cells CellsOf(const RunBox& box);
+    // Ends the run at `quads` quads (at most what BeginRun made room for) and gives the
+    // room it did not fill back; returns that count.
+    u32 CloseRun(u32 quads);
+    // Puts a closed run of `quads` quads into the last group of its state that it may
+    // join, or into a new one.
+    void PlaceRun(u32 quads, const Cells& cells);
     GEResultEnum DrawGroup(const Group& group);
     // A group's runs copied together into leases, piece by piece.
     GEResultEnum DrawCopied(const Group& group, u32 leaseQuads);

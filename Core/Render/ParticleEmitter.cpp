@@ -5,6 +5,7 @@
 #include "Core/Render/Image.h"
 #include "Core/Render/Math/BoundingBox.h"
 #include "Core/Render/Math/MathHelpers.h"
+#include "Core/Render/Math/Transform3D.h"
 #include "Core/Render/ParticleBatch.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Render.h"
@@ -13,6 +14,9 @@
 #include "Core/Render/Vertex.h"
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace render {
 
@@ -118,6 +122,119 @@ GEResultEnum ParticleEmitter::Draw(Graphics* context, DrawParam* transform, Part
     return collected != GE_OK ? collected : drawn;
 }
 
+namespace {
+
+// Quads are asked of the library a few at a time: the scratch stays in the nearest cache.
+constexpr int kChunk = 32;
+
+// Asks for the lines of `quads` quads at v ahead of their stores: the buffer they go to
+// was written a frame ago and is long out of the cache, and the library builds the
+// quads meanwhile.
+void PrefetchQuads(const SVertex2D* v, u32 quads)
+{
+    const char* bytes = reinterpret_cast<const char*>(v);
+    for (size_t at = 0; at < size_t(quads) * 4 * sizeof(SVertex2D); at += 64)
+        __builtin_prefetch(bytes + at, 1);
+}
+
+// What a request's own transform does to the corners written in one pass.
+enum class Request { Kept, Moved, Mapped };
+
+// The transforms a corner goes through in one pass, as forms chosen once per draw.
+struct Placing {
+    float moveX = 0.0f, moveY = 0.0f;
+    math::Transform2D::PointMap planar;
+    math::Transform3D::PointMap view;
+};
+
+// Writes up to `want` quads of the list being read at v, with the colour DiffuseOf
+// gives; returns how many the list gave.
+template <class DiffuseOf>
+u32 WriteQuads(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, MagicParticleQuad* scratch)
+{
+    u32 got = 0;
+    while (got < want) {
+        const u32 asked = std::min<u32>(want - got, kChunk);
+        PrefetchQuads(v + size_t(got) * 4, asked);
+        const int n = Magic_GetNextParticleQuads(scratch, static_cast<int>(asked));
+        if (n <= 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            const u32 diffuse = diffuseOf(scratch[i].color);
+            SVertex2D* corner = v + size_t(got + u32(i)) * 4;
+            for (int k = 0; k < 4; ++k) {
+                const MagicVertex& m = scratch[i].vertex[k];
+                corner[k] = SVertex2D{m.x, m.y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
+            }
+        }
+        got += static_cast<u32>(n);
+    }
+    return got;
+}
+
+// The same with each corner moved or mapped by the request, mapped by the context's
+// transform when `Viewed`, and snapped as it is written, as the passes over a written
+// run do it; `box` gets the box of the corners so written.
+template <Request kRequest, bool kViewed, class DiffuseOf>
+u32 WritePlaced(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, const Placing& placing,
+                MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
+{
+    // From the infinities on: a box of finite corners comes out as the corners' own,
+    // and any other box is not used.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    bool finite = true;
+    u32 got = 0;
+    while (got < want) {
+        const u32 asked = std::min<u32>(want - got, kChunk);
+        PrefetchQuads(v + size_t(got) * 4, asked);
+        const int n = Magic_GetNextParticleQuads(scratch, static_cast<int>(asked));
+        if (n <= 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            const u32 diffuse = diffuseOf(scratch[i].color);
+            SVertex2D* corner = v + size_t(got + u32(i)) * 4;
+            for (int k = 0; k < 4; ++k) {
+                const MagicVertex& m = scratch[i].vertex[k];
+                float x = m.x, y = m.y;
+                if constexpr (kRequest == Request::Moved) {
+                    x += placing.moveX;
+                    y += placing.moveY;
+                } else if constexpr (kRequest == Request::Mapped) {
+                    placing.planar.Map(x, y);
+                }
+                if constexpr (kViewed) {
+                    math::Point3 p{x, y, 0.0f};
+                    placing.view.Map(p);
+                    x = p.x;
+                    y = p.y;
+                }
+                x -= 0.5f;
+                y -= 0.5f;
+                corner[k] = SVertex2D{x, y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+                finite &= std::isfinite(x) & std::isfinite(y);
+            }
+        }
+        got += static_cast<u32>(n);
+    }
+    box = ParticleBatch::RunBox{x0, y0, x1, y1, finite};
+    return got;
+}
+
+template <Request kRequest, class DiffuseOf>
+u32 WritePlaced(bool viewed, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, const Placing& placing,
+                MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
+{
+    return viewed ? WritePlaced<kRequest, true>(v, want, diffuseOf, placing, scratch, box)
+                  : WritePlaced<kRequest, false>(v, want, diffuseOf, placing, scratch, box);
+}
+
+} // namespace
+
 GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform, ParticlesDrawResult* result)
 {
     Graphics* context = graphics;
@@ -136,7 +253,36 @@ GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform
         }
         return table;
     }();
+    auto diffuseOf = [&](u32 c) {
+        if (white)
+            return u32(kSameChannel[c >> 24]) << 24 | u32(kSameChannel[(c >> 16) & 255]) << 16 |
+                   u32(kSameChannel[(c >> 8) & 255]) << 8 | kSameChannel[c & 255];
+        float rgba[4];
+        ColorFromArgb(c, rgba);
+        return Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z, rgba[3] * tint.w);
+    };
     const bool buffers = GetVertexCache<SVertex2D>(*render) && render->GetIndexCache16();
+
+    // Unless a box of the vertices is asked for, a request that moves them or maps them
+    // by a 2-D transform lets each corner be placed for good as it is written, with no
+    // pass over the run after. Moving by (0, 0) is left out: it could only turn a -0
+    // into a 0, which snapping makes the same -0.5.
+    Placing placing;
+    Request request = Request::Kept;
+    bool inOnePass = !result || (!result->box && !result->transformedBox);
+    if (transform && transform->GetTranslation(&placing.moveX, &placing.moveY)) {
+        if (placing.moveX != 0.0f || placing.moveY != 0.0f)
+            request = Request::Moved;
+    } else if (math::Transform2D* planar = transform ? transform->GetTransform2D() : nullptr) {
+        placing.planar = planar->GetPointMap();
+        request = Request::Mapped;
+    } else if (transform) {
+        inOnePass = false;
+    }
+    const bool viewed = context->transform != nullptr;
+    if (inOnePass && viewed)
+        placing.view = context->transform->GetPointMap();
+    MagicParticleQuad scratch[kChunk];
     u32 total = 0;
     GEResultEnum outcome = GE_OK;
 
@@ -153,27 +299,25 @@ GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform
                 continue;
             const u32 want = static_cast<u32>(list.particleCount);
             SVertex2D* v = batch.BeginRun(shader, atlas->GetTexture(), list.intense ? 2 : 1, want);
-            u32 got = 0;
-            MagicParticleQuad quad{};
-            while (got < want && Magic_GetNextParticleVertexes(&quad) == MAGIC_OK) {
-                u32 diffuse = 0;
-                if (white) {
-                    const u32 c = quad.color;
-                    diffuse = u32(kSameChannel[c >> 24]) << 24 | u32(kSameChannel[(c >> 16) & 255]) << 16 |
-                              u32(kSameChannel[(c >> 8) & 255]) << 8 | kSameChannel[c & 255];
-                } else {
-                    float rgba[4];
-                    ColorFromArgb(quad.color, rgba);
-                    diffuse = Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z,
-                                                  rgba[3] * tint.w);
+            if (inOnePass) {
+                ParticleBatch::RunBox box;
+                u32 got = 0;
+                switch (request) {
+                case Request::Kept:
+                    got = WritePlaced<Request::Kept>(viewed, v, want, diffuseOf, placing, scratch, box);
+                    break;
+                case Request::Moved:
+                    got = WritePlaced<Request::Moved>(viewed, v, want, diffuseOf, placing, scratch, box);
+                    break;
+                case Request::Mapped:
+                    got = WritePlaced<Request::Mapped>(viewed, v, want, diffuseOf, placing, scratch, box);
+                    break;
                 }
-                SVertex2D* corner = v + got * 4;
-                for (int k = 0; k < 4; ++k) {
-                    const MagicVertex& m = quad.vertex[k];
-                    corner[k] = SVertex2D{m.x, m.y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
-                }
-                ++got;
+                batch.EndRun(got, box);
+                total += got;
+                continue;
             }
+            const u32 got = WriteQuads(v, want, diffuseOf, scratch);
             const u32 count = got * 4;
             if (result && result->box)
                 for (u32 k = 0; k < count; ++k)

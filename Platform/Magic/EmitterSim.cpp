@@ -305,10 +305,30 @@ bool EmitterSim::Quad(int type, int index, float blend, MagicParticleQuad& quad)
 {
     if (type < 0 || type >= TypeCount() || index < 0 || index >= TypeParticleCount(type))
         return false;
-    const ResolvedType& resolved = mDesc->types[type];
-    const PtcParticleType& params = resolved.params;
-    const Particle& p = mParticles[type][index];
+    BuildQuad(mDesc->types[type], mParticles[type][index], blend, quad);
+    return true;
+}
 
+int EmitterSim::Quads(int type, int first, int count, float blend, MagicParticleQuad* quads) const
+{
+    if (type < 0 || type >= TypeCount() || first < 0 || count <= 0)
+        return 0;
+    const std::vector<Particle>& list = mParticles[type];
+    if (static_cast<size_t>(first) >= list.size())
+        return 0;
+    const int filled =
+        static_cast<int>(std::min(list.size() - static_cast<size_t>(first), static_cast<size_t>(count)));
+    const ResolvedType& resolved = mDesc->types[type];
+    const Particle* p = list.data() + first;
+    for (int i = 0; i < filled; ++i)
+        BuildQuad(resolved, p[i], blend, quads[i]);
+    return filled;
+}
+
+void EmitterSim::BuildQuad(const ResolvedType& resolved, const Particle& p, float blend,
+                           MagicParticleQuad& quad)
+{
+    const PtcParticleType& params = resolved.params;
     const float x = p.prevX + (p.x - p.prevX) * blend;
     const float y = p.prevY + (p.y - p.prevY) * blend;
     const float rotation = (p.prevRotation + (p.rotation - p.prevRotation) * blend) * kDegreesToRadians;
@@ -331,7 +351,6 @@ bool EmitterSim::Quad(int type, int index, float blend, MagicParticleQuad& quad)
         quad.vertex[i].v = uv[i][1];
     }
     quad.color = LerpColor(params.colorStart, params.colorEnd, lifeFraction);
-    return true;
 }
 
 } // namespace magic

@@ -93,6 +93,9 @@ public:
     }
     // The same with the blend given, as DrawBlend gives it.
     bool Quad(int type, int index, float blend, MagicParticleQuad& quad) const;
+    // The quads of up to `count` live particles of one type from `first` on, with the
+    // blend given; returns how many were filled (0 when the indices name none).
+    int Quads(int type, int first, int count, float blend, MagicParticleQuad* quads) const;
 
 private:
     struct Particle {
@@ -101,6 +104,10 @@ private:
         float rotation, prevRotation, spin;
         float age, life;
     };
+
+    // One particle's quad; callers look its type up once for all the particles they read.
+    static void BuildQuad(const ResolvedType& resolved, const Particle& p, float blend,
+                          MagicParticleQuad& quad);
 
     void Step(double dt);
     void Spawn(const ResolvedType& type, std::vector<Particle>& into);

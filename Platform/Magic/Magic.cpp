@@ -537,3 +537,14 @@ int Magic_GetNextParticleVertexes(MagicParticleQuad* quad)
     ++cursor.next;
     return MAGIC_OK;
 }
+
+int Magic_GetNextParticleQuads(MagicParticleQuad* quads, int count)
+{
+    RenderCursor& cursor = Lib().cursor;
+    const EmitterSim* sim = cursor.sim;
+    if (!sim || !quads || count < 0)
+        return MAGIC_ERROR;
+    const int filled = sim->Quads(cursor.type, cursor.next, count, cursor.blend, quads);
+    cursor.next += filled;
+    return filled;
+}

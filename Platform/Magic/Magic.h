@@ -156,3 +156,8 @@ float Magic_GetEmitterDirection(MagicEmitter emitter);
 int Magic_CreateFirstRenderedParticlesList(MagicEmitter emitter, MagicRenderedList* list);
 int Magic_CreateNextRenderedParticlesList(MagicRenderedList* list);
 int Magic_GetNextParticleVertexes(MagicParticleQuad* quad);
+// The next quads of the list made last, as many as come up to count, in the order
+// Magic_GetNextParticleVertexes hands them out; the two calls may be mixed. Returns
+// how many were filled (0 once the list is read out), or MAGIC_ERROR when no list
+// is being read, quads is null or count is negative.
+int Magic_GetNextParticleQuads(MagicParticleQuad* quads, int count);

@@ -448,6 +448,58 @@ end)");
     EXPECT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_ERROR);
 }
 
+TEST_F(MagicEmitterTest, QuadsInRunsComeAsTheyDoOneByOne)
+{
+    auto e = Load("steady", MAGIC_LOOP_REPEAT);
+    Magic_Update(*e, 333.3); // part of a step: the quads are interpolated
+    const Rendered one = Render(*e);
+    ASSERT_GE(one.quads.size(), 8u);
+
+    // Runs of any size, alone or after single quads, read the lists out exactly.
+    struct Case {
+        int run;
+        int singlesFirst;
+    };
+    for (const Case c : {Case{1, 0}, Case{3, 0}, Case{7, 2}, Case{1000, 0}, Case{1000, 5}}) {
+        Rendered runs;
+        MagicRenderedList list{};
+        for (int r = Magic_CreateFirstRenderedParticlesList(*e, &list); r == MAGIC_OK;
+             r = Magic_CreateNextRenderedParticlesList(&list)) {
+            runs.lists.push_back(list);
+            MagicParticleQuad quad;
+            for (int i = 0; i < c.singlesFirst && i < list.particleCount; ++i) {
+                ASSERT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_OK);
+                runs.quads.push_back(quad);
+            }
+            std::vector<MagicParticleQuad> got(static_cast<size_t>(c.run));
+            int n = 0;
+            while ((n = Magic_GetNextParticleQuads(got.data(), c.run)) > 0) {
+                ASSERT_LE(n, c.run);
+                runs.quads.insert(runs.quads.end(), got.begin(), got.begin() + n);
+            }
+            EXPECT_EQ(n, 0) << "a list read out gives no more";
+            EXPECT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_ERROR);
+        }
+        EXPECT_EQ(runs.lists.size(), one.lists.size());
+        EXPECT_TRUE(SameQuads(one, runs)) << "runs of " << c.run << " after " << c.singlesFirst;
+    }
+
+    // Nothing comes without a live list, into no room, or for a count below zero.
+    MagicParticleQuad quad;
+    MagicRenderedList list{};
+    ASSERT_EQ(Magic_CreateFirstRenderedParticlesList(*e, &list), MAGIC_OK);
+    EXPECT_EQ(Magic_GetNextParticleQuads(nullptr, 1), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetNextParticleQuads(&quad, -1), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetNextParticleQuads(&quad, 0), 0);
+    EXPECT_EQ(Magic_GetNextParticleQuads(&quad, 1), 1) << "the calls above took nothing";
+    EXPECT_EQ(Magic_CreateFirstRenderedParticlesList(987654321, &list), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetNextParticleQuads(&quad, 1), MAGIC_ERROR);
+    const MagicEmitter gone = Magic_DuplicateEmitter(*e);
+    ASSERT_EQ(Magic_CreateFirstRenderedParticlesList(gone, &list), MAGIC_OK);
+    ASSERT_EQ(Magic_UnloadEmitter(gone), MAGIC_OK);
+    EXPECT_EQ(Magic_GetNextParticleQuads(&quad, 1), MAGIC_ERROR) << "its emitter was unloaded";
+}
+
 TEST_F(MagicEmitterTest, ParticleLimitHoldsAndHugeTimesDoNotHang)
 {
     const std::vector<unsigned char> bytes = WriteText(R"(

@@ -368,4 +368,103 @@ TEST_F(ParticleTest, TheSameUpdatesGiveTheSameVertices)
     EXPECT_EQ(first, vertices(b.get()));
 }
 
+TEST_F(ParticleTest, VerticesPlacedAsTheyAreWrittenMatchTheLaterPasses)
+{
+    // Turning particles of a few sizes, in two lists: every corner is a sum of its own.
+    Put("fx/turns.ptc", Ptc(R"(
+atlas fx/atlas.dds 16 16
+  frame 0 0 16 16
+emitter turns
+  update_time 10
+  duration 5000
+  particles
+    atlas 0
+    rate 400
+    life 300 600
+    speed 20 80
+    spin -200 300
+    size 3 9
+    color ff808080 20ffffff
+  end
+  particles
+    atlas 0
+    intense 1
+    rate 200
+    life 400 400
+    speed 40 40
+    size 5 5
+  end
+end
+)"));
+    ASSERT_EQ(system->LoadFile("fx/turns.ptc", &render), GE_OK);
+    std::unique_ptr<render::ParticleEmitter> e(system->CreateEmitter("turns"));
+    e->Start();
+    e->Update(0.2);
+    e->Update(0.0047); // between steps: positions are interpolated
+    const size_t bytes = size_t(Magic_GetParticlesCount(e->emitter)) * 4 * sizeof(render::SVertex2D);
+    ASSERT_GT(bytes, 0u);
+
+    // The frame's vertices, drawn through `request`; asking for the boxes keeps the
+    // passes over each written run.
+    auto drawn = [&](auto&& request, bool boxes) {
+        math::BoundingBox box, moved;
+        if (boxes) {
+            request->outBox = &box;
+            request->outTransformedBox = &moved;
+        }
+        EXPECT_EQ(render.BeginScene(), GE_OK);
+        {
+            auto pending = std::move(request);
+        }
+        EXPECT_EQ(render.EndScene(), GE_OK);
+        EXPECT_EQ(render.ExecuteCommands(), GE_OK);
+        auto* cache = render::GetVertexCache<render::SVertex2D>(render);
+        auto* device = static_cast<test::MemoryVertexBuffer*>(cache->GetMainBuffer()->GetDevice());
+        return std::vector<u8>(device->storage.begin(), device->storage.begin() + bytes);
+    };
+    auto planar = [](float x, float y, float degrees, float scale) {
+        math::Transform2D t;
+        t.Translate(x, y);
+        if (degrees != 0.0f)
+            t.Rotate(degrees);
+        if (scale != 1.0f)
+            t.Scale(scale, scale);
+        return t;
+    };
+    math::Transform2D scaledThenMoved;
+    scaledThenMoved.Scale(2.0f, 1.5f);
+    scaledThenMoved.Translate(3.0f, 4.0f);
+    // Moved, moved by next to nothing, scaled or turned (by a matrix), scaled then moved.
+    const math::Transform2D planars[] = {
+        planar(37.25f, -12.5f, 0.0f, 1.0f), planar(0.0001f, 0.0f, 0.0f, 1.0f), planar(5.0f, 7.0f, 0.0f, 1.5f),
+        planar(-3.0f, 11.0f, 33.0f, 1.0f),  planar(2.0f, 2.0f, 20.0f, 0.75f),  scaledThenMoved};
+    math::Transform3D view;
+    view.Translate(19.5f, -4.25f, 0.0f);
+    view.Scale(1.25f, 0.8f, 1.0f);
+    math::Transform3D turned;
+    turned.Rotate(0.0f, 0.0f, 0.4f);
+    turned.Translate(-8.0f, 3.0f, 0.0f);
+    for (math::Transform3D* context : {static_cast<math::Transform3D*>(nullptr), &view, &turned}) {
+        graphics->SetTransform(context);
+        const std::string where = context == nullptr ? "no view"
+                                  : context == &view ? "a view"
+                                                     : "a turned view";
+        EXPECT_EQ(drawn(graphics->DrawParticles(e.get()), false),
+                  drawn(graphics->DrawParticles(e.get()), true))
+            << "untransformed, " << where;
+        for (const float move : {0.0f, 14.75f}) {
+            EXPECT_EQ(drawn(graphics->DrawParticles(e.get()).Translate(move, -move), false),
+                      drawn(graphics->DrawParticles(e.get()).Translate(move, -move), true))
+                << "moved by " << move << ", " << where;
+        }
+        for (size_t i = 0; i < std::size(planars); ++i) {
+            using Mapped = render::DrawTransform2DParam<render::DrawParticlesParam>;
+            EXPECT_EQ(drawn(Mapped(graphics->DrawParticles(e.get()), planars[i]), false),
+                      drawn(Mapped(graphics->DrawParticles(e.get()), planars[i]), true))
+                << "2-D transform " << i << ", " << where;
+        }
+    }
+    graphics->SetTransform(nullptr);
+}
+
 } // namespace

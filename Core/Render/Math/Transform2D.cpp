@@ -109,39 +109,40 @@ void Transform2D::UpdateMatrix()
         Matrix3::Multiply(Matrix3::Translation(postX, postY), &matrix, matrix);
 }
 
+Transform2D::PointMap Transform2D::GetPointMap()
+{
+    PointMap map;
+    map.byMatrix = UsesMatrix();
+    if (map.byMatrix)
+        UpdateMatrix();
+    map.m = matrix.m;
+    map.addPre = !map.byMatrix && !Negligible(preX, preY);
+    map.byScale = !map.byMatrix && scaled;
+    map.addPost = !map.byMatrix && !Negligible(postX, postY);
+    map.preX = preX;
+    map.preY = preY;
+    map.scaleX = scaleX;
+    map.scaleY = scaleY;
+    map.postX = postX;
+    map.postY = postY;
+    return map;
+}
+
 void Transform2D::TransformPoint(float* x, float* y)
 {
-    if (UsesMatrix()) {
-        UpdateMatrix();
-        const float px = *x;
-        const float py = *y;
-        *x = matrix.m[0][0] * px + matrix.m[0][1] * py + matrix.m[0][2];
-        *y = matrix.m[1][0] * px + matrix.m[1][1] * py + matrix.m[1][2];
-        return;
-    }
-    if (!Negligible(preX, preY)) {
-        *x += preX;
-        *y += preY;
-    }
-    if (scaled) {
-        *x *= scaleX;
-        *y *= scaleY;
-    }
-    if (!Negligible(postX, postY)) {
-        *x += postX;
-        *y += postY;
-    }
+    GetPointMap().Map(*x, *y);
 }
 
 GEResultEnum Transform2D::TransformVertices(void* vertices, const render::VertexFormat& format, u32 count)
 {
     if (format.position.components < 2)
         return GE_FAIL;
+    const PointMap map = GetPointMap();
     u8* p = static_cast<u8*>(vertices) + format.position.offset;
     for (u32 i = 0; i < count; ++i, p += format.stride) {
         float xy[2];
         std::memcpy(xy, p, sizeof xy);
-        TransformPoint(&xy[0], &xy[1]);
+        map.Map(xy[0], xy[1]);
         std::memcpy(p, xy, sizeof xy);
     }
     return GE_OK;

@@ -22,6 +22,38 @@ public:
     void UpdateMatrix();
     void RotateMatrix(float radians);
 
+    // The form points are mapped by, chosen once for all of them: a caller that writes
+    // vertices itself maps each as it goes, with the same sums.
+    struct PointMap {
+        const float (*m)[3] = nullptr;
+        float preX = 0.0f, preY = 0.0f, scaleX = 1.0f, scaleY = 1.0f, postX = 0.0f, postY = 0.0f;
+        bool byMatrix = false, addPre = false, byScale = false, addPost = false;
+
+        void Map(float& x, float& y) const
+        {
+            if (byMatrix) {
+                const float px = x;
+                const float py = y;
+                x = m[0][0] * px + m[0][1] * py + m[0][2];
+                y = m[1][0] * px + m[1][1] * py + m[1][2];
+                return;
+            }
+            if (addPre) {
+                x += preX;
+                y += preY;
+            }
+            if (byScale) {
+                x *= scaleX;
+                y *= scaleY;
+            }
+            if (addPost) {
+                x += postX;
+                y += postY;
+            }
+        }
+    };
+    // Holds while the transform does not change.
+    PointMap GetPointMap();
     // Maps one point (x and y only).
     void TransformPoint(float* x, float* y);
     // Maps the x and y of the position element of `count` vertices laid out by

@@ -181,6 +181,22 @@ void Transform3D::TransformPoint(Point3* p)
     }
 }
 
+Transform3D::PointMap Transform3D::GetPointMap()
+{
+    PointMap map;
+    map.byMatrix = matrixMode || rotated;
+    if (map.byMatrix)
+        UpdateMatrix();
+    map.m = matrix.m;
+    map.addPre = !map.byMatrix && !Negligible(pre);
+    map.addPost = !map.byMatrix && !Negligible(post);
+    map.byScale = !map.byMatrix && scaled;
+    map.pre = pre;
+    map.scale = scale;
+    map.post = post;
+    return map;
+}
+
 GEResultEnum Transform3D::TransformVertices(void* vertices, const render::VertexFormat& format, u32 count)
 {
     const u32 components = format.position.components;
@@ -189,12 +205,7 @@ GEResultEnum Transform3D::TransformVertices(void* vertices, const render::Vertex
     u8* first = static_cast<u8*>(vertices) + format.position.offset;
     // The form is chosen once for all the vertices (as TransformPoint chooses it for one):
     // a frame's particles are tens of thousands of them.
-    const bool byMatrix = matrixMode || rotated;
-    if (byMatrix)
-        UpdateMatrix();
-    const bool addPre = !byMatrix && !Negligible(pre), addPost = !byMatrix && !Negligible(post);
-    const bool byScale = !byMatrix && scaled;
-    const auto& m = matrix.m;
+    const PointMap map = GetPointMap();
     // A 2-component position is taken at z = 0 and keeps no z.
     auto each = [&](auto withZ) {
         constexpr size_t bytes = (decltype(withZ)::value ? 3 : 2) * sizeof(float);
@@ -203,28 +214,7 @@ GEResultEnum Transform3D::TransformVertices(void* vertices, const render::Vertex
             float xyz[3] = {0.0f, 0.0f, 0.0f};
             std::memcpy(xyz, v, bytes);
             Point3 p{xyz[0], xyz[1], xyz[2]};
-            if (byMatrix) {
-                const Point3 q = p;
-                p.x = q.x * m[0][0] + q.y * m[1][0] + q.z * m[2][0] + m[3][0];
-                p.y = q.x * m[0][1] + q.y * m[1][1] + q.z * m[2][1] + m[3][1];
-                p.z = q.x * m[0][2] + q.y * m[1][2] + q.z * m[2][2] + m[3][2];
-            } else {
-                if (addPre) {
-                    p.x += pre.x;
-                    p.y += pre.y;
-                    p.z += pre.z;
-                }
-                if (byScale) {
-                    p.x *= scale.x;
-                    p.y *= scale.y;
-                    p.z *= scale.z;
-                }
-                if (addPost) {
-                    p.x += post.x;
-                    p.y += post.y;
-                    p.z += post.z;
-                }
-            }
+            map.Map(p);
             xyz[0] = p.x;
             xyz[1] = p.y;
             xyz[2] = p.z;

@@ -25,6 +25,41 @@ public:
 
     // Maps one point as a row vector.
     void TransformPoint(Point3* p);
+    // The form TransformVertices maps its points by, chosen once for all of them: a
+    // caller that writes vertices itself maps each as it goes, with the same sums.
+    struct PointMap {
+        const float (*m)[4] = nullptr;
+        Point3 pre, scale, post;
+        bool byMatrix = false, addPre = false, byScale = false, addPost = false;
+
+        void Map(Point3& p) const
+        {
+            if (byMatrix) {
+                const Point3 q = p;
+                p.x = q.x * m[0][0] + q.y * m[1][0] + q.z * m[2][0] + m[3][0];
+                p.y = q.x * m[0][1] + q.y * m[1][1] + q.z * m[2][1] + m[3][1];
+                p.z = q.x * m[0][2] + q.y * m[1][2] + q.z * m[2][2] + m[3][2];
+                return;
+            }
+            if (addPre) {
+                p.x += pre.x;
+                p.y += pre.y;
+                p.z += pre.z;
+            }
+            if (byScale) {
+                p.x *= scale.x;
+                p.y *= scale.y;
+                p.z *= scale.z;
+            }
+            if (addPost) {
+                p.x += post.x;
+                p.y += post.y;
+                p.z += post.z;
+            }
+        }
+    };
+    // Holds while the transform does not change.
+    PointMap GetPointMap();
     // Maps the position element (x, y and, when present, z) of `count` vertices
     // laid out by `format`; fails when the position has fewer than two components.
     GEResultEnum TransformVertices(void* vertices, const render::VertexFormat& format, u32 count);
