@@ -55,48 +55,54 @@ bool Overlap(const Rect& a, const Rect& b)
 
 } // namespace
 
-u64 FrameDamage::Mix(u64 seed, u64 value)
-{
-    value *= 0x9E3779B97F4A7C15ull;
-    value ^= value >> 32;
-    seed ^= value;
-    seed *= 0xBF58476D1CE4E5B9ull;
-    return seed ^ (seed >> 31);
-}
-
 u64 FrameDamage::Hash(u64 seed, const void* bytes, size_t count)
 {
     const auto* p = static_cast<const unsigned char*>(bytes);
     u64 h = Mix(seed, count);
-    // Long runs (a draw's vertices) go through eight independent chains, so that the
-    // multiply of one word does not wait on that of the word before, and each word takes
-    // one multiply. A step is one to one in both the lane and the word, so that a change
-    // of any one word reaches the result; the lanes are fully mixed once at the end.
-    if (count >= 64) {
-        constexpr u64 kOdd = 0x9E3779B97F4A7C15ull;
-        u64 lane[8];
-        for (int i = 0; i < 8; ++i)
-            lane[i] = Mix(h, u64(i));
-        for (; count >= 64; p += 64, count -= 64) {
-            u64 words[8];
-            std::memcpy(words, p, sizeof words);
-            for (int i = 0; i < 8; ++i)
-                lane[i] = std::rotl(lane[i] ^ words[i], 29) * kOdd;
+    if (count <= 8) {
+        // A value of the state: one word.
+        if (count) {
+            u64 word = 0;
+            std::memcpy(&word, p, count);
+            h = Mix(h, word);
         }
-        for (int i = 0; i < 8; ++i)
-            h = Mix(h, lane[i]);
+        return h;
     }
-    for (; count >= 8; p += 8, count -= 8) {
-        u64 word;
-        std::memcpy(&word, p, 8);
-        h = Mix(h, word);
+    // A run (a draw's vertices) goes through four independent lanes of 16 bytes a step,
+    // so that the multiply of one step does not wait on that of the one before. A step
+    // is one to one in the lane and in each of its two words, so that a change of any one
+    // word reaches the result; each word goes through a multiply by an odd constant before
+    // it meets another one (the second word's multiply waits on nothing), so that changes
+    // of several words cancel only when they differ by such a product, which moved
+    // vertices, colours or texture coordinates do not make. The words are read one by
+    // one: copied into an array they would go through the stack.
+    constexpr u64 kOdd = 0x9E3779B97F4A7C15ull, kOdd2 = 0xC4CEB9FE1A85EC53ull;
+    const auto word = [](const unsigned char* at) {
+        u64 w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    const auto step = [&](u64 lane, const unsigned char* at) {
+        return (std::rotl(lane ^ word(at), 29) + word(at + 8) * kOdd2) * kOdd;
+    };
+    u64 a = h, b = h + 0x632BE59BD9B4E019ull, c = h + 0x8CB92BA72F3D8DD7ull, d = h + 0xD6E8FEB86659FD93ull;
+    for (; count >= 64; p += 64, count -= 64) {
+        a = step(a, p);
+        b = step(b, p + 16);
+        c = step(c, p + 32);
+        d = step(d, p + 48);
     }
     if (count) {
-        u64 word = 0;
-        std::memcpy(&word, p, count);
-        h = Mix(h, word);
+        // The last bytes as a block padded with zeros: the count is mixed in already.
+        unsigned char last[64] = {};
+        std::memcpy(last, p, count);
+        a = step(a, last);
+        b = step(b, last + 16);
+        c = step(c, last + 32);
+        d = step(d, last + 48);
     }
-    return h;
+    // Each lane times its own odd constant: the sum stays one to one in every lane.
+    return Mix(h, a + b * 0xC2B2AE3D27D4EB4Full + c * 0x165667B19E3779F9ull + d * 0xFF51AFD7ED558CCDull);
 }
 
 void FrameDamage::BeginFrame(u64 startHash, u64 epoch, int width, int height)

@@ -39,8 +39,18 @@ public:
     // of more groups shows a change of the target anywhere it draws.
     static constexpr size_t kMaxReadsPerDraw = 8;
 
+    // A hash of `count` bytes: a change of any one 8-byte word of them always changes it.
     static u64 Hash(u64 seed, const void* bytes, size_t count);
-    static u64 Mix(u64 seed, u64 value);
+    // One to one in `value` for a given seed, and in the seed for a given value. Inline:
+    // every draw mixes its state and counts through here.
+    static u64 Mix(u64 seed, u64 value)
+    {
+        value *= 0x9E3779B97F4A7C15ull;
+        value ^= value >> 32;
+        seed ^= value;
+        seed *= 0xBF58476D1CE4E5B9ull;
+        return seed ^ (seed >> 31);
+    }
 
     // A frame of a back buffer of width x height device pixels begins; `startHash`
     // and `epoch` must match the last frame's for it to repeat or be drawn in part.

@@ -325,7 +325,7 @@ TEST(FrameDamage, NothingRepeatsOnceTheDeviceMayShowSomethingElse)
 // so must the same bytes at another length.
 TEST(FrameDamage, AHashChangesWithEveryByteOfTheRun)
 {
-    for (size_t length : {1u, 7u, 8u, 63u, 64u, 65u, 96u, 100u, 257u}) {
+    for (size_t length : {1u, 7u, 8u, 9u, 16u, 63u, 64u, 65u, 96u, 100u, 128u, 257u}) {
         std::vector<unsigned char> bytes(length);
         for (size_t i = 0; i < length; ++i)
             bytes[i] = static_cast<unsigned char>(i * 37 + 11);
@@ -338,6 +338,15 @@ TEST(FrameDamage, AHashChangesWithEveryByteOfTheRun)
             EXPECT_NE(original, FrameDamage::Hash(5, bytes.data(), length)) << length << " " << at;
             bytes[at] ^= 0x40;
         }
+    }
+    // The last bytes of a run are hashed as a block padded with zeros: the run with zeros
+    // added at its end still differs.
+    for (size_t length : {9u, 60u, 100u}) {
+        std::vector<unsigned char> bytes(length + 4, 0);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+        EXPECT_NE(FrameDamage::Hash(5, bytes.data(), length), FrameDamage::Hash(5, bytes.data(), length + 4))
+            << length;
     }
     // The same quads drawn in another order blend to another picture: two words of a
     // lane swapped, and two lanes' words swapped, change the hash.

@@ -5,8 +5,10 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/Vertex.h"
 #include "RecordingRender.h"
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -637,6 +639,114 @@ TEST_F(RenderFront, DeviceObjectsRegisterForTheirLifetimeInOrder)
     EXPECT_EQ(a.get(), r.GetTextures()[before]);
     EXPECT_EQ(c.get(), r.GetTextures()[before + 1]);
     EXPECT_EQ(2u, r.GetShaders().size());
+}
+
+// A frame repeats the last one only when every draw hashes as before: the smallest
+// change of anything a draw's pixels depend on must make it no repeat. Quads (whole
+// blocks of the hash) and coloured triangles (a block and a part) are drawn with a
+// colour constant and a texture; each case changes one thing of the frame once.
+TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
+{
+    struct Scene {
+        std::vector<render::SVertex2D> quads;
+        std::vector<u16> indices;
+        std::vector<render::SVertexGeom> triangles;
+        math::Point4 colour;
+        render::Texture* texture = nullptr;
+        u32 blendMode = 1;
+    };
+    render::ShaderScalarPointer<math::Matrix4, 1>* proj = nullptr;
+    render::ShaderScalarVariable<math::Point4, 1>* tint = nullptr;
+    render::ShaderTextureVariable<1>* sampler = nullptr;
+    ASSERT_EQ(GE_OK, shaderA.GetMatrixVariable("Proj", &proj));
+    ASSERT_EQ(GE_OK, shaderA.GetVectorVariable("color2", 0, &tint));
+    ASSERT_EQ(GE_OK, shaderA.GetTextureVariable("TextureSampler", &sampler));
+    proj->SetValue(&r.GetProjection());
+    test::NullTexture textureA(&r), textureB(&r);
+
+    Scene base;
+    for (u16 q = 0; q < 3; ++q) {
+        for (u16 corner = 0; corner < 4; ++corner) {
+            const float at = static_cast<float>(q * 4 + corner);
+            base.quads.push_back(render::SVertex2D{10.0f + at, 20.0f + 2 * at, 0.5f, 1.0f, 0xFF102030u + q,
+                                                   0x00FF00u, 0.125f * at, 1.0f - 0.0625f * at});
+        }
+        base.indices.resize(base.indices.size() + 6);
+        render::WriteQuadIndices(&base.indices[base.indices.size() - 6], static_cast<u16>(q * 4));
+    }
+    for (u32 v = 0; v < 6; ++v)
+        base.triangles.push_back(
+            render::SVertexGeom{100.0f + 3.0f * float(v), 50.0f - float(v), 0.0f, 0xFF00FF00u + v});
+    base.colour = math::Point4{0.5f, 0.25f, 1.0f, 0.75f};
+    base.texture = &textureA;
+
+    // Records the scene as a frame; true when it repeats the last one replayed.
+    const auto record = [&](const Scene& scene) {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        EXPECT_EQ(GE_OK, r.BeginScene());
+        EXPECT_EQ(GE_OK, r.Clear(black, 1.0f));
+        EXPECT_EQ(GE_OK, quads.Lock());
+        EXPECT_EQ(GE_OK, indices.Lock());
+        EXPECT_EQ(GE_OK, geomA.Lock());
+        std::memcpy(quads.storage.data(), scene.quads.data(), scene.quads.size() * sizeof(render::SVertex2D));
+        std::memcpy(indices.storage.data(), scene.indices.data(), scene.indices.size() * sizeof(u16));
+        std::memcpy(geomA.storage.data(), scene.triangles.data(),
+                    scene.triangles.size() * sizeof(render::SVertexGeom));
+        tint->SetValue(scene.colour);
+        sampler->SetValue(scene.texture);
+        render::RenderState quadState = state;
+        quadState.vertexBuffer = &quads;
+        quadState.indexBuffer = &indices;
+        quadState.blendMode = scene.blendMode;
+        EXPECT_EQ(GE_OK, r.SetState(&quadState, false));
+        EXPECT_EQ(GE_OK, r.DrawIndexed(render::Render::TriangleList, 0, 6, 0, 12));
+        EXPECT_EQ(GE_OK, r.SetState(&state, false));
+        EXPECT_EQ(GE_OK, r.Draw(render::Render::TriangleList, 0, 2));
+        EXPECT_EQ(GE_OK, r.EndScene());
+        EXPECT_EQ(GE_OK, quads.Unlock());
+        EXPECT_EQ(GE_OK, indices.Unlock());
+        EXPECT_EQ(GE_OK, geomA.Unlock());
+        const bool repeats = r.FrameRepeatsLast();
+        if (repeats)
+            r.DropRepeatedFrame();
+        else
+            EXPECT_EQ(GE_OK, r.ExecuteCommands());
+        return repeats;
+    };
+
+    struct Change {
+        std::string name;
+        std::function<void(Scene&)> apply;
+    };
+    std::vector<Change> changes;
+    const auto flipLowestBit = [](void* object, size_t offset) { static_cast<u8*>(object)[offset] ^= 1; };
+    for (size_t v = 0; v < base.quads.size(); ++v)
+        for (size_t offset = 0; offset < sizeof(render::SVertex2D); offset += 4)
+            changes.push_back({"quad vertex " + std::to_string(v) + " at " + std::to_string(offset),
+                               [=](Scene& s) { flipLowestBit(&s.quads[v], offset); }});
+    for (size_t v = 0; v < base.triangles.size(); ++v)
+        for (size_t offset = 0; offset < sizeof(render::SVertexGeom); offset += 4)
+            changes.push_back({"triangle vertex " + std::to_string(v) + " at " + std::to_string(offset),
+                               [=](Scene& s) { flipLowestBit(&s.triangles[v], offset); }});
+    for (size_t i = 0; i < base.indices.size(); ++i)
+        changes.push_back({"index " + std::to_string(i),
+                           [=](Scene& s) { s.indices[i] = static_cast<u16>((s.indices[i] + 1) % 12); }});
+    for (size_t offset = 0; offset < sizeof(math::Point4); offset += 4)
+        changes.push_back(
+            {"colour at " + std::to_string(offset), [=](Scene& s) { flipLowestBit(&s.colour, offset); }});
+    changes.push_back({"texture", [&](Scene& s) { s.texture = &textureB; }});
+    changes.push_back({"blend mode", [](Scene& s) { s.blendMode = 2; }});
+
+    r.SetRepeatCheck(true);
+    EXPECT_FALSE(record(base));
+    EXPECT_TRUE(record(base));
+    for (const Change& change : changes) {
+        Scene changed = base;
+        change.apply(changed);
+        EXPECT_FALSE(record(changed)) << change.name;
+        EXPECT_FALSE(record(base)) << change.name;
+        EXPECT_TRUE(record(base)) << change.name;
+    }
 }
 
 } // namespace
