@@ -10,9 +10,6 @@ namespace render {
 
 namespace {
 
-// Vertex groups closer than this merge into one box: a line of text or a cloud of
-// particles is one box, sprites far apart are boxes of their own.
-constexpr float kNear = 24.0f;
 // A draw of more boxes than this is kept as one box around them all.
 constexpr u32 kMaxBoxesPerDraw = 32;
 // Pixels added around every box: the half-pixel shift of the vertices, filtering and
@@ -29,11 +26,6 @@ using Rect = FrameDamage::Rect;
 Box Union(const Box& a, const Box& b)
 {
     return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-bool Near(const Box& a, const Box& b)
-{
-    return b.x0 <= a.x1 + kNear && a.x0 <= b.x1 + kNear && b.y0 <= a.y1 + kNear && a.y0 <= b.y1 + kNear;
 }
 
 long long Area(const Rect& r)
@@ -124,16 +116,9 @@ void FrameDamage::BeginFrame(u64 startHash, u64 epoch, int width, int height)
     places.clear();
 }
 
-void FrameDamage::AddGroup(float x0, float y0, float x1, float y1)
+void FrameDamage::AddFarGroup(const Box& group)
 {
-    if (wholeDraw)
-        return;
-    const Box group{x0, y0, x1, y1};
     std::vector<Box>& boxes = current.boxes;
-    if (boxes.size() > drawFirstBox && Near(boxes.back(), group)) {
-        boxes.back() = Union(boxes.back(), group);
-        return;
-    }
     if (boxes.size() - drawFirstBox >= kMaxBoxesPerDraw) {
         for (size_t i = drawFirstBox + 1; i < boxes.size(); ++i)
             boxes[drawFirstBox] = Union(boxes[drawFirstBox], boxes[i]);

@@ -13,6 +13,7 @@
 // and scaled onto the screen) changes where it shows the target's changed texels.
 #include "Core/Base/Types.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -57,7 +58,22 @@ public:
     void BeginFrame(u64 startHash, u64 epoch, int width, int height);
     // The boxes of one draw, in the pixels of its surface: vertex groups (a quad, a
     // triangle) are added one by one and near ones merge; EndDraw keeps the draw.
-    void AddGroup(float x0, float y0, float x1, float y1);
+    // Inline: every quad drawn adds one, most of them near the one before.
+    void AddGroup(float x0, float y0, float x1, float y1)
+    {
+        if (wholeDraw)
+            return;
+        if (current.boxes.size() > drawFirstBox) {
+            Box& last = current.boxes.back();
+            if (x0 <= last.x1 + kNear && last.x0 <= x1 + kNear && y0 <= last.y1 + kNear &&
+                last.y0 <= y1 + kNear) {
+                last = Box{std::min(last.x0, x0), std::min(last.y0, y0), std::max(last.x1, x1),
+                           std::max(last.y1, y1)};
+                return;
+            }
+        }
+        AddFarGroup(Box{x0, y0, x1, y1});
+    }
     // A draw that covers all it draws into, or whose vertices are not known.
     void AddWholeTarget();
     // Whether `surface` was drawn into earlier in this frame: a draw sampling it shows
@@ -93,6 +109,13 @@ public:
     void Forget();
 
 private:
+    // Vertex groups closer than this merge into one box: a line of text or a cloud of
+    // particles is one box, sprites far apart are boxes of their own.
+    static constexpr float kNear = 24.0f;
+
+    // A group not near the draw's last box.
+    void AddFarGroup(const Box& group);
+
     struct Draw {
         u64 hash = 0;
         u32 firstBox = 0;

@@ -12,8 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <malloc.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -347,27 +351,34 @@ void Render::GetBackBufferSize(int& width, int& height) const
 
 u64 Render::StateHash()
 {
-    // Field by field: the padding of the block holds nothing defined.
-    u64 h = MixValue(0, applied.target);
-    h = MixValue(h, applied.scaleX);
-    h = MixValue(h, applied.scaleY);
-    h = MixValue(h, applied.offsetX);
-    h = MixValue(h, applied.offsetY);
-    h = MixValue(h, applied.shader);
-    h = MixValue(h, applied.vertexBuffer);
-    h = MixValue(h, applied.indexBuffer);
-    h = MixValue(h, applied.blendMode);
-    h = MixValue(h, applied.scissorEnabled);
-    if (applied.scissorEnabled)
-        h = MixValue(h, applied.scissorRect);
-    h = MixValue(h, applied.depthTest);
-    h = MixValue(h, applied.depthWrite);
+    // Field by field, a word at a time: the padding of the block holds nothing defined.
+    const auto bits = [](float value) {
+        u32 word;
+        std::memcpy(&word, &value, sizeof word);
+        return u64(word);
+    };
+    const auto address = [](const void* object) { return u64(reinterpret_cast<std::uintptr_t>(object)); };
+    u64 h = FrameDamage::Mix(0, address(applied.target));
+    h = FrameDamage::Mix(h, bits(applied.scaleX) | bits(applied.scaleY) << 32);
+    h = FrameDamage::Mix(h, bits(applied.offsetX) | bits(applied.offsetY) << 32);
+    h = FrameDamage::Mix(h, address(applied.shader));
+    h = FrameDamage::Mix(h, address(applied.vertexBuffer));
+    h = FrameDamage::Mix(h, address(applied.indexBuffer));
+    h = FrameDamage::Mix(h, u64(applied.blendMode) | u64(applied.scissorEnabled) << 32 |
+                                u64(applied.depthTest) << 40 | u64(applied.depthWrite) << 48);
+    if (applied.scissorEnabled) {
+        const float* rect = applied.scissorRect;
+        h = FrameDamage::Mix(h, bits(rect[0]) | bits(rect[1]) << 32);
+        h = FrameDamage::Mix(h, bits(rect[2]) | bits(rect[3]) << 32);
+    }
     drawProjection = nullptr;
     drawSampled = nullptr;
     if (applied.shader) {
         // Where the draws land and what they sample: the program's one projection and
-        // its first texture.
+        // its first texture. Every value of the program, changed this frame or not: a
+        // draw is the same only when all of them are.
         int matrices = 0;
+        bool written = true;
         for (const auto& variable : applied.shader->GetVariables()) {
             if (const math::Matrix4* matrix = variable->PointedMatrix()) {
                 drawProjection = matrix;
@@ -375,17 +386,15 @@ u64 Render::StateHash()
             }
             if (!drawSampled)
                 drawSampled = variable->SampledTexture();
+            scratch.Rewind();
+            written = written && variable->WriteValue(scratch) == GE_OK;
+            if (written)
+                h = FrameDamage::Hash(h, scratch.Data(), scratch.Position());
         }
         if (matrices != 1)
             drawProjection = nullptr;
-        // Every value of the program, changed this frame or not: a draw is the same
-        // only when all of them are.
-        for (const auto& variable : applied.shader->GetVariables()) {
-            scratch.Rewind();
-            if (variable->WriteValue(scratch) != GE_OK)
-                return FrameDamage::Mix(h, ++unknownDraws);
-            h = FrameDamage::Hash(h, scratch.Data(), scratch.Position());
-        }
+        if (!written)
+            return FrameDamage::Mix(h, ++unknownDraws);
     }
     return h;
 }
@@ -426,6 +435,42 @@ bool TexelMap(const u8* uv, u64 stride, const float* pixels, u64 count, float* m
     return true;
 }
 
+#if defined(__SSE2__)
+// The box of the pixels of `n` vertices from `at`, each lane of a vertex pair (x, y, x, y)
+// times `mulX` by its x, plus `mulY` times its y, plus `add`: the products and sums of
+// the loop of RecordDraw, in its order, and its minimum and maximum, which keep the side
+// a value that is not a number would take. Two vertices a step.
+FrameDamage::Box PixelBox(const u8* at, u64 stride, u64 n, __m128 mulX, __m128 mulY, __m128 add)
+{
+    const auto load = [](const u8* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const auto pixels = [&](__m128i pair) {
+        const __m128 q = _mm_castsi128_ps(pair);
+        const __m128 x = _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 0, 0)),
+                     y = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 1, 1));
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(mulX, x), _mm_mul_ps(mulY, y)), add);
+    };
+    __m128 low = _mm_set1_ps(1e30f), high = _mm_set1_ps(-1e30f);
+    u64 v = 0;
+    for (; v + 2 <= n; v += 2, at += 2 * stride) {
+        const __m128 p = pixels(_mm_unpacklo_epi64(load(at), load(at + stride)));
+        low = _mm_min_ps(p, low);
+        high = _mm_max_ps(p, high);
+    }
+    if (v < n) {
+        const __m128i one = load(at);
+        const __m128 p = pixels(_mm_unpacklo_epi64(one, one));
+        low = _mm_min_ps(p, low);
+        high = _mm_max_ps(p, high);
+    }
+    low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+    high = _mm_max_ps(high, _mm_movehl_ps(high, high));
+    float lo[4], hi[4];
+    _mm_storeu_ps(lo, low);
+    _mm_storeu_ps(hi, high);
+    return FrameDamage::Box{lo[0], lo[1], hi[0], hi[1]};
+}
+#endif
+
 } // namespace
 
 FrameDamage::Surface Render::SurfaceOf(const Texture* target) const
@@ -436,7 +481,8 @@ FrameDamage::Surface Render::SurfaceOf(const Texture* target) const
         surface.width = static_cast<int>(target->GetWidth());
         surface.height = static_cast<int>(target->GetHeight());
     } else {
-        GetBackBufferSize(surface.width, surface.height);
+        surface.width = sceneWidth;
+        surface.height = sceneHeight;
     }
     return surface;
 }
@@ -524,6 +570,19 @@ void Render::RecordDraw()
             format->texcoords[0].second + 2 * sizeof(float) <= stride)
             uv = vertex + format->texcoords[0].second;
     }
+#if defined(__SSE2__)
+    if (!reads) {
+        const __m128 mulX = _mm_setr_ps(ax, ay, ax, ay), mulY = _mm_setr_ps(bx, by, bx, by);
+        const __m128 add = _mm_setr_ps(cx, cy, cx, cy);
+        for (u64 g = 0; g < count; g += group) {
+            const FrameDamage::Box box =
+                PixelBox(vertex + g * stride, stride, std::min<u64>(count, g + group) - g, mulX, mulY, add);
+            damage.AddGroup(box.x0, box.y0, box.x1, box.y1);
+        }
+        damage.EndDraw(h, into, false, slowDraws);
+        return;
+    }
+#endif
     std::vector<float>& pixels = groupPixels;
     for (u64 g = 0; g < count; g += group) {
         const u64 end = std::min<u64>(count, g + group);
@@ -620,13 +679,12 @@ GEResultEnum Render::BeginScene()
     frameRepeats = false;
     frameRecorded = false;
     slowDraws = false;
+    GetBackBufferSize(sceneWidth, sceneHeight);
     if (repeatCheck) {
         // The frame records all of its state first, so that a replay cut to a part of
         // the screen can run it again from the start.
         InvalidateAppliedState();
-        int width = 0, height = 0;
-        GetBackBufferSize(width, height);
-        damage.BeginFrame(0, deviceEpoch, width, height);
+        damage.BeginFrame(0, deviceEpoch, sceneWidth, sceneHeight);
     }
     return GE_OK;
 }

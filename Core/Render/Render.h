@@ -383,7 +383,9 @@ protected:
     const math::Matrix4* drawProjection = nullptr;
     Texture* drawSampled = nullptr;
     std::vector<float> groupPixels; // scratch: the pixels of a group's vertices
-    u64 unknownDraws = 0;           // draws whose vertices cannot be read never match
+    // The back buffer's size in device pixels as the scene began: every draw's surface.
+    int sceneWidth = 0, sceneHeight = 0;
+    u64 unknownDraws = 0; // draws whose vertices cannot be read never match
     FrameDamage damage;
     const std::vector<FrameDamage::Rect>* presentedDamage = nullptr;
     CommandBuffer scratch;

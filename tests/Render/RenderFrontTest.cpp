@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <set>
 #include <string>
 
 namespace {
@@ -746,6 +748,73 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
         EXPECT_FALSE(record(changed)) << change.name;
         EXPECT_FALSE(record(base)) << change.name;
         EXPECT_TRUE(record(base)) << change.name;
+    }
+}
+
+// A frame that changed in places is replayed cut to the boxes, in pixels, of the draws
+// that changed, old and new. A box holds every vertex of its group, an odd one left at
+// the end of a group too, and leaves out a vertex whose place is not a number.
+TEST_F(RenderFront, AChangedDrawIsReplayedInTheBoxOfItsVertices)
+{
+    class ScreenRender : public test::RecordingRender {
+    protected:
+        void GetBackBufferSize(int& width, int& height) const override
+        {
+            width = 800;
+            height = 600;
+        }
+    };
+    ScreenRender screen;
+    ASSERT_EQ(GE_OK, screen.InitRender(nullptr, param));
+    screen.Caps().scissorTest = 1;
+    test::LoggingShader shader{&screen, &screen.log};
+    test::MemoryVertexBuffer triangles{&screen};
+    ASSERT_EQ(triangles.Create(render::SVertexGeom::Format(), 16, 1), GE_OK);
+    render::RenderState triangleState;
+    triangleState.shader = &shader;
+    triangleState.vertexBuffer = &triangles;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case {
+        const char* name;
+        std::vector<render::SVertexGeom> before, after; // triangles, three vertices each
+        std::set<std::string> places;                   // the scissors of the places replayed
+    };
+    const std::vector<render::SVertexGeom> two = {{100, 100, 0, 1}, {150, 120, 0, 1}, {130, 180, 0, 1},
+                                                  {400, 300, 0, 1}, {420, 300, 0, 1}, {410, 310, 0, 1}};
+    std::vector<render::SVertexGeom> lastMoved = two, nanPlaced = two;
+    lastMoved[2].y = 190; // the odd vertex of the first pair-wise step
+    lastMoved[5].x = 430; // the last vertex of the draw
+    nanPlaced[4].y = nan; // left out of its box: the other two make it
+    const std::vector<Case> cases = {
+        {"an odd vertex moved", two, lastMoved, {"rect 98 98 54 94", "rect 398 298 34 14"}},
+        {"a vertex not a number", two, nanPlaced, {"rect 398 298 24 14"}},
+    };
+    for (const Case& c : cases) {
+        screen.SetRepeatCheck(true);
+        for (const auto* vertices : {&c.before, &c.after}) {
+            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            ASSERT_EQ(GE_OK, screen.BeginScene());
+            ASSERT_EQ(GE_OK, screen.Clear(black, 1.0f));
+            ASSERT_EQ(GE_OK, triangles.Lock());
+            std::memcpy(triangles.storage.data(), vertices->data(),
+                        vertices->size() * sizeof(render::SVertexGeom));
+            ASSERT_EQ(GE_OK, screen.SetState(&triangleState, true));
+            // Two draws: a triangle each, so that each changes on its own.
+            ASSERT_EQ(GE_OK, screen.Draw(render::Render::TriangleList, 0, 1));
+            ASSERT_EQ(GE_OK, screen.FlushBatch());
+            ASSERT_EQ(GE_OK, screen.Draw(render::Render::TriangleList, 3, 1));
+            ASSERT_EQ(GE_OK, screen.EndScene());
+            ASSERT_EQ(GE_OK, triangles.Unlock());
+            screen.log.clear();
+            ASSERT_EQ(GE_OK, screen.ExecuteCommands());
+        }
+        std::set<std::string> places;
+        for (const std::string& call : screen.log)
+            if (call.rfind("rect ", 0) == 0)
+                places.insert(call);
+        EXPECT_EQ(c.places, places) << c.name;
+        screen.SetRepeatCheck(false);
     }
 }
 
