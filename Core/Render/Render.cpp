@@ -923,7 +923,26 @@ GEResultEnum Render::StartBatch(const Batch& next, bool pending)
     const u32 perPrimitive = VerticesPerPrimitive(batch.type);
     batch.joinAt =
         perPrimitive != 0 && batch.count != 0 ? u64(batch.start) + u64(batch.count) * perPrimitive : kNoJoin;
+    if (repeatCheck && inScene)
+        PrefetchBatch();
     return GE_OK;
+}
+
+void Render::PrefetchBatch() const
+{
+    const VertexBufferImpl* vertices = applied.vertexBuffer;
+    const u8* data = vertices ? vertices->GetLockedData() : nullptr;
+    if (!data)
+        return;
+    const u64 first = batch.indexed ? batch.minVertex : batch.start;
+    const u64 count = batch.indexed ? batch.vertexSpan : VerticesOf(batch.type, batch.count);
+    if (first + count > vertices->GetCapacity())
+        return;
+    const u64 stride = vertices->GetElementSize();
+    const u64 bytes = std::min<u64>(count * stride, kPrefetchBytes);
+    const u8* at = data + first * stride;
+    for (u64 offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(at + offset);
 }
 
 void Render::DiscardCommands()

@@ -322,6 +322,12 @@ protected:
     bool RecordTarget(Texture* target);
     // The draw of the open batch, for the frame's damage; while its buffers are locked.
     void RecordDraw();
+    // Asks for the first vertices of the batch just opened, which its caller wrote
+    // before it and which RecordDraw hashes when the batch closes: particles' vertices
+    // were written long before and have left the cache, and the loads overlap with
+    // what the caller does until its next draw.
+    void PrefetchBatch() const;
+    static constexpr u64 kPrefetchBytes = 4096;
     // What a draw into `target` (null: the back buffer) draws into, in its pixels.
     FrameDamage::Surface SurfaceOf(const Texture* target) const;
     // The hash of the applied state and of the applied shader's values.
