@@ -64,8 +64,8 @@ std::shared_ptr<const EmitterDesc> EmitterDesc::Make(const PtcDocument& document
 }
 
 EmitterSim::EmitterSim(std::shared_ptr<const EmitterDesc> desc)
-    : mDesc(std::move(desc)), mRandom(mDesc->params.seed), mParticles(mDesc->types.size()),
-      mEmitDebt(mDesc->types.size(), 0.0), mInterpolation(mDesc->params.interpolation != 0),
+    : mDesc(std::move(desc)), mParticles(mDesc->types.size()), mEmitDebt(mDesc->types.size()),
+      mRandom(mDesc->params.seed), mInterpolation(mDesc->params.interpolation != 0),
       mLoopMode(mDesc->params.loopMode)
 {
 }
@@ -267,6 +267,14 @@ void EmitterSim::Spawn(const ResolvedType& type, std::vector<Particle>& into)
     const float offsetY = mRandom.Range(-0.5f, 0.5f) * mDesc->params.spawnHeight;
     const float life = mRandom.Range(params.lifeMin, params.lifeMax);
     const float spin = mRandom.Range(params.spinMin, params.spinMax);
+
+    // A new list takes room for as many particles as its type keeps alive at once,
+    // instead of growing through one allocation after another while it fills.
+    if (into.capacity() == 0) {
+        const double alive = std::ceil(static_cast<double>(params.rate) * params.lifeMax / 1000.0) + 1.0;
+        into.reserve(
+            static_cast<size_t>(std::max(1.0, std::min(alive, static_cast<double>(params.maxParticles)))));
+    }
 
     Particle p;
     p.x = p.prevX = mX + offsetX;

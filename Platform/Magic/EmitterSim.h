@@ -4,6 +4,8 @@
 #include "Platform/Magic/Magic.h"
 #include "Platform/Magic/PtcDocument.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,16 +111,37 @@ private:
     static void BuildQuad(const ResolvedType& resolved, const Particle& p, float blend,
                           MagicParticleQuad& quad);
 
+    // One entry per particle type, held inside the simulation for the few types an
+    // emitter has: a step begins there, and a separate block would be one more miss
+    // before the particles themselves can be asked for.
+    template <typename T, size_t N> class PerType {
+    public:
+        explicit PerType(size_t count) : mCount(count), mMore(count > N ? count : 0) {}
+        size_t size() const { return mCount; }
+        T* begin() { return mCount > N ? mMore.data() : mInline.data(); }
+        T* end() { return begin() + mCount; }
+        const T* begin() const { return mCount > N ? mMore.data() : mInline.data(); }
+        const T* end() const { return begin() + mCount; }
+        T& operator[](size_t i) { return begin()[i]; }
+        const T& operator[](size_t i) const { return begin()[i]; }
+
+    private:
+        size_t mCount;
+        std::array<T, N> mInline{};
+        std::vector<T> mMore; // past N types
+    };
+    static constexpr size_t kInlineTypes = 4;
+
     void Step(double dt);
     void Spawn(const ResolvedType& type, std::vector<Particle>& into);
     void Clear();
 
     std::shared_ptr<const EmitterDesc> mDesc;
+    PerType<std::vector<Particle>, kInlineTypes> mParticles; // per type, oldest first
+    PerType<double, kInlineTypes> mEmitDebt;                 // per type: particles owed, below 1
     Random mRandom;
-    std::vector<std::vector<Particle>> mParticles; // per type, oldest first
-    std::vector<double> mEmitDebt;                 // per type: particles owed, below 1
-    double mTime = 0.0;                            // timeline position, ms
-    double mCarry = 0.0;                           // time not yet stepped, ms
+    double mTime = 0.0;  // timeline position, ms
+    double mCarry = 0.0; // time not yet stepped, ms
     bool mTimelineDone = false;
     bool mDoneByInterrupt = false; // the timeline ran out because of an interrupt
     bool mEnded = false;

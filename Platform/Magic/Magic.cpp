@@ -83,7 +83,9 @@ struct RenderCursor {
 struct Library {
     std::map<MagicFile, std::unique_ptr<OpenFile>> files;
     // Hashed: every call names its emitter, and a busy level has thousands of them.
-    std::unordered_map<MagicEmitter, std::unique_ptr<EmitterSim>> emitters;
+    // Each simulation sits in its entry, so the first call naming an emitter waits
+    // for one block less (entries never move while they live).
+    std::unordered_map<MagicEmitter, EmitterSim> emitters;
     MagicFile nextFile = 1;
     MagicEmitter nextEmitter = 1;
     RenderCursor cursor;
@@ -130,11 +132,11 @@ EmitterSim* FindEmitter(MagicEmitter emitter)
         return nullptr;
     }
     lib.foundHandle = emitter;
-    lib.found = it->second.get();
+    lib.found = &it->second;
     return lib.found;
 }
 
-MagicEmitter AddEmitter(std::unique_ptr<EmitterSim> sim)
+MagicEmitter AddEmitter(EmitterSim&& sim)
 {
     Library& lib = Lib();
     if (lib.nextEmitter == INT_MAX) {
@@ -142,7 +144,7 @@ MagicEmitter AddEmitter(std::unique_ptr<EmitterSim> sim)
         return 0;
     }
     const MagicEmitter handle = lib.nextEmitter++;
-    lib.emitters[handle] = std::move(sim);
+    lib.emitters.emplace(handle, std::move(sim));
     return handle;
 }
 
@@ -278,7 +280,7 @@ MagicEmitter Magic_LoadEmitter(MagicFile file, const char* name)
     if (folder >= 0) {
         for (const magic::PtcEmitter& emitter : open->folders[folder].folder->emitters) {
             if (emitter.name == leaf)
-                return AddEmitter(std::make_unique<EmitterSim>(EmitterDesc::Make(open->document, emitter)));
+                return AddEmitter(EmitterSim(EmitterDesc::Make(open->document, emitter)));
         }
     }
     Fail("no emitter '" + std::string(path) + "' in '/" + open->folders[open->current].path + "'");
@@ -288,7 +290,7 @@ MagicEmitter Magic_LoadEmitter(MagicFile file, const char* name)
 MagicEmitter Magic_DuplicateEmitter(MagicEmitter emitter)
 {
     EmitterSim* sim = FindEmitter(emitter);
-    return sim ? AddEmitter(std::make_unique<EmitterSim>(*sim)) : 0;
+    return sim ? AddEmitter(EmitterSim(*sim)) : 0;
 }
 
 int Magic_UnloadEmitter(MagicEmitter emitter)

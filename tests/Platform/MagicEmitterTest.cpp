@@ -524,6 +524,43 @@ end)");
     EXPECT_EQ(Magic_GetParticlesCount(e), 25);
 }
 
+TEST_F(MagicEmitterTest, ManyTypesKeepTheirOwnParticles)
+{
+    // Six types, more than an emitter keeps beside its other state: type k emits
+    // 100 k particles a second, drawn k px wide.
+    std::string text = "emitter six\n  update_time 10\n";
+    for (int k = 1; k <= 6; ++k)
+        text += "  particles\n    rate " + std::to_string(100 * k) + "\n    size " + std::to_string(k) + " " +
+                std::to_string(k) + "\n    life 1000 1000\n  end\n";
+    text += "end\n";
+    const std::vector<unsigned char> bytes = WriteText(text.c_str());
+    FileGuard f(bytes);
+    EmitterGuard e(Magic_LoadEmitter(f.file, "six"));
+    Magic_SetInterpolationMode(e, false);
+    Magic_Update(e, 20.0);
+    const Rendered r = Render(e);
+    ASSERT_EQ(r.lists.size(), 6u);
+    size_t quad = 0;
+    for (int k = 1; k <= 6; ++k) {
+        EXPECT_EQ(r.lists[k - 1].particleType, k - 1);
+        EXPECT_EQ(r.lists[k - 1].particleCount, 2 * k) << "type " << k;
+        for (int i = 0; i < 2 * k; ++i, ++quad)
+            EXPECT_NEAR(r.quads[quad].vertex[2].x - r.quads[quad].vertex[0].x, static_cast<float>(k), 1e-4)
+                << "type " << k << " particle " << i;
+    }
+    EXPECT_EQ(Magic_GetParticlesCount(e), 42);
+
+    // A copy carries all six lists on; a restart empties every one of them.
+    EmitterGuard copy(Magic_DuplicateEmitter(e));
+    Magic_Update(e, 30.0);
+    Magic_Update(copy, 30.0);
+    EXPECT_TRUE(SameQuads(Render(e), Render(copy)));
+    EXPECT_EQ(Magic_GetParticlesCount(copy), 105);
+    Magic_Restart(e);
+    EXPECT_EQ(Magic_GetParticlesCount(e), 0);
+    EXPECT_EQ(Magic_GetParticlesCount(copy), 105);
+}
+
 TEST(MagicHandles, UnknownEmittersFailHarmlessly)
 {
     const MagicEmitter none = 987654321;
