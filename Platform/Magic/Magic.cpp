@@ -7,9 +7,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -80,12 +80,68 @@ struct RenderCursor {
     float blend = 1.0f; // the emitter's draw blend, which holds while the list is read
 };
 
+// The emitters by handle. Handles only grow and are never reused, so a handle names
+// a slot of a page of the table: every call names its emitter, and a busy level has
+// thousands of them, whose look-up in a hash missed the cache at its buckets and nodes
+// before it reached the emitter. A page goes once its slots were all handed out and
+// emptied again, so the table holds the pages of live emitters and a word per page
+// of handles ever given.
+class EmitterTable {
+public:
+    EmitterSim* Find(MagicEmitter handle) const
+    {
+        if (handle <= 0)
+            return nullptr;
+        const size_t page = PageOf(handle);
+        if (page >= pages.size() || !pages[page])
+            return nullptr;
+        std::optional<EmitterSim>& slot = pages[page]->slots[SlotOf(handle)];
+        return slot ? &*slot : nullptr;
+    }
+
+    // `handle` is above every handle added before.
+    void Add(MagicEmitter handle, EmitterSim&& sim)
+    {
+        const size_t page = PageOf(handle);
+        if (page >= pages.size())
+            pages.resize(page + 1);
+        if (!pages[page])
+            pages[page] = std::make_unique<Page>();
+        Page& p = *pages[page];
+        p.slots[SlotOf(handle)].emplace(std::move(sim));
+        ++p.live;
+        p.full = SlotOf(handle) == kPageSize - 1;
+    }
+
+    // `handle` names a live emitter.
+    void Erase(MagicEmitter handle)
+    {
+        const size_t page = PageOf(handle);
+        Page& p = *pages[page];
+        p.slots[SlotOf(handle)].reset();
+        if (--p.live == 0 && p.full)
+            pages[page].reset();
+    }
+
+private:
+    static constexpr size_t kPageBits = 8;
+    static constexpr size_t kPageSize = size_t(1) << kPageBits;
+    struct Page {
+        // In place: the first call naming an emitter reaches its state with no
+        // further block to wait for, and slots never move while they live.
+        std::optional<EmitterSim> slots[kPageSize];
+        size_t live = 0;
+        bool full = false; // its last handle was given: no emitter comes into it again
+    };
+    static size_t PageOf(MagicEmitter handle) { return static_cast<size_t>(handle) >> kPageBits; }
+    static size_t SlotOf(MagicEmitter handle) { return static_cast<size_t>(handle) & (kPageSize - 1); }
+
+    std::vector<std::unique_ptr<Page>> pages;
+};
+
 struct Library {
     std::map<MagicFile, std::unique_ptr<OpenFile>> files;
-    // Hashed: every call names its emitter, and a busy level has thousands of them.
-    // Each simulation sits in its entry, so the first call naming an emitter waits
-    // for one block less (entries never move while they live).
-    std::unordered_map<MagicEmitter, EmitterSim> emitters;
+    EmitterTable emitters;
     MagicFile nextFile = 1;
     MagicEmitter nextEmitter = 1;
     RenderCursor cursor;
@@ -126,14 +182,14 @@ EmitterSim* FindEmitter(MagicEmitter emitter)
     Library& lib = Lib();
     if (emitter == lib.foundHandle && lib.found)
         return lib.found;
-    auto it = lib.emitters.find(emitter);
-    if (it == lib.emitters.end()) {
+    EmitterSim* sim = lib.emitters.Find(emitter);
+    if (!sim) {
         Fail("unknown emitter handle " + std::to_string(emitter));
         return nullptr;
     }
     lib.foundHandle = emitter;
-    lib.found = &it->second;
-    return lib.found;
+    lib.found = sim;
+    return sim;
 }
 
 MagicEmitter AddEmitter(EmitterSim&& sim)
@@ -144,7 +200,7 @@ MagicEmitter AddEmitter(EmitterSim&& sim)
         return 0;
     }
     const MagicEmitter handle = lib.nextEmitter++;
-    lib.emitters.emplace(handle, std::move(sim));
+    lib.emitters.Add(handle, std::move(sim));
     return handle;
 }
 
@@ -303,7 +359,7 @@ int Magic_UnloadEmitter(MagicEmitter emitter)
         Lib().foundHandle = 0;
         Lib().found = nullptr;
     }
-    Lib().emitters.erase(emitter);
+    Lib().emitters.Erase(emitter);
     return MAGIC_OK;
 }
 

@@ -43,6 +43,8 @@ protected:
     MagicFile mFile = 0;
 };
 
+const MagicPoint kAt[3] = {{10.0f, 20.0f}, {-5.0f, 7.5f}, {300.0f, 0.25f}};
+
 MagicPoint Centre(const MagicParticleQuad& quad)
 {
     return {(quad.vertex[0].x + quad.vertex[2].x) / 2, (quad.vertex[0].y + quad.vertex[2].y) / 2};
@@ -559,6 +561,46 @@ TEST_F(MagicEmitterTest, ManyTypesKeepTheirOwnParticles)
     Magic_Restart(e);
     EXPECT_EQ(Magic_GetParticlesCount(e), 0);
     EXPECT_EQ(Magic_GetParticlesCount(copy), 105);
+}
+
+TEST_F(MagicEmitterTest, HandlesStayTheirEmittersWhileOthersComeAndGo)
+{
+    // Enough emitters to span several hundred handles, unloaded in an order that empties
+    // some runs of handles while a few emitters among them live on.
+    std::vector<MagicEmitter> handles;
+    for (int i = 0; i < 1200; ++i) {
+        handles.push_back(Magic_LoadEmitter(mFile, "steady"));
+        ASSERT_GT(handles.back(), 0);
+        ASSERT_EQ(Magic_SetEmitterPosition(handles.back(), &kAt[i % 3]), MAGIC_OK);
+    }
+    auto kept = [](size_t i) { return i % 97 == 0 || (i >= 500 && i < 520); };
+    for (size_t i = handles.size(); i-- > 0;) {
+        if (!kept(i)) {
+            ASSERT_EQ(Magic_UnloadEmitter(handles[i]), MAGIC_OK) << i;
+        }
+    }
+    const MagicEmitter later = Magic_LoadEmitter(mFile, "steady");
+    ASSERT_GT(later, handles.back()) << "handles are not reused";
+    for (size_t i = 0; i < handles.size(); ++i) {
+        MagicPoint at{};
+        if (kept(i)) {
+            ASSERT_EQ(Magic_GetEmitterPosition(handles[i], &at), MAGIC_OK) << i;
+            EXPECT_EQ(at.x, kAt[i % 3].x) << i;
+        } else {
+            EXPECT_EQ(Magic_GetEmitterPosition(handles[i], &at), MAGIC_ERROR) << i;
+            EXPECT_EQ(Magic_UnloadEmitter(handles[i]), MAGIC_ERROR) << "unloaded twice: " << i;
+        }
+    }
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (kept(i)) {
+            EXPECT_EQ(Magic_UnloadEmitter(handles[i]), MAGIC_OK) << i;
+        }
+    }
+    EXPECT_TRUE(Magic_Update(later, 10.0));
+    EXPECT_EQ(Magic_UnloadEmitter(later), MAGIC_OK);
+    EXPECT_FALSE(Magic_Update(later, 10.0));
+    for (MagicEmitter none : {0, -1, -1000, 2147483647})
+        EXPECT_EQ(Magic_UnloadEmitter(none), MAGIC_ERROR) << none;
 }
 
 TEST(MagicHandles, UnknownEmittersFailHarmlessly)
