@@ -13,6 +13,16 @@ namespace {
 // out. The units of the extra cells are tested like any other.
 constexpr double kSlack = 1e-5;
 
+// Within's test, written where the query loop can have it inlined.
+inline bool Reaches(float ux, float uy, float x, float y, float reach, float box)
+{
+    if (!(std::fabs(ux - x) < box && std::fabs(uy - y) < box))
+        return false;
+    const float dx = x - ux;
+    const float dy = y - uy;
+    return std::sqrt(dx * dx + dy * dy) < reach;
+}
+
 } // namespace
 
 bool UnitGrid::Shown(const TDMob& unit)
@@ -22,11 +32,7 @@ bool UnitGrid::Shown(const TDMob& unit)
 
 bool UnitGrid::Within(float ux, float uy, float x, float y, float reach, float box)
 {
-    if (!(std::fabs(ux - x) < box && std::fabs(uy - y) < box))
-        return false;
-    const float dx = x - ux;
-    const float dy = y - uy;
-    return std::sqrt(dx * dx + dy * dy) < reach;
+    return Reaches(ux, uy, x, y, reach, box);
 }
 
 bool UnitGrid::Aimable(const TDMob* unit, float x, float y, float reach, float box)
@@ -166,17 +172,36 @@ void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float
         return;
 
     size_t lowWord = mPicked.size(), highWord = 0;
+    const double px = x, py = y;
     for (size_t row = r0; row <= r1; ++row) {
-        const size_t begin = mCellStart[row * mColumns + c0];
-        const size_t end = mCellStart[row * mColumns + c1 + 1];
-        for (size_t k = begin; k < end; ++k) {
-            const Slot& slot = mSlots[k];
-            if (!Within(slot.x, slot.y, x, y, reach, box))
+        const double top = mTop + static_cast<double>(row) * mSide;
+        const double farY = std::max(std::fabs(top - py), std::fabs(top + mSide - py));
+        const double magnitudeY = std::max(std::fabs(top), std::fabs(top + mSide));
+        for (size_t column = c0; column <= c1; ++column) {
+            const size_t cell = row * mColumns + column;
+            const size_t begin = mCellStart[cell];
+            const size_t end = mCellStart[cell + 1];
+            if (begin == end)
                 continue;
-            const u32 i = slot.index;
-            mPicked[i / 64] |= u64(1) << (i % 64);
-            lowWord = std::min<size_t>(lowWord, i / 64);
-            highWord = std::max<size_t>(highWord, i / 64);
+            // A cell whose farthest corner is well inside the reach holds only units
+            // that pass the float test: the margin is far above its rounding, even
+            // at coordinates much larger than the reach.
+            const double left = mLeft + static_cast<double>(column) * mSide;
+            const double farX = std::max(std::fabs(left - px), std::fabs(left + mSide - px));
+            const double magnitude = std::max(std::fabs(left), std::fabs(left + mSide)) + magnitudeY +
+                                     std::fabs(px) + std::fabs(py);
+            const bool whole =
+                std::sqrt(farX * farX + farY * farY) + 1e-5 * (static_cast<double>(reach) + magnitude) <
+                static_cast<double>(reach);
+            for (size_t k = begin; k < end; ++k) {
+                const Slot& slot = mSlots[k];
+                if (!whole && !Reaches(slot.x, slot.y, x, y, reach, box))
+                    continue;
+                const u32 i = slot.index;
+                mPicked[i / 64] |= u64(1) << (i % 64);
+                lowWord = std::min<size_t>(lowWord, i / 64);
+                highWord = std::max<size_t>(highWord, i / 64);
+            }
         }
     }
     // The picked units in the list's order; the bits are cleared for the next query.

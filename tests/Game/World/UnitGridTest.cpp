@@ -74,6 +74,9 @@ TEST(UnitGrid, AnswersAsTheScanOnATableOfCases)
         {"negative coordinates",
          {{-500, -500}, {-436, -500}, {-64, -64}, {-0.0f, 0}, {-1e-7f, -1e-7f}, {300, -700}},
          {{-470, -480, 40}, {-64, -64, 64}, {0, 0, 1e-6f}, {0, 0, 100}, {200, -600, 200}}},
+        {"a unit in the far corner of a cell that the reach all but covers",
+         {{0, 0}, {2.999999f, 3.999999f}},
+         {{0, 0, 4.99996f}, {0, 0, 4.9999995f}, {0, 0, 5.0f}}},
         {"a tower far outside the units", {{0, 0}, {50, 50}}, {{5000, 5000, 100}, {-5000, 25, 5100}}},
         {"units at no finite place",
          {{kNaN, 0}, {kInf, 0}, {0, -kInf}, {10, 10}},
@@ -179,6 +182,26 @@ TEST(UnitGrid, TellsWhenTheUnitsNoLongerStandAsFiled)
         grid.build(field.units);
         c.change(*hidden, *shown, *nowhere);
         EXPECT_EQ(grid.stillHolds(field.units), c.holds) << c.what;
+    }
+}
+
+TEST(UnitGrid, CountsWholeCellsInsideTheReachAsTheScan)
+{
+    // A dense crowd, so that most cells a query covers lie wholly inside its reach and
+    // many units sit within a rounding of its edge; near the origin and far from it,
+    // where a float's step is a sizeable share of the reach.
+    for (const float origin : {0.0f, 1.5e5f, -4e6f}) {
+        Field field;
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j)
+                field.add(origin + static_cast<float>(i) * 1.7f, origin - static_cast<float>(j) * 1.3f);
+        std::vector<Query> queries;
+        for (const float reach : {1.0f, 7.3f, 24.0f, 40.0f, 1e3f})
+            for (const auto& [dx, dy] :
+                 {std::pair{0.0f, 0.0f}, {51.0f, -39.0f}, {17.0f, -20.8f}, {-3.0f, 2.0f}})
+                queries.push_back({origin + dx, origin + dy, reach});
+        for (const float side : {1.0f, 4.0f, 64.0f})
+            ExpectSameAsScan(field, queries, side, "a crowd about " + std::to_string(origin));
     }
 }
 
