@@ -147,10 +147,9 @@ struct Placing {
     math::Transform3D::PointMap view;
 };
 
-// Writes up to `want` quads of the list being read at v, with the colour DiffuseOf
-// gives; returns how many the list gave.
-template <class DiffuseOf>
-u32 WriteQuads(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, MagicParticleQuad* scratch)
+// Hands up to `want` quads of the list being read to `write`, each with the place of
+// its four corners at v; returns how many the list gave.
+template <class Write> u32 ReadQuads(SVertex2D* v, u32 want, MagicParticleQuad* scratch, const Write& write)
 {
     u32 got = 0;
     while (got < want) {
@@ -159,17 +158,25 @@ u32 WriteQuads(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, MagicParticle
         const int n = Magic_GetNextParticleQuads(scratch, static_cast<int>(asked));
         if (n <= 0)
             break;
-        for (int i = 0; i < n; ++i) {
-            const u32 diffuse = diffuseOf(scratch[i].color);
-            SVertex2D* corner = v + size_t(got + u32(i)) * 4;
-            for (int k = 0; k < 4; ++k) {
-                const MagicVertex& m = scratch[i].vertex[k];
-                corner[k] = SVertex2D{m.x, m.y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            write(scratch[i], v + size_t(got + u32(i)) * 4);
         got += static_cast<u32>(n);
     }
     return got;
+}
+
+// Writes up to `want` quads of the list being read at v, with the colour DiffuseOf
+// gives; returns how many the list gave.
+template <class DiffuseOf>
+u32 WriteQuads(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, MagicParticleQuad* scratch)
+{
+    return ReadQuads(v, want, scratch, [&diffuseOf](const MagicParticleQuad& quad, SVertex2D* corner) {
+        const u32 diffuse = diffuseOf(quad.color);
+        for (int k = 0; k < 4; ++k) {
+            const MagicVertex& m = quad.vertex[k];
+            corner[k] = SVertex2D{m.x, m.y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
+        }
+    });
 }
 
 // The same with each corner moved or mapped by the request, mapped by the context's
@@ -184,43 +191,33 @@ u32 WritePlaced(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, const Placin
     constexpr float kInf = std::numeric_limits<float>::infinity();
     float x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
     bool finite = true;
-    u32 got = 0;
-    while (got < want) {
-        const u32 asked = std::min<u32>(want - got, kChunk);
-        PrefetchQuads(v + size_t(got) * 4, asked);
-        const int n = Magic_GetNextParticleQuads(scratch, static_cast<int>(asked));
-        if (n <= 0)
-            break;
-        for (int i = 0; i < n; ++i) {
-            const u32 diffuse = diffuseOf(scratch[i].color);
-            SVertex2D* corner = v + size_t(got + u32(i)) * 4;
-            for (int k = 0; k < 4; ++k) {
-                const MagicVertex& m = scratch[i].vertex[k];
-                float x = m.x, y = m.y;
-                if constexpr (kRequest == Request::Moved) {
-                    x += placing.moveX;
-                    y += placing.moveY;
-                } else if constexpr (kRequest == Request::Mapped) {
-                    placing.planar.Map(x, y);
-                }
-                if constexpr (kViewed) {
-                    math::Point3 p{x, y, 0.0f};
-                    placing.view.Map(p);
-                    x = p.x;
-                    y = p.y;
-                }
-                x -= 0.5f;
-                y -= 0.5f;
-                corner[k] = SVertex2D{x, y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-                finite &= std::isfinite(x) & std::isfinite(y);
+    const u32 got = ReadQuads(v, want, scratch, [&](const MagicParticleQuad& quad, SVertex2D* corner) {
+        const u32 diffuse = diffuseOf(quad.color);
+        for (int k = 0; k < 4; ++k) {
+            const MagicVertex& m = quad.vertex[k];
+            float x = m.x, y = m.y;
+            if constexpr (kRequest == Request::Moved) {
+                x += placing.moveX;
+                y += placing.moveY;
+            } else if constexpr (kRequest == Request::Mapped) {
+                placing.planar.Map(x, y);
             }
+            if constexpr (kViewed) {
+                math::Point3 p{x, y, 0.0f};
+                placing.view.Map(p);
+                x = p.x;
+                y = p.y;
+            }
+            x -= 0.5f;
+            y -= 0.5f;
+            corner[k] = SVertex2D{x, y, 0.0f, 1.0f, diffuse, 0xFFFFFFFFu, m.u, m.v};
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            finite &= std::isfinite(x) & std::isfinite(y);
         }
-        got += static_cast<u32>(n);
-    }
+    });
     box = ParticleBatch::RunBox{x0, y0, x1, y1, finite};
     return got;
 }
