@@ -383,6 +383,9 @@ u64 Render::StateHash()
             if (const math::Matrix4* matrix = variable->PointedMatrix()) {
                 drawProjection = matrix;
                 ++matrices;
+                // The stream carries the matrix's address and the replay reads it then:
+                // a projection changed in place is a changed draw all the same.
+                h = FrameDamage::Hash(h, matrix->m, sizeof matrix->m);
             }
             if (!drawSampled)
                 drawSampled = variable->SampledTexture();

@@ -656,6 +656,7 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
         math::Point4 colour;
         render::Texture* texture = nullptr;
         u32 blendMode = 1;
+        math::Matrix4 projection;
     };
     render::ShaderScalarPointer<math::Matrix4, 1>* proj = nullptr;
     render::ShaderScalarVariable<math::Point4, 1>* tint = nullptr;
@@ -663,7 +664,10 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
     ASSERT_EQ(GE_OK, shaderA.GetMatrixVariable("Proj", &proj));
     ASSERT_EQ(GE_OK, shaderA.GetVectorVariable("color2", 0, &tint));
     ASSERT_EQ(GE_OK, shaderA.GetTextureVariable("TextureSampler", &sampler));
-    proj->SetValue(&r.GetProjection());
+    // The program points at one matrix for the whole test: the scene's projection is
+    // copied into it, changed in place as a caller may change its own.
+    math::Matrix4 pointedProjection = r.GetProjection();
+    proj->SetValue(&pointedProjection);
     test::NullTexture textureA(&r), textureB(&r);
 
     Scene base;
@@ -681,6 +685,7 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
             render::SVertexGeom{100.0f + 3.0f * float(v), 50.0f - float(v), 0.0f, 0xFF00FF00u + v});
     base.colour = math::Point4{0.5f, 0.25f, 1.0f, 0.75f};
     base.texture = &textureA;
+    base.projection = r.GetProjection();
 
     // Records the scene as a frame; true when it repeats the last one replayed.
     const auto record = [&](const Scene& scene) {
@@ -696,6 +701,7 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
                     scene.triangles.size() * sizeof(render::SVertexGeom));
         tint->SetValue(scene.colour);
         sampler->SetValue(scene.texture);
+        pointedProjection = scene.projection;
         render::RenderState quadState = state;
         quadState.vertexBuffer = &quads;
         quadState.indexBuffer = &indices;
@@ -738,6 +744,9 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
             {"colour at " + std::to_string(offset), [=](Scene& s) { flipLowestBit(&s.colour, offset); }});
     changes.push_back({"texture", [&](Scene& s) { s.texture = &textureB; }});
     changes.push_back({"blend mode", [](Scene& s) { s.blendMode = 2; }});
+    for (size_t offset = 0; offset < sizeof(math::Matrix4); offset += 4)
+        changes.push_back({"projection at " + std::to_string(offset),
+                           [=](Scene& s) { flipLowestBit(&s.projection, offset); }});
 
     r.SetRepeatCheck(true);
     EXPECT_FALSE(record(base));
