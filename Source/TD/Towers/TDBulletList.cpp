@@ -15,7 +15,7 @@
 #include "Source/TD/World/UnitPrototype.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
 
 namespace {
 
@@ -102,9 +102,14 @@ void TDBulletList::dropStaleReferences(const EffectWorld& current)
     for (TDBullet* bullet : bullets)
         std::erase_if(bullet->struck, [](const SlotHandle<TDMob>& unit) { return unit.expired(); });
     if (current.towers) {
-        const std::unordered_set<const TDTower*> standing(current.towers->begin(), current.towers->end());
-        bullets.eraseIf(
-            [&standing](TDBullet* bullet) { return bullet->tower && !standing.count(bullet->tower); });
+        // Sorted into a list kept from frame to frame: no allocation once it has grown.
+        std::vector<const TDTower*>& standing = mStanding;
+        standing.assign(current.towers->begin(), current.towers->end());
+        std::sort(standing.begin(), standing.end(), std::less<const TDTower*>());
+        bullets.eraseIf([&standing](TDBullet* bullet) {
+            return bullet->tower && !std::binary_search(standing.begin(), standing.end(), bullet->tower,
+                                                        std::less<const TDTower*>());
+        });
     }
 }
 

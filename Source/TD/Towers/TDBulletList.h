@@ -47,4 +47,5 @@ private:
     void dropStaleReferences(const EffectWorld& current);
 
     std::function<EffectWorld()> mWorld;
+    std::vector<const TDTower*> mStanding; // the level's towers, sorted, while stale shots are looked for
 };

@@ -327,6 +327,25 @@ TEST(Bullet, ShotOfATowerGoneWithoutNoticeNeverReadsIt)
     EXPECT_FLOAT_EQ(target->mHealth, 20.0f);
 }
 
+// Towers taken out of the level's list between frames, whoever did it: only their
+// shots go, the others keep their launch order.
+TEST(Bullet, ShotsOfTowersGoneFromAmongManyGoAndTheRestKeepTheirOrder)
+{
+    Field f;
+    TDMob* target = f.unit(100, 0);
+    std::vector<TDTower*> built;
+    std::vector<TDBullet*> shots;
+    for (int i = 0; i < 7; ++i) {
+        built.push_back(f.tower(10, 0, 10.0f * static_cast<float>(i)));
+        shots.push_back(f.fire(built.back(), target));
+    }
+    for (int gone : {5, 3, 0})
+        f.towers.erase(built[static_cast<size_t>(gone)]);
+    f.step(0.01f);
+    const std::vector<TDBullet*> flying(f.list->bullets.begin(), f.list->bullets.end());
+    EXPECT_EQ(flying, (std::vector<TDBullet*>{shots[1], shots[2], shots[4], shots[6]}));
+}
+
 TEST(Bullet, RemovedUnitIsForgottenByEveryShot)
 {
     Field f;
