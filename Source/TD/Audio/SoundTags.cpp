@@ -8,6 +8,8 @@
 #include "Source/TD/Audio/SoundSystem.h"
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
 #include <limits>
 
 namespace k2 {
@@ -131,6 +133,27 @@ void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
             << sheetPath << extraRows;
     if (nameless)
         GE_LOG(L"Sound sheet '%s': %d rows have no name and are skipped.\n") << sheetPath << nameless;
+}
+
+std::wstring SoundTags::numberedName(const wchar_t* prefix, int number, const wchar_t* suffix)
+{
+    wchar_t digits[16];
+    wchar_t* first = std::end(digits);
+    // The magnitude unsigned: the most negative int has no positive twin.
+    unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    do {
+        *--first = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        *--first = L'-';
+    const size_t prefixLength = std::wcslen(prefix), suffixLength = std::wcslen(suffix);
+    const size_t digitCount = static_cast<size_t>(std::end(digits) - first);
+    // One allocation: the name is sized whole before it is written.
+    std::wstring name;
+    name.reserve(prefixLength + digitCount + suffixLength);
+    name.append(prefix, prefixLength).append(first, digitCount).append(suffix, suffixLength);
+    return name;
 }
 
 bool SoundTags::play(const std::wstring& name)

@@ -53,6 +53,10 @@ public:
     // Restarts the first entry of that name that has a file. True when the table
     // knows the name, also when nothing plays (no file, or a sample that did not load).
     bool play(const std::wstring& name);
+    // `prefix`, then `number` in decimal, then `suffix` ("enemy12hit"), as "%d" writes
+    // it: the name of a numbered effect, which the hits in a crowd ask for many times
+    // a frame, without the formatter's parsing.
+    static std::wstring numberedName(const wchar_t* prefix, int number, const wchar_t* suffix);
 
     std::vector<std::unique_ptr<Entry>> entries;
     std::map<int, int> tags; // every tag id read, with the value 2

@@ -1,6 +1,5 @@
 #include "Source/TD/Towers/TDBullet.h"
 
-#include "Core/Base/WideFormat.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Source/TD/Audio/SoundTags.h"
 #include "Source/TD/Towers/TDTower.h"
@@ -244,10 +243,7 @@ void TDBullet::onHit(float x, float y)
     const UnitPrototype* ammoRecord = ammo();
     if (!ammoRecord || ammoRecord->onHit.empty())
         return;
-    WideFormat sound(L"ammo%dhit");
-    sound % ammoRecord->id;
-    sound.Finish();
-    k2::SoundTags::Instance()->play(sound.Output());
+    k2::SoundTags::Instance()->play(k2::SoundTags::numberedName(L"ammo", ammoRecord->id, L"hit"));
     if (world.hudEffects && SameEffectsNear(*world.hudEffects, ammoRecord->onHit, x, y, kHitPileRadius,
                                             kHitPileAge, kHitPileBursts))
         return;

@@ -111,11 +111,10 @@ ImageHandle SharedShadow(const wchar_t* name)
     return image;
 }
 
-void PlayUnitSound(const wchar_t* pattern, int id)
+// "enemy<id><what>": played for every hit a unit takes.
+void PlayUnitSound(const wchar_t* what, int id)
 {
-    wchar_t name[64];
-    std::swprintf(name, std::size(name), pattern, id);
-    k2::SoundTags::Instance()->play(name);
+    k2::SoundTags::Instance()->play(k2::SoundTags::numberedName(L"enemy", id, what));
 }
 
 } // namespace
@@ -176,7 +175,7 @@ void TDMob::damage(float amount)
         mTargetAlpha = 1.0f;
     }
     if (prototype)
-        PlayUnitSound(L"enemy%dhit", prototype->id);
+        PlayUnitSound(L"hit", prototype->id);
 }
 
 bool TDMob::addModifier(TDModifier* modifier)
@@ -399,7 +398,7 @@ void TDMob::tick(TDMap& map, float dt)
         if (mAnimTime >= AnimationLength(*prototype, FrameCount(prototype, "special"))) {
             mAnimTime = 0.0f;
             mState = Walking;
-            PlayUnitSound(L"enemy%dspecial", prototype->id);
+            PlayUnitSound(L"special", prototype->id);
         }
         break;
     default: {

@@ -5,6 +5,10 @@
 #include "Source/TD/Audio/Sound.h"
 #include "tests/Support/LogCapture.h"
 
+#include <cwchar>
+#include <iterator>
+#include <limits>
+
 namespace {
 
 struct SheetCase {
@@ -154,6 +158,18 @@ TEST_F(AudioTest, PlayingByName)
         EXPECT_EQ(running, expected);
         EXPECT_EQ(recorder.sounds, std::vector<std::wstring>{std::wstring(c.name) + (c.found ? L"" : L"?")});
     }
+}
+
+// A numbered effect's name reads as the sheet spells it, the way "%d" writes the number.
+TEST(SoundNames, NumberedNamesWriteTheNumberAsPrintfDoes)
+{
+    for (int number :
+         {0, 7, 10, 2003, -1, -40, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        wchar_t expected[64];
+        std::swprintf(expected, std::size(expected), L"enemy%dhit", number);
+        EXPECT_EQ(k2::SoundTags::numberedName(L"enemy", number, L"hit"), expected) << number;
+    }
+    EXPECT_EQ(k2::SoundTags::numberedName(L"", 5, L""), L"5");
 }
 
 TEST_F(AudioTest, PlayingAgainRestartsTheOneChannelAtTheProfileVolume)
