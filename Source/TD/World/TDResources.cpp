@@ -44,7 +44,7 @@ const std::vector<TDFrameEntry*> kNoFrames;
 
 SpriteDescription::~SpriteDescription() = default;
 
-const std::vector<TDFrameEntry*>& SpriteDescription::frames(const std::string& animation) const
+const std::vector<TDFrameEntry*>& SpriteDescription::frames(std::string_view animation) const
 {
     const auto it = lists.find(animation);
     return it == lists.end() ? kNoFrames : it->second.items();

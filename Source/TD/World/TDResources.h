@@ -6,6 +6,7 @@
 #include "Source/TD/World/TDFrameEntry.h"
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace render {
@@ -25,13 +26,23 @@ struct SpriteDescription {
 
     // The frames of one animation or marker ("" = layers directly in the folder); an
     // empty list when the description has none of that name.
-    const std::vector<TDFrameEntry*>& frames(const std::string& animation) const;
+    const std::vector<TDFrameEntry*>& frames(std::string_view animation) const;
     // The largest x + width and y + height over every frame (0, 0 without frames).
     void extent(float* width, float* height) const;
 
     std::wstring name;       // "td/" + folder name (or + "psd" path)
     std::wstring secondName; // "td/" + "img" path, when the description has one
-    std::map<std::string, OwnedPointers<TDFrameEntry>> lists;
+    // Names ordered by length first, then by their bytes: every unit asks for its lists
+    // by name each frame, and a lookup then mostly compares lengths. Found by any string
+    // type, a literal without a copy.
+    struct ListNameOrder {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const
+        {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        }
+    };
+    std::map<std::string, OwnedPointers<TDFrameEntry>, ListNameOrder> lists;
 };
 
 class TDResources : public base::Singletone<TDResources> {
