@@ -670,9 +670,21 @@ void TDMob::drawDebugInfo(render::Graphics* graphics, const TDMap& map, float ma
     request.Translate(mDrawX * scale + ox, (mDrawY - mFrameH) * scale + oy);
 }
 
+const TDFrameEntry* TDMob::healthBarFrame()
+{
+    static const std::wstring kDescription = L"td/ui", kFrame = L"ui/health_bar";
+    static const std::string kList;
+    return TDResources::Instance()->getFrame(kDescription, kList, kFrame);
+}
+
 void TDMob::drawInfo(render::Graphics* graphics, const TDMap& map) const
 {
-    const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
+    drawInfoAs(graphics, map, map.prototypes() ? getPrototype(*map.prototypes()) : nullptr, healthBarFrame());
+}
+
+void TDMob::drawInfoAs(render::Graphics* graphics, const TDMap& map, const UnitPrototype* prototype,
+                       const TDFrameEntry* bar) const
+{
     if (!graphics || !prototype)
         return;
     const float maximum = prototype->health * gDifficulty;
@@ -682,10 +694,6 @@ void TDMob::drawInfo(render::Graphics* graphics, const TDMap& map) const
         return;
     if (mHealth == maximum || mHealth == 0.0f || maximum <= 0.0f)
         return;
-    // Made once: a thousand hurt units asked with new strings each frame.
-    static const std::wstring kDescription = L"td/ui", kFrame = L"ui/health_bar";
-    static const std::string kList;
-    TDFrameEntry* bar = TDResources::Instance()->getFrame(kDescription, kList, kFrame);
     if (!bar || !bar->mImage)
         return;
     // Within the bar: a unit kept above its maximum (only a benchmark does) shows it full.

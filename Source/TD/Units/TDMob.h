@@ -115,6 +115,12 @@ public:
     // health bar after a hit.
     void drawBody(render::Graphics* graphics, TDMap& map);
     void drawInfo(render::Graphics* graphics, const TDMap& map) const;
+    // The same with the unit's prototype and the health bar's frame (see healthBarFrame)
+    // at hand, either null when missing: a pass over the units looks them up once.
+    void drawInfoAs(render::Graphics* graphics, const TDMap& map, const UnitPrototype* prototype,
+                    const TDFrameEntry* bar) const;
+    // The interface set's health bar frame, null when it is not loaded.
+    static const TDFrameEntry* healthBarFrame();
     // Where drawBody puts `frame`: its rectangle in map units.
     MobRect bodyRect(const TDFrameEntry& frame) const;
     // The unit's on-screen rectangle from its sprite extent, first unnamed frame, the

@@ -238,9 +238,23 @@ void TDMap::drawWorld(render::Graphics* g, math::Transform3D& view, math::Transf
     drawDrawList(g);
     g->SetTransform(saved);
 
-    if (mWaves)
-        for (TDMob* mob : mWaves->mobs)
-            mob->drawInfo(g, *this);
+    if (mWaves) {
+        // Units come in runs of one kind and tier: the store is searched once per run,
+        // the bar once per frame.
+        const TDFrameEntry* bar = TDMob::healthBarFrame();
+        const UnitPrototype* prototype = nullptr;
+        int kind = 0, tier = 0;
+        bool known = false;
+        for (const TDMob* mob : mWaves->mobs) {
+            if (!known || mob->mPrototypeId != kind || mob->mUpgradeIndex != tier) {
+                kind = mob->mPrototypeId;
+                tier = mob->mUpgradeIndex;
+                prototype = mPrototypes ? mob->getPrototype(*mPrototypes) : nullptr;
+                known = true;
+            }
+            mob->drawInfoAs(g, *this, prototype, bar);
+        }
+    }
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     for (TDTower* tower : mTowers)
         tower->drawMarks(g);
