@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace magic {
 namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
-
-uint32_t LerpColor(uint32_t from, uint32_t to, float t)
-{
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const float a = static_cast<float>((from >> shift) & 0xFF);
-        const float b = static_cast<float>((to >> shift) & 0xFF);
-        const float c = std::clamp(a + (b - a) * t + 0.5f, 0.0f, 255.0f);
-        result |= static_cast<uint32_t>(c) << shift;
-    }
-    return result;
-}
 
 } // namespace
 
@@ -309,11 +301,53 @@ float EmitterSim::DrawBlend() const
                           : 1.0f;
 }
 
+// A quad is built four lanes at a time (corners, or colour channels) with the very
+// operations, in the same order, that one corner or one channel goes through alone:
+// a frame builds tens of thousands of quads.
+struct EmitterSim::QuadForm {
+#if defined(__SSE2__)
+    __m128 uv01, uv23;           // u, v of corners 0 and 1, of corners 2 and 3
+    __m128 colorFrom, colorSpan; // per channel from the lowest byte up: start, end - start
+#else
+    float uv[4][2];
+    uint32_t colorStart, colorEnd;
+#endif
+    float sizeStart, sizeSpan;
+};
+
+EmitterSim::QuadForm EmitterSim::FormOf(const ResolvedType& resolved)
+{
+    const PtcParticleType& params = resolved.params;
+    QuadForm form;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto channels = [&zero](uint32_t argb) {
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+    };
+    form.uv01 = _mm_setr_ps(resolved.u0, resolved.v0, resolved.u1, resolved.v0);
+    form.uv23 = _mm_setr_ps(resolved.u1, resolved.v1, resolved.u0, resolved.v1);
+    form.colorFrom = channels(params.colorStart);
+    form.colorSpan = _mm_sub_ps(channels(params.colorEnd), form.colorFrom);
+#else
+    const float uv[4][2] = {{resolved.u0, resolved.v0},
+                            {resolved.u1, resolved.v0},
+                            {resolved.u1, resolved.v1},
+                            {resolved.u0, resolved.v1}};
+    std::copy(&uv[0][0], &uv[0][0] + 8, &form.uv[0][0]);
+    form.colorStart = params.colorStart;
+    form.colorEnd = params.colorEnd;
+#endif
+    form.sizeStart = params.sizeStart;
+    form.sizeSpan = params.sizeEnd - params.sizeStart;
+    return form;
+}
+
 bool EmitterSim::Quad(int type, int index, float blend, MagicParticleQuad& quad) const
 {
     if (type < 0 || type >= TypeCount() || index < 0 || index >= TypeParticleCount(type))
         return false;
-    BuildQuad(mDesc->types[type], mParticles[type][index], blend, quad);
+    BuildQuad(FormOf(mDesc->types[type]), mParticles[type][index], blend, quad);
     return true;
 }
 
@@ -326,39 +360,64 @@ int EmitterSim::Quads(int type, int first, int count, float blend, MagicParticle
         return 0;
     const int filled =
         static_cast<int>(std::min(list.size() - static_cast<size_t>(first), static_cast<size_t>(count)));
-    const ResolvedType& resolved = mDesc->types[type];
+    const QuadForm form = FormOf(mDesc->types[type]);
     const Particle* p = list.data() + first;
     for (int i = 0; i < filled; ++i)
-        BuildQuad(resolved, p[i], blend, quads[i]);
+        BuildQuad(form, p[i], blend, quads[i]);
     return filled;
 }
 
-void EmitterSim::BuildQuad(const ResolvedType& resolved, const Particle& p, float blend,
-                           MagicParticleQuad& quad)
+void EmitterSim::BuildQuad(const QuadForm& form, const Particle& p, float blend, MagicParticleQuad& quad)
 {
-    const PtcParticleType& params = resolved.params;
     const float x = p.prevX + (p.x - p.prevX) * blend;
     const float y = p.prevY + (p.y - p.prevY) * blend;
     const float rotation = (p.prevRotation + (p.rotation - p.prevRotation) * blend) * kDegreesToRadians;
     const float lifeFraction = std::clamp(p.age / p.life, 0.0f, 1.0f);
-    const float half = 0.5f * (params.sizeStart + (params.sizeEnd - params.sizeStart) * lifeFraction);
+    const float half = 0.5f * (form.sizeStart + form.sizeSpan * lifeFraction);
 
     // Most particles never turn: cos 0 and sin 0 are exactly 1 and 0.
     const bool turned = rotation != 0.0f;
     const float c = turned ? std::cos(rotation) : 1.0f, s = turned ? std::sin(rotation) : 0.0f;
+#if defined(__SSE2__)
+    // Corner offsets: top-left, top-right, bottom-right, bottom-left.
+    const __m128 h = _mm_set1_ps(half);
+    const __m128 ox = _mm_xor_ps(h, _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));
+    const __m128 oy = _mm_xor_ps(h, _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f));
+    const __m128 cs = _mm_set1_ps(c), ss = _mm_set1_ps(s);
+    // x + ox c + oy s and y - ox s + oy c, summed left to right.
+    const __m128 xs = _mm_add_ps(_mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(ox, cs)), _mm_mul_ps(oy, ss));
+    const __m128 ys = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(y), _mm_mul_ps(ox, ss)), _mm_mul_ps(oy, cs));
+    const __m128 xy01 = _mm_unpacklo_ps(xs, ys), xy23 = _mm_unpackhi_ps(xs, ys);
+    float* out = &quad.vertex[0].x;
+    _mm_storeu_ps(out, _mm_movelh_ps(xy01, form.uv01));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(xy01, form.uv01, _MM_SHUFFLE(3, 2, 3, 2)));
+    _mm_storeu_ps(out + 8, _mm_movelh_ps(xy23, form.uv23));
+    _mm_storeu_ps(out + 12, _mm_shuffle_ps(xy23, form.uv23, _MM_SHUFFLE(3, 2, 3, 2)));
+
+    // Each channel a + (b - a) t + 1/2, held to [0, 255] and truncated.
+    const __m128 mixed = _mm_add_ps(
+        _mm_add_ps(form.colorFrom, _mm_mul_ps(form.colorSpan, _mm_set1_ps(lifeFraction))), _mm_set1_ps(0.5f));
+    const __m128 held = _mm_min_ps(_mm_max_ps(mixed, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i bytes = _mm_cvttps_epi32(held);
+    const __m128i words = _mm_packs_epi32(bytes, bytes);
+    quad.color = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
     const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
-    const float uv[4][2] = {{resolved.u0, resolved.v0},
-                            {resolved.u1, resolved.v0},
-                            {resolved.u1, resolved.v1},
-                            {resolved.u0, resolved.v1}};
     for (int i = 0; i < 4; ++i) {
         const float ox = corners[i][0], oy = corners[i][1];
         quad.vertex[i].x = x + ox * c + oy * s;
         quad.vertex[i].y = y - ox * s + oy * c;
-        quad.vertex[i].u = uv[i][0];
-        quad.vertex[i].v = uv[i][1];
+        quad.vertex[i].u = form.uv[i][0];
+        quad.vertex[i].v = form.uv[i][1];
     }
-    quad.color = LerpColor(params.colorStart, params.colorEnd, lifeFraction);
+    quad.color = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float a = static_cast<float>((form.colorStart >> shift) & 0xFF);
+        const float b = static_cast<float>((form.colorEnd >> shift) & 0xFF);
+        const float channel = std::clamp(a + (b - a) * lifeFraction + 0.5f, 0.0f, 255.0f);
+        quad.color |= static_cast<uint32_t>(channel) << shift;
+    }
+#endif
 }
 
 } // namespace magic

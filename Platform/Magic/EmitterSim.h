@@ -107,9 +107,11 @@ private:
         float age, life;
     };
 
-    // One particle's quad; callers look its type up once for all the particles they read.
-    static void BuildQuad(const ResolvedType& resolved, const Particle& p, float blend,
-                          MagicParticleQuad& quad);
+    // What the quads of one type share, made once for all the particles read of it.
+    struct QuadForm;
+    static QuadForm FormOf(const ResolvedType& resolved);
+    // One particle's quad.
+    static void BuildQuad(const QuadForm& form, const Particle& p, float blend, MagicParticleQuad& quad);
 
     // One entry per particle type, held inside the simulation for the few types an
     // emitter has: a step begins there, and a separate block would be one more miss

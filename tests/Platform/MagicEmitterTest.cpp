@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -632,4 +634,87 @@ TEST(MagicHandles, UnknownEmittersFailHarmlessly)
     EXPECT_EQ(Magic_CreateNextRenderedParticlesList(&list), MAGIC_ERROR);
     EXPECT_EQ(Magic_CreateNextRenderedParticlesList(nullptr), MAGIC_ERROR);
     EXPECT_NE(std::string(Magic_GetLastError()).find("unknown"), std::string::npos);
+}
+
+TEST(MagicQuads, BytesOfTheQuadsStayAsTheyWere)
+{
+    // The bytes of every quad drawn over a few uneven frames, against those the plain
+    // per-corner and per-channel arithmetic gave: a quad built any faster must come out
+    // the same to the last bit. Each emitter stresses one part of a quad: turning
+    // corners, interpolated positions, colours rising and falling in every channel by
+    // steps of every size, and sizes growing and shrinking.
+    const std::vector<unsigned char> bytes = WriteText(R"(
+atlas a.png 64 32
+  frame 16 8 32 16
+emitter turning
+  seed 11
+  update_time 10
+  interpolation 1
+  duration 5000
+  particles
+    atlas 0
+    rate 400
+    life 300 600
+    speed 20 80
+    angle 30 360
+    gravity 5 -40
+    spin -200 300
+    size 3 9
+    color ff808080 20ffffff
+  end
+end
+emitter fading
+  seed 5
+  update_time 16
+  duration 5000
+  particles
+    rate 300
+    life 100 100
+    speed 0 30
+    size 12 2
+    color 00ff00ff ff00ff01
+  end
+  particles
+    atlas 0
+    intense 1
+    rate 150
+    life 1 1000
+    speed 100 100
+    angle 0 90
+    size 0.5 40
+    color 7f01fe80 80fe017f
+  end
+end)");
+    FileGuard f(bytes);
+    struct Case {
+        const char* emitter;
+        bool interpolated;
+        uint64_t hash;
+    };
+    const Case cases[] = {{"turning", true, 0xf989ad837769156cull},
+                          {"fading", false, 0x1bf45140dcbf442cull},
+                          {"fading", true, 0xc49f16055e761a60ull}};
+    for (const Case& c : cases) {
+        EmitterGuard e(Magic_LoadEmitter(f.file, c.emitter));
+        ASSERT_GT(e.emitter, 0) << c.emitter;
+        Magic_SetLoopMode(e, MAGIC_LOOP_REPEAT);
+        Magic_SetInterpolationMode(e, c.interpolated);
+        const MagicPoint at{123.25f, -40.5f};
+        Magic_SetEmitterPosition(e, &at);
+        uint64_t hash = 0xCBF29CE484222325ull; // FNV-1a over every quad's bytes
+        size_t quads = 0;
+        for (const double frame : {33.3, 7.1, 16.0, 41.9, 0.4, 100.0, 12.5}) {
+            Magic_Update(e, frame);
+            for (const MagicParticleQuad& quad : Render(e).quads) {
+                unsigned char raw[sizeof quad];
+                std::memcpy(raw, &quad, sizeof quad);
+                for (const unsigned char b : raw)
+                    hash = (hash ^ b) * 0x100000001B3ull;
+                ++quads;
+            }
+        }
+        EXPECT_GT(quads, 20u) << c.emitter;
+        EXPECT_EQ(hash, c.hash) << c.emitter << (c.interpolated ? " interpolated" : "") << ": 0x" << std::hex
+                                << hash;
+    }
 }
