@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,13 +146,24 @@ struct Library {
     MagicFile nextFile = 1;
     MagicEmitter nextEmitter = 1;
     RenderCursor cursor;
+    // Guarded: a failing update on a worker writes it as the main thread may.
+    std::mutex errorMutex;
     std::string lastError;
-    // The emitter found last: a draw or an update names one emitter in several calls
-    // running, and a hash look-up each missed the cache every time. Handles are never
-    // reused, so only unloading that emitter makes the entry stale.
-    MagicEmitter foundHandle = 0;
-    EmitterSim* found = nullptr;
+    // Emitters unloaded so far: the threads' found entries older than the last
+    // unload may name a slot that is gone. Only changed while no update runs.
+    uint64_t unloads = 0;
 };
+
+// The emitter this thread found last: a draw or an update names one emitter in
+// several calls running, and a table look-up each missed the cache every time. One
+// per thread, so that the updates of distinct emitters on several threads write
+// nothing shared. Handles are never reused, so only an unload makes an entry stale.
+struct Found {
+    MagicEmitter handle = 0;
+    EmitterSim* sim = nullptr;
+    uint64_t unloads = 0;
+};
+thread_local Found tFound;
 
 // Never destroyed: engine singletons may unload their emitters during exit, after
 // function-local statics are gone.
@@ -163,7 +175,9 @@ Library& Lib()
 
 int Fail(const std::string& message)
 {
-    Lib().lastError = message;
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.errorMutex);
+    lib.lastError = message;
     return MAGIC_ERROR;
 }
 
@@ -179,16 +193,16 @@ OpenFile* FindFile(MagicFile file)
 
 EmitterSim* FindEmitter(MagicEmitter emitter)
 {
-    Library& lib = Lib();
-    if (emitter == lib.foundHandle && lib.found)
-        return lib.found;
+    const Library& lib = Lib();
+    Found& found = tFound;
+    if (emitter == found.handle && found.unloads == lib.unloads && found.sim)
+        return found.sim;
     EmitterSim* sim = lib.emitters.Find(emitter);
     if (!sim) {
         Fail("unknown emitter handle " + std::to_string(emitter));
         return nullptr;
     }
-    lib.foundHandle = emitter;
-    lib.found = sim;
+    found = Found{emitter, sim, lib.unloads};
     return sim;
 }
 
@@ -260,7 +274,9 @@ int Magic_CloseFile(MagicFile file)
 
 const char* Magic_GetLastError()
 {
-    return Lib().lastError.c_str();
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.errorMutex);
+    return lib.lastError.c_str();
 }
 
 int Magic_SetCurrentFolder(MagicFile file, const char* path)
@@ -353,13 +369,11 @@ int Magic_UnloadEmitter(MagicEmitter emitter)
 {
     if (!FindEmitter(emitter))
         return MAGIC_ERROR;
-    if (Lib().cursor.emitter == emitter)
-        Lib().cursor = RenderCursor{};
-    if (Lib().foundHandle == emitter) {
-        Lib().foundHandle = 0;
-        Lib().found = nullptr;
-    }
-    Lib().emitters.Erase(emitter);
+    Library& lib = Lib();
+    if (lib.cursor.emitter == emitter)
+        lib.cursor = RenderCursor{};
+    ++lib.unloads;
+    lib.emitters.Erase(emitter);
     return MAGIC_OK;
 }
 

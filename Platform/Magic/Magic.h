@@ -3,9 +3,14 @@
 // tree of named emitters, static texture atlases, emitters that are duplicated,
 // updated in milliseconds and rendered as lists of textured, coloured quads.
 //
-// Everything runs on the main thread. Handles are positive ints, never reused within
-// a process, so a handle that was already unloaded is simply unknown: every call on
-// an unknown handle fails harmlessly (MAGIC_ERROR, false, 0 or null).
+// Calls run on one thread at a time, with one exception: the calls that name one
+// emitter and read or change only it (from Magic_SetLoopMode to
+// Magic_GetEmitterDirection below) may run on several threads at once for distinct
+// emitters while no other call runs; the level steps its many effects that way.
+//
+// Handles are positive ints, never reused within a process, so a handle that was
+// already unloaded is simply unknown: every call on an unknown handle fails
+// harmlessly (MAGIC_ERROR, false, 0 or null).
 //
 // The simulation is deterministic: each emitter advances in whole steps of its own
 // update time and draws its random numbers from a generator seeded by its file, so

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using namespace magic_test;
 
@@ -603,6 +605,79 @@ TEST_F(MagicEmitterTest, HandlesStayTheirEmittersWhileOthersComeAndGo)
     EXPECT_FALSE(Magic_Update(later, 10.0));
     for (MagicEmitter none : {0, -1, -1000, 2147483647})
         EXPECT_EQ(Magic_UnloadEmitter(none), MAGIC_ERROR) << none;
+}
+
+TEST_F(MagicEmitterTest, DistinctEmittersUpdateOnSeveralThreadsAsOnOne)
+{
+    // Each thread takes every fourth emitter, so one thread's calls alternate between
+    // emitters it found before and ones it did not; an unknown handle among them fails
+    // on its thread as it would on the main one.
+    constexpr int kEmitters = 64, kThreads = 4, kFrames = 30;
+    std::vector<std::unique_ptr<EmitterGuard>> alone, spread;
+    for (int i = 0; i < kEmitters; ++i) {
+        for (auto* list : {&alone, &spread}) {
+            list->push_back(Load(i % 2 ? "steady" : "leadin", i % 3 ? MAGIC_LOOP_ONCE : MAGIC_LOOP_REPEAT));
+            ASSERT_EQ(Magic_SetEmitterPosition(*list->back(), &kAt[i % 3]), MAGIC_OK);
+            ASSERT_EQ(Magic_SetEmitterDirection(*list->back(), 17.0f * static_cast<float>(i)), MAGIC_OK);
+        }
+    }
+    auto frame = [](MagicEmitter emitter, int i, int f) {
+        const double ms = 7.0 + (i % 5) * 3.0;
+        if (f == 10 && i % 7 == 0)
+            Magic_SetInterrupt(emitter, true);
+        if (f == 20 && i % 11 == 0)
+            Magic_Restart(emitter);
+        Magic_Update(emitter, Magic_IsInterpolationMode(emitter) ? ms : Magic_GetUpdateTime(emitter));
+        Magic_Update(987654321, ms);
+    };
+    size_t drawn = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < kEmitters; ++i)
+            frame(*alone[i], i, f);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = t; i < kEmitters; i += kThreads)
+                    frame(*spread[i], i, f);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int i = 0; i < kEmitters; ++i) {
+            const Rendered expected = Render(*alone[i]);
+            ASSERT_EQ(Magic_GetPosition(*alone[i]), Magic_GetPosition(*spread[i])) << i << " in frame " << f;
+            ASSERT_TRUE(SameQuads(expected, Render(*spread[i]))) << i << " in frame " << f;
+            drawn += expected.quads.size();
+        }
+    }
+    EXPECT_GT(drawn, 0u);
+    EXPECT_NE(std::string(Magic_GetLastError()).find("unknown emitter handle"), std::string::npos);
+}
+
+TEST_F(MagicEmitterTest, AnUnloadReachesTheEmitterAnotherThreadFoundLast)
+{
+    // A thread that found an emitter keeps it at hand; once the main thread unloads it
+    // (with the rest of its page of handles, whose memory then goes), the thread must
+    // find it unknown rather than step what is left of it.
+    std::vector<MagicEmitter> handles;
+    for (int i = 0; i < 600; ++i)
+        handles.push_back(Magic_LoadEmitter(mFile, "steady"));
+    const MagicEmitter target = handles[300];
+    std::promise<void> found, unloaded;
+    bool before = false, after = true;
+    std::thread worker([&] {
+        before = Magic_Update(target, 10.0);
+        found.set_value();
+        unloaded.get_future().wait();
+        after = Magic_Update(target, 10.0);
+    });
+    found.get_future().wait();
+    for (MagicEmitter handle : handles)
+        EXPECT_EQ(Magic_UnloadEmitter(handle), MAGIC_OK);
+    unloaded.set_value();
+    worker.join();
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
 }
 
 TEST(MagicHandles, UnknownEmittersFailHarmlessly)
