@@ -46,13 +46,15 @@ render::ParticleEmitter* StartedEmitter(const char* name)
     return emitter;
 }
 
-// Runs the effects that still play (at their own speed), deletes the others.
-void AdvanceEffects(OwnedPointers<ParticleEffect, EffectRecordDeleter>& effects, float step)
+// Runs the effects that still play (at their own speed), deletes the others; their
+// emitters step when `steps` runs.
+void AdvanceEffects(OwnedPointers<ParticleEffect, EffectRecordDeleter>& effects, float step,
+                    render::ParticleSteps& steps)
 {
-    effects.eraseIf([step](ParticleEffect* effect) {
+    effects.eraseIf([step, &steps](ParticleEffect* effect) {
         if (effect->emitter && effect->emitter->GetState() == render::ParticleEmitter::Playing) {
             effect->elapsed += effect->speed * step;
-            effect->emitter->Update(effect->speed * step);
+            steps.Add(effect->emitter, effect->speed * step);
             return false;
         }
         return true;
@@ -183,13 +185,16 @@ void TDMap::updateInterface(float dt, float sdt)
     TDTutorial* tutorial = TDTutorial::Instance();
     if (tutorial->active && tutorial->skipButtonShown)
         tutorial->updateSkipButton(dt);
-    AdvanceEffects(mHudEffects, sdt);
-    mEmitters.eraseIf([dt](render::ParticleEmitter* emitter) {
+    // The hit effects of a busy level are most of the frame's particles: gathered
+    // with the placed emitters, they step together, spread over the cores.
+    AdvanceEffects(mHudEffects, sdt, mParticleSteps);
+    mEmitters.eraseIf([this, dt](render::ParticleEmitter* emitter) {
         if (emitter->GetState() == render::ParticleEmitter::Idle)
             return true;
-        emitter->Update(dt);
+        mParticleSteps.Add(emitter, dt);
         return false;
     });
+    mParticleSteps.Run();
     waitForHealthPurchase(dt);
 }
 
@@ -220,7 +225,8 @@ void TDMap::updateDropsAndDecor(float dt, float sdt)
         return false;
     });
 
-    AdvanceEffects(mEffects, sdt);
+    AdvanceEffects(mEffects, sdt, mParticleSteps);
+    mParticleSteps.Run();
     // What a click bought or the tutorial gave rises and fades on a game standing still
     // too; frozen, those labels would pile up one over the other.
     mFloatingLabels->update(mSpeed > 0.0f ? sdt : dt);

@@ -10,6 +10,7 @@
 // (pointer commands during a level), TDMapResults.cpp (level results, store answers).
 #include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
+#include "Core/Render/ParticleSteps.h"
 #include "Source/TD/World/EpisodeTable.h"
 #include "Source/TD/World/FrameEntryPool.h"
 #include "Source/TD/World/ParticleEffect.h"
@@ -554,6 +555,8 @@ private:
     bool mTowerThreatsValid = false;
     UnitGrid mTowerTargetGrid;
     bool mTowerGridWarned = false;
+    // The emitters of one update pass, gathered to step together (none between passes).
+    render::ParticleSteps mParticleSteps;
 
     void deleteWorldObjects();
     void layOutSpots();
