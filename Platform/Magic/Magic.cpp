@@ -557,11 +557,13 @@ float Magic_GetEmitterDirection(MagicEmitter emitter)
 
 namespace {
 
-// Fills list with the first particle type at or after type that has particles.
-int ListFrom(MagicEmitter emitter, int type, MagicRenderedList* list)
+// Fills list with the first particle type at or after type that has particles; with
+// `read`, its quads are the ones the cursor hands out next.
+int ListFrom(MagicEmitter emitter, int type, MagicRenderedList* list, bool read = true)
 {
     Library& lib = Lib();
-    lib.cursor = RenderCursor{};
+    if (read)
+        lib.cursor = RenderCursor{};
     EmitterSim* sim = FindEmitter(emitter);
     if (!sim || !list)
         return MAGIC_ERROR;
@@ -574,8 +576,10 @@ int ListFrom(MagicEmitter emitter, int type, MagicRenderedList* list)
         list->intense = resolved.params.intense;
         list->emitter = emitter;
         list->particleType = type;
-        lib.cursor = RenderCursor{emitter, sim, type, 0, sim->DrawBlend()};
-        sim->PrefetchType(type);
+        if (read) {
+            lib.cursor = RenderCursor{emitter, sim, type, 0, sim->DrawBlend()};
+            sim->PrefetchType(type);
+        }
         return MAGIC_OK;
     }
     list->particleCount = 0;
@@ -600,6 +604,13 @@ int Magic_CreateNextRenderedParticlesList(MagicRenderedList* list)
     return ListFrom(list->emitter, list->particleType + 1, list);
 }
 
+int Magic_GetRenderedParticlesList(MagicEmitter emitter, int type, MagicRenderedList* list)
+{
+    if (type < 0)
+        return MAGIC_ERROR;
+    return ListFrom(emitter, type, list, false);
+}
+
 int Magic_GetNextParticleVertexes(MagicParticleQuad* quad)
 {
     RenderCursor& cursor = Lib().cursor;
@@ -619,4 +630,13 @@ int Magic_GetNextParticleQuads(MagicParticleQuad* quads, int count)
     const int filled = sim->Quads(cursor.type, cursor.next, count, cursor.blend, quads);
     cursor.next += filled;
     return filled;
+}
+
+int Magic_GetParticleQuads(MagicEmitter emitter, int type, int first, MagicParticleQuad* quads, int count)
+{
+    // Past the entry of the emitter found last, which another thread may be changing.
+    const EmitterSim* sim = Lib().emitters.Find(emitter);
+    if (!sim || !quads || first < 0 || count < 0)
+        return MAGIC_ERROR;
+    return sim->Quads(type, first, count, sim->DrawBlend(), quads);
 }

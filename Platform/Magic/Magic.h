@@ -3,10 +3,11 @@
 // tree of named emitters, static texture atlases, emitters that are duplicated,
 // updated in milliseconds and rendered as lists of textured, coloured quads.
 //
-// Calls run on one thread at a time, with one exception: the calls that name one
+// Calls run on one thread at a time, with two exceptions: the calls that name one
 // emitter and read or change only it (from Magic_SetLoopMode to
 // Magic_GetEmitterDirection below) may run on several threads at once for distinct
-// emitters while no other call runs; the level steps its many effects that way.
+// emitters while no other call runs; the level steps its many effects that way. And
+// Magic_GetParticleQuads may run on several threads at once while no other call runs.
 //
 // Handles are positive ints, never reused within a process, so a handle that was
 // already unloaded is simply unknown: every call on an unknown handle fails
@@ -160,9 +161,20 @@ float Magic_GetEmitterDirection(MagicEmitter emitter);
 // The quads come from the list made last; the emitter must not change meanwhile. ---
 int Magic_CreateFirstRenderedParticlesList(MagicEmitter emitter, MagicRenderedList* list);
 int Magic_CreateNextRenderedParticlesList(MagicRenderedList* list);
+// The list of the first particle type at or after `type` that has particles, as the two
+// calls above make it, for reading with Magic_GetParticleQuads: the list being read
+// stays the one made last, and the particles are not asked of the cache ahead, as they
+// may be read much later or on another thread. MAGIC_ERROR when no type is left.
+int Magic_GetRenderedParticlesList(MagicEmitter emitter, int type, MagicRenderedList* list);
 int Magic_GetNextParticleVertexes(MagicParticleQuad* quad);
 // The next quads of the list made last, as many as come up to count, in the order
 // Magic_GetNextParticleVertexes hands them out; the two calls may be mixed. Returns
 // how many were filled (0 once the list is read out), or MAGIC_ERROR when no list
 // is being read, quads is null or count is negative.
 int Magic_GetNextParticleQuads(MagicParticleQuad* quads, int count);
+// The same quads with no list made first: those of up to count particles of one type
+// of the emitter from the first-th on, as its lists hand them out. Moves no cursor and
+// sets no last error, so several threads may call it at once while no other call runs.
+// Returns how many were filled (0 when the type has no particle from first on), or
+// MAGIC_ERROR for an unknown emitter, a null quads or a negative first or count.
+int Magic_GetParticleQuads(MagicEmitter emitter, int type, int first, MagicParticleQuad* quads, int count);

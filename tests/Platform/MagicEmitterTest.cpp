@@ -9,7 +9,9 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace magic_test;
 
@@ -504,6 +506,81 @@ TEST_F(MagicEmitterTest, QuadsInRunsComeAsTheyDoOneByOne)
     ASSERT_EQ(Magic_CreateFirstRenderedParticlesList(gone, &list), MAGIC_OK);
     ASSERT_EQ(Magic_UnloadEmitter(gone), MAGIC_OK);
     EXPECT_EQ(Magic_GetNextParticleQuads(&quad, 1), MAGIC_ERROR) << "its emitter was unloaded";
+}
+
+TEST_F(MagicEmitterTest, ListsReadWithoutTheCursorGiveTheSameQuadsOnAnyThread)
+{
+    auto e = Load("steady", MAGIC_LOOP_REPEAT);
+    Magic_Update(*e, 333.3); // part of a step: the quads are interpolated
+    const Rendered one = Render(*e);
+    ASSERT_GE(one.quads.size(), 8u);
+
+    Rendered lists;
+    MagicRenderedList list{};
+    for (int r = Magic_GetRenderedParticlesList(*e, 0, &list); r == MAGIC_OK;
+         r = Magic_GetRenderedParticlesList(*e, list.particleType + 1, &list))
+        lists.lists.push_back(list);
+    ASSERT_EQ(lists.lists.size(), one.lists.size());
+    for (size_t i = 0; i < one.lists.size(); ++i) {
+        EXPECT_EQ(lists.lists[i].particleType, one.lists[i].particleType);
+        EXPECT_EQ(lists.lists[i].particleCount, one.lists[i].particleCount);
+        EXPECT_EQ(lists.lists[i].textureId, one.lists[i].textureId);
+        EXPECT_EQ(lists.lists[i].intense, one.lists[i].intense);
+    }
+
+    // Each thread reads every list in runs of its own size, all at once.
+    const int runs[] = {1, 3, 7, 1000};
+    std::vector<Rendered> read(std::size(runs));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < std::size(runs); ++t)
+        threads.emplace_back([&, t] {
+            const int run = runs[t];
+            std::vector<MagicParticleQuad> got(static_cast<size_t>(run));
+            for (const MagicRenderedList& l : lists.lists) {
+                int first = 0, n = 0;
+                while ((n = Magic_GetParticleQuads(*e, l.particleType, first, got.data(), run)) > 0) {
+                    read[t].quads.insert(read[t].quads.end(), got.begin(), got.begin() + n);
+                    first += n;
+                }
+                if (n != 0 || first != l.particleCount)
+                    read[t].quads.clear(); // seen as a mismatch below
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < std::size(runs); ++t)
+        EXPECT_TRUE(SameQuads(one, read[t])) << "runs of " << runs[t];
+
+    // The list being read through the cursor goes on where it was.
+    MagicParticleQuad quad;
+    ASSERT_EQ(Magic_CreateFirstRenderedParticlesList(*e, &list), MAGIC_OK);
+    ASSERT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_OK);
+    MagicRenderedList other{};
+    EXPECT_EQ(Magic_GetRenderedParticlesList(*e, 0, &other), MAGIC_OK);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, list.particleType, 3, &quad, 1), 1);
+    ASSERT_EQ(Magic_GetNextParticleVertexes(&quad), MAGIC_OK);
+    Rendered second;
+    second.quads = {one.quads[1]};
+    Rendered next;
+    next.quads = {quad};
+    EXPECT_TRUE(SameQuads(second, next));
+
+    // Bad requests fail or give nothing, and leave the last error as it was.
+    const std::string lastError = Magic_GetLastError();
+    const int type = lists.lists[0].particleType;
+    EXPECT_EQ(Magic_GetParticleQuads(987654321, type, 0, &quad, 1), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, type, 0, nullptr, 1), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, type, -1, &quad, 1), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, type, 0, &quad, -1), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, type, 0, &quad, 0), 0);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, type, lists.lists[0].particleCount, &quad, 1), 0);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, -1, 0, &quad, 1), 0);
+    EXPECT_EQ(Magic_GetParticleQuads(*e, 1000, 0, &quad, 1), 0);
+    EXPECT_EQ(Magic_GetLastError(), lastError);
+    EXPECT_EQ(Magic_GetRenderedParticlesList(*e, -1, &other), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetRenderedParticlesList(*e, 1000, &other), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetRenderedParticlesList(*e, 0, nullptr), MAGIC_ERROR);
+    EXPECT_EQ(Magic_GetRenderedParticlesList(987654321, 0, &other), MAGIC_ERROR);
 }
 
 TEST_F(MagicEmitterTest, ParticleLimitHoldsAndHugeTimesDoNotHang)
