@@ -1,4 +1,5 @@
 #include "Core/Render/ParticleBatch.h"
+#include "Core/Base/WorkerPool.h"
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
@@ -23,6 +24,10 @@ constexpr float kMargin = 2.0f;
 // Storage past this many vertices (32 MB) is let go with its batch rather than kept.
 constexpr size_t kKeptVertices = size_t(1) << 20;
 constexpr size_t kSpares = 4; // batches open at once, at most, that find storage kept
+// Pieces of the deferred runs for each thread that writes them.
+constexpr u32 kPiecesPerThread = 4;
+// Deferred quads from which their writing is spread over the workers (SpreadFrom).
+constexpr u32 kSpreadFrom = 1024;
 
 int CellIndex(float at, int cells)
 {
@@ -64,13 +69,15 @@ ParticleBatch::~ParticleBatch()
         spares.push_back(std::move(kept));
 }
 
-SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads)
+u32& ParticleBatch::SpreadFrom()
 {
-    runShader = shader;
-    runTexture = texture;
-    runBlend = blendMode;
-    runQuads = quads;
-    runLeased = nullptr;
+    static u32 quads = kSpreadFrom;
+    return quads;
+}
+
+SVertex2D* ParticleBatch::Reserve(u32 quads, VertexBuffer<SVertex2D>*& leased, u32& first)
+{
+    leased = nullptr;
     // Into the renderer's buffers when they have room; the storage takes what they refuse.
     BufferDoubleCache<VertexBuffer<SVertex2D>>* cache =
         graphics && graphics->render ? GetVertexCache<SVertex2D>(*graphics->render) : nullptr;
@@ -78,16 +85,53 @@ SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32
     SVertex2D* written = nullptr;
     if (cache && quads > 0 && quads <= cache->GetLeaseLimit() / 4 &&
         cache->Lease(quads * 4, &written, &lease) == GE_OK && written) {
-        runLeased = lease.buffer;
-        runFirst = lease.start;
-        runVertices = written;
+        leased = lease.buffer;
+        first = lease.start;
         return written;
     }
     std::vector<SVertex2D>& vertices = kept->vertices;
-    runFirst = static_cast<u32>(vertices.size());
+    first = static_cast<u32>(vertices.size());
     vertices.resize(vertices.size() + size_t(quads) * 4);
-    runVertices = vertices.data() + runFirst;
+    return vertices.data() + first;
+}
+
+SVertex2D* ParticleBatch::BeginRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads)
+{
+    runShader = shader;
+    runTexture = texture;
+    runBlend = blendMode;
+    runQuads = quads;
+    runVertices = Reserve(quads, runLeased, runFirst);
     return runVertices;
+}
+
+u32 ParticleBatch::KeepForm(RunWriter write, const void* form, size_t size)
+{
+    std::vector<Form>& forms = kept->forms;
+    forms.emplace_back();
+    forms.back().write = write;
+    std::memcpy(forms.back().bytes, form, std::min(size, kFormBytes));
+    return static_cast<u32>(forms.size() - 1);
+}
+
+void ParticleBatch::DeferRun(ShaderTextured* shader, Texture* texture, u32 blendMode, u32 quads, u32 form,
+                             MagicEmitter emitter, int type)
+{
+    Storage& s = *kept;
+    if (quads == 0 || form >= s.forms.size())
+        return;
+    Closed run;
+    run.shader = shader;
+    run.texture = texture;
+    run.blendMode = blendMode;
+    run.quads = quads;
+    run.form = form;
+    run.emitter = emitter;
+    run.type = type;
+    // By place, not by pointer: the storage may move as later runs grow it.
+    (void)Reserve(quads, run.leased, run.firstVertex);
+    s.closed.push_back(run);
+    s.deferredQuads += quads;
 }
 
 ParticleBatch::RunBox ParticleBatch::BoxOf(const SVertex2D* v, u32 count)
@@ -131,19 +175,103 @@ void ParticleBatch::EndRun(u32 quads)
 {
     quads = CloseRun(quads);
     if (quads > 0)
-        PlaceRun(quads, CellsOf(BoxOf(runVertices, quads * 4)));
+        AddClosed(quads, BoxOf(runVertices, quads * 4));
 }
 
 void ParticleBatch::EndRun(u32 quads, const RunBox& box)
 {
     quads = CloseRun(quads);
     if (quads > 0)
-        PlaceRun(quads, CellsOf(box));
+        AddClosed(quads, box);
 }
 
-void ParticleBatch::PlaceRun(u32 quads, const Cells& cells)
+void ParticleBatch::AddClosed(u32 quads, const RunBox& box)
+{
+    Closed run;
+    run.shader = runShader;
+    run.texture = runTexture;
+    run.blendMode = runBlend;
+    run.firstVertex = runFirst;
+    run.quads = quads;
+    run.leased = runLeased;
+    run.box = box;
+    if (kept->closed.empty())
+        PlaceRun(run);
+    else
+        kept->closed.push_back(run);
+}
+
+void ParticleBatch::Settle()
 {
     Storage& s = *kept;
+    if (s.closed.empty())
+        return;
+    WriteDeferred();
+    for (const Closed& run : s.closed)
+        if (run.quads > 0)
+            PlaceRun(run);
+    s.closed.clear();
+    s.forms.clear();
+    s.deferredQuads = 0;
+}
+
+void ParticleBatch::WriteDeferred()
+{
+    Storage& s = *kept;
+    // Room leased from a buffer unlocked since (its frame ended) is gone: such a run
+    // takes room in the storage instead, before any run is written.
+    for (Closed& run : s.closed)
+        if (run.form != kNoForm && run.leased && !run.leased->GetDevice()->GetLockedData()) {
+            run.leased = nullptr;
+            run.firstVertex = static_cast<u32>(s.vertices.size());
+            s.vertices.resize(s.vertices.size() + size_t(run.quads) * 4);
+        }
+    SVertex2D* stored = s.vertices.data();
+    auto write = [&s, stored](u32 begin, u32 end) {
+        for (u32 i = begin; i < end; ++i) {
+            Closed& run = s.closed[i];
+            if (run.form == kNoForm)
+                continue;
+            SVertex2D* v = run.leased ? reinterpret_cast<SVertex2D*>(
+                                            const_cast<u8*>(run.leased->GetDevice()->GetLockedData())) +
+                                            run.firstVertex
+                                      : stored + run.firstVertex;
+            const Form& form = s.forms[run.form];
+            run.quads =
+                std::min(run.quads, form.write(form.bytes, run.emitter, run.type, v, run.quads, run.box));
+            run.form = kNoForm;
+        }
+    };
+    const auto count = static_cast<u32>(s.closed.size());
+    if (s.deferredQuads < SpreadFrom()) {
+        write(0, count);
+        return;
+    }
+    // Pieces of about equal quads, a few for each thread so that a slow one is evened out.
+    base::WorkerPool& pool = base::WorkerPool::Shared();
+    const u32 pieceQuads = std::max<u32>(s.deferredQuads / ((pool.Workers() + 1) * kPiecesPerThread), 1);
+    s.pieces.clear();
+    u32 filled = pieceQuads;
+    for (u32 i = 0; i < count; ++i) {
+        if (filled >= pieceQuads) {
+            s.pieces.push_back(i);
+            filled = 0;
+        }
+        if (s.closed[i].form != kNoForm)
+            filled += s.closed[i].quads;
+    }
+    s.pieces.push_back(count);
+    pool.For(static_cast<u32>(s.pieces.size() - 1), 1, [&](u32 begin, u32 end) {
+        for (u32 piece = begin; piece < end; ++piece)
+            write(s.pieces[piece], s.pieces[piece + 1]);
+    });
+}
+
+void ParticleBatch::PlaceRun(const Closed& run)
+{
+    Storage& s = *kept;
+    const u32 quads = run.quads;
+    const Cells cells = CellsOf(run.box);
     if (s.lastGroup.empty())
         s.lastGroup.assign(size_t(kColumns) * kRows, 0);
 
@@ -152,7 +280,7 @@ void ParticleBatch::PlaceRun(u32 quads, const Cells& cells)
     u32 join = 0;
     for (size_t g = s.groups.size(); g > 0; --g) {
         const Group& group = s.groups[g - 1];
-        if (group.shader == runShader && group.texture == runTexture && group.blendMode == runBlend) {
+        if (group.shader == run.shader && group.texture == run.texture && group.blendMode == run.blendMode) {
             join = static_cast<u32>(g);
             break;
         }
@@ -165,25 +293,25 @@ void ParticleBatch::PlaceRun(u32 quads, const Cells& cells)
             }
     if (join == 0) {
         Group group;
-        group.shader = runShader;
-        group.texture = runTexture;
-        group.blendMode = runBlend;
-        group.inPlace = runLeased != nullptr;
+        group.shader = run.shader;
+        group.texture = run.texture;
+        group.blendMode = run.blendMode;
+        group.inPlace = run.leased != nullptr;
         s.groups.push_back(group);
         join = static_cast<u32>(s.groups.size());
     }
-    const auto run = static_cast<u32>(s.runs.size());
-    s.runs.push_back(Run{runFirst, quads, kNoRun, runLeased});
+    const auto index = static_cast<u32>(s.runs.size());
+    s.runs.push_back(Run{run.firstVertex, quads, kNoRun, run.leased});
     Group& group = s.groups[join - 1];
     if (group.lastRun == kNoRun) {
-        group.firstRun = run;
+        group.firstRun = index;
     } else {
         Run& last = s.runs[group.lastRun];
-        last.next = run;
-        group.inPlace =
-            group.inPlace && runLeased == last.leased && runFirst == last.firstVertex + last.quads * 4;
+        last.next = index;
+        group.inPlace = group.inPlace && run.leased == last.leased &&
+                        run.firstVertex == last.firstVertex + last.quads * 4;
     }
-    group.lastRun = run;
+    group.lastRun = index;
     group.quads += quads;
     if (s.touchedX1 < 0) {
         s.touchedX0 = cells.x0;
@@ -205,6 +333,7 @@ void ParticleBatch::PlaceRun(u32 quads, const Cells& cells)
 
 GEResultEnum ParticleBatch::Flush()
 {
+    Settle();
     Storage& s = *kept;
     GEResultEnum outcome = GE_OK;
     if (graphics && !s.groups.empty()) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -147,15 +148,24 @@ struct Placing {
     math::Transform3D::PointMap view;
 };
 
-// Hands up to `want` quads of the list being read to `write`, each with the place of
-// its four corners at v; returns how many the list gave.
-template <class Write> u32 ReadQuads(SVertex2D* v, u32 want, MagicParticleQuad* scratch, const Write& write)
+// A list of an emitter's particles, read with no cursor: lists may be read on several
+// threads at once.
+struct ListSource {
+    MagicEmitter emitter = 0;
+    int type = 0;
+};
+
+// Hands up to `want` quads of the list to `write`, each with the place of its four
+// corners at v; returns how many the list gave.
+template <class Write>
+u32 ReadQuads(const ListSource& list, SVertex2D* v, u32 want, MagicParticleQuad* scratch, const Write& write)
 {
     u32 got = 0;
     while (got < want) {
         const u32 asked = std::min<u32>(want - got, kChunk);
         PrefetchQuads(v + size_t(got) * 4, asked);
-        const int n = Magic_GetNextParticleQuads(scratch, static_cast<int>(asked));
+        const int n = Magic_GetParticleQuads(list.emitter, list.type, static_cast<int>(got), scratch,
+                                             static_cast<int>(asked));
         if (n <= 0)
             break;
         for (int i = 0; i < n; ++i)
@@ -165,12 +175,13 @@ template <class Write> u32 ReadQuads(SVertex2D* v, u32 want, MagicParticleQuad* 
     return got;
 }
 
-// Writes up to `want` quads of the list being read at v, with the colour DiffuseOf
-// gives; returns how many the list gave.
+// Writes up to `want` quads of the list at v, with the colour DiffuseOf gives; returns
+// how many the list gave.
 template <class DiffuseOf>
-u32 WriteQuads(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, MagicParticleQuad* scratch)
+u32 WriteQuads(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf,
+               MagicParticleQuad* scratch)
 {
-    return ReadQuads(v, want, scratch, [&diffuseOf](const MagicParticleQuad& quad, SVertex2D* corner) {
+    return ReadQuads(list, v, want, scratch, [&diffuseOf](const MagicParticleQuad& quad, SVertex2D* corner) {
         const u32 diffuse = diffuseOf(quad.color);
         for (int k = 0; k < 4; ++k) {
             const MagicVertex& m = quad.vertex[k];
@@ -183,15 +194,15 @@ u32 WriteQuads(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, MagicParticle
 // transform when `Viewed`, and snapped as it is written, as the passes over a written
 // run do it; `box` gets the box of the corners so written.
 template <Request kRequest, bool kViewed, class DiffuseOf>
-u32 WritePlaced(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, const Placing& placing,
-                MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
+u32 WritePlaced(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf,
+                const Placing& placing, MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
 {
     // From the infinities on: a box of finite corners comes out as the corners' own,
     // and any other box is not used.
     constexpr float kInf = std::numeric_limits<float>::infinity();
     float x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
     bool finite = true;
-    const u32 got = ReadQuads(v, want, scratch, [&](const MagicParticleQuad& quad, SVertex2D* corner) {
+    const u32 got = ReadQuads(list, v, want, scratch, [&](const MagicParticleQuad& quad, SVertex2D* corner) {
         const u32 diffuse = diffuseOf(quad.color);
         for (int k = 0; k < 4; ++k) {
             const MagicVertex& m = quad.vertex[k];
@@ -223,11 +234,81 @@ u32 WritePlaced(SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, const Placin
 }
 
 template <Request kRequest, class DiffuseOf>
-u32 WritePlaced(bool viewed, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf, const Placing& placing,
-                MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
+u32 WritePlaced(bool viewed, const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf,
+                const Placing& placing, MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
 {
-    return viewed ? WritePlaced<kRequest, true>(v, want, diffuseOf, placing, scratch, box)
-                  : WritePlaced<kRequest, false>(v, want, diffuseOf, placing, scratch, box);
+    return viewed ? WritePlaced<kRequest, true>(list, v, want, diffuseOf, placing, scratch, box)
+                  : WritePlaced<kRequest, false>(list, v, want, diffuseOf, placing, scratch, box);
+}
+
+// Under a white tint each channel goes through unpacking and packing alone: a table
+// of that round trip gives the very same bytes. Made before main, so that the writers
+// on any thread read it with no guard.
+const std::array<u8, 256> kSameChannel = [] {
+    std::array<u8, 256> table{};
+    for (u32 c = 0; c < 256; ++c) {
+        float rgba[4];
+        ColorFromArgb(c, rgba);
+        table[c] = static_cast<u8>(Graphics::PackColor(0.0f, 0.0f, rgba[2], 0.0f) & 255);
+    }
+    return table;
+}();
+
+// A packed particle colour under the context's tint.
+struct Diffuse {
+    math::Point4 tint;
+    bool white = false;
+
+    explicit Diffuse(const math::Point4& color)
+        : tint(color), white(color.x == 1.0f && color.y == 1.0f && color.z == 1.0f && color.w == 1.0f)
+    {
+    }
+
+    u32 operator()(u32 c) const
+    {
+        if (white)
+            return u32(kSameChannel[c >> 24]) << 24 | u32(kSameChannel[(c >> 16) & 255]) << 16 |
+                   u32(kSameChannel[(c >> 8) & 255]) << 8 | kSameChannel[c & 255];
+        float rgba[4];
+        ColorFromArgb(c, rgba);
+        return Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z, rgba[3] * tint.w);
+    }
+};
+
+// What the lists of one draw are written with when the batch writes them later: the
+// transforms by value, as the request and the context's transform may be gone by then.
+struct DeferredForm {
+    Placing placing; // its maps point at the matrices below once copied where it is used
+    math::Matrix3 planar;
+    math::Matrix4 view;
+    Diffuse diffuse{math::Point4{1.0f, 1.0f, 1.0f, 1.0f}};
+    Request request = Request::Kept;
+    bool viewed = false;
+};
+static_assert(sizeof(DeferredForm) <= ParticleBatch::kFormBytes, "a deferred form outgrew the batch's room");
+static_assert(std::is_trivially_copyable_v<DeferredForm>, "the batch keeps a deferred form as bytes");
+
+u32 WriteDeferred(const void* kept, MagicEmitter emitter, int type, SVertex2D* v, u32 want,
+                  ParticleBatch::RunBox& box)
+{
+    DeferredForm form;
+    std::memcpy(&form, kept, sizeof form);
+    form.placing.planar.m = form.planar.m;
+    form.placing.view.m = form.view.m;
+    MagicParticleQuad scratch[kChunk];
+    const ListSource list{emitter, type};
+    switch (form.request) {
+    case Request::Kept:
+        return WritePlaced<Request::Kept>(form.viewed, list, v, want, form.diffuse, form.placing, scratch,
+                                          box);
+    case Request::Moved:
+        return WritePlaced<Request::Moved>(form.viewed, list, v, want, form.diffuse, form.placing, scratch,
+                                           box);
+    case Request::Mapped:
+        return WritePlaced<Request::Mapped>(form.viewed, list, v, want, form.diffuse, form.placing, scratch,
+                                            box);
+    }
+    return 0;
 }
 
 } // namespace
@@ -237,27 +318,7 @@ GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform
     Graphics* context = graphics;
     ShaderTextured* shader = context->texturedShader;
     const VertexFormat& format = SVertex2D::Format();
-    const math::Point4 tint = context->color;
-    // Under a white tint each channel goes through unpacking and packing alone: a table
-    // of that round trip gives the very same bytes.
-    const bool white = tint.x == 1.0f && tint.y == 1.0f && tint.z == 1.0f && tint.w == 1.0f;
-    static const std::array<u8, 256> kSameChannel = [] {
-        std::array<u8, 256> table{};
-        for (u32 c = 0; c < 256; ++c) {
-            float rgba[4];
-            ColorFromArgb(c, rgba);
-            table[c] = static_cast<u8>(Graphics::PackColor(0.0f, 0.0f, rgba[2], 0.0f) & 255);
-        }
-        return table;
-    }();
-    auto diffuseOf = [&](u32 c) {
-        if (white)
-            return u32(kSameChannel[c >> 24]) << 24 | u32(kSameChannel[(c >> 16) & 255]) << 16 |
-                   u32(kSameChannel[(c >> 8) & 255]) << 8 | kSameChannel[c & 255];
-        float rgba[4];
-        ColorFromArgb(c, rgba);
-        return Graphics::PackColor(rgba[0] * tint.x, rgba[1] * tint.y, rgba[2] * tint.z, rgba[3] * tint.w);
-    };
+    const Diffuse diffuseOf(context->color);
     const bool buffers = GetVertexCache<SVertex2D>(*render) && render->GetIndexCache16();
 
     // Unless a box of the vertices is asked for, a request that moves them or maps them
@@ -282,39 +343,45 @@ GEResultEnum ParticleEmitter::Collect(ParticleBatch& batch, DrawParam* transform
     MagicParticleQuad scratch[kChunk];
     u32 total = 0;
     GEResultEnum outcome = GE_OK;
+    // Placed in one pass, the lists are written when the batch flushes, beside the other
+    // draws' lists; the form is kept at the first list.
+    u32 form = ~0u;
+    auto keepForm = [&] {
+        DeferredForm kept;
+        kept.placing = placing;
+        if (placing.planar.m)
+            std::memcpy(kept.planar.m, placing.planar.m, sizeof kept.planar.m);
+        if (placing.view.m)
+            std::memcpy(kept.view.m, placing.view.m, sizeof kept.view.m);
+        kept.diffuse = diffuseOf;
+        kept.request = request;
+        kept.viewed = viewed;
+        return batch.KeepForm(&WriteDeferred, &kept, sizeof kept);
+    };
 
     if (state != Idle && Magic_InInterval(emitter) && buffers) {
         ParticleSystem* system = ParticleSystem::Instance();
         MagicRenderedList list{};
-        for (int listed = Magic_CreateFirstRenderedParticlesList(emitter, &list);
+        for (int listed = Magic_GetRenderedParticlesList(emitter, 0, &list);
              listed == MAGIC_OK && list.particleCount > 0 && outcome == GE_OK;
-             listed = Magic_CreateNextRenderedParticlesList(&list)) {
+             listed = Magic_GetRenderedParticlesList(emitter, list.particleType + 1, &list)) {
             // A list whose texture is missing (untextured, or its atlas failed to load)
             // is not drawn.
             Image* atlas = system->GetAtlas(atlasBase, list.textureId);
             if (!atlas || !atlas->GetTexture())
                 continue;
             const u32 want = static_cast<u32>(list.particleCount);
-            SVertex2D* v = batch.BeginRun(shader, atlas->GetTexture(), list.intense ? 2 : 1, want);
             if (inOnePass) {
-                ParticleBatch::RunBox box;
-                u32 got = 0;
-                switch (request) {
-                case Request::Kept:
-                    got = WritePlaced<Request::Kept>(viewed, v, want, diffuseOf, placing, scratch, box);
-                    break;
-                case Request::Moved:
-                    got = WritePlaced<Request::Moved>(viewed, v, want, diffuseOf, placing, scratch, box);
-                    break;
-                case Request::Mapped:
-                    got = WritePlaced<Request::Mapped>(viewed, v, want, diffuseOf, placing, scratch, box);
-                    break;
-                }
-                batch.EndRun(got, box);
-                total += got;
+                if (form == ~0u)
+                    form = keepForm();
+                batch.DeferRun(shader, atlas->GetTexture(), list.intense ? 2 : 1, want, form, list.emitter,
+                               list.particleType);
+                total += want;
                 continue;
             }
-            const u32 got = WriteQuads(v, want, diffuseOf, scratch);
+            SVertex2D* v = batch.BeginRun(shader, atlas->GetTexture(), list.intense ? 2 : 1, want);
+            const u32 got =
+                WriteQuads(ListSource{list.emitter, list.particleType}, v, want, diffuseOf, scratch);
             const u32 count = got * 4;
             if (result && result->box)
                 for (u32 k = 0; k < count; ++k)

@@ -35,7 +35,8 @@ public:
     // 1 repeat, 2 forever, anything else once.
     void SetLoopMode(u32 mode);
     // Draws the particles; `transform` is the request whose transform applies. With a
-    // batch open on the context they are only collected there, drawn when it flushes.
+    // batch open on the context they are only collected there, written and drawn when it
+    // flushes (the emitter must not change until then).
     GEResultEnum Draw(Graphics* graphics, DrawParam* transform, ParticlesDrawResult* result);
 
     u32 GetState() const { return state; }

@@ -1,8 +1,10 @@
 // The particle system over our particle library, on a recording back end: loading
-// effect files and their atlases, the emitter's states, and the particle draws.
+// effect files and their atlases, the emitter's states, and the particle draws, alone
+// and in batches whose runs are written when they flush.
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Math/BoundingBox.h"
+#include "Core/Render/ParticleBatch.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Shader.h"
@@ -13,9 +15,13 @@
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
 #include "tests/Support/LogCapture.h"
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -468,3 +474,317 @@ end
 }
 
 } // namespace
+
+namespace {
+
+// Two lists (alpha and additive) of turning particles: emitters placed close together
+// overlap, so the runs of a batch fall into groups that interleave.
+const char* const kPairs = R"(
+atlas fx/atlas.dds 16 16
+  frame 0 0 16 16
+emitter pair
+  update_time 10
+  duration 5000
+  particles
+    atlas 0
+    rate 300
+    life 300 600
+    speed 20 80
+    spin -200 300
+    size 3 9
+    color ff808080 20ffffff
+  end
+  particles
+    atlas 0
+    intense 1
+    rate 100
+    life 400 400
+    speed 40 40
+    size 5 5
+  end
+end
+emitter fade
+  update_time 10
+  duration 100
+  particles
+    atlas 0
+    rate 300
+    life 100 500
+    speed 30 30
+    size 4 4
+  end
+end
+)";
+
+// Holds the batch's spreading threshold for a test.
+class SpreadFrom {
+public:
+    explicit SpreadFrom(u32 quads) : saved(render::ParticleBatch::SpreadFrom())
+    {
+        render::ParticleBatch::SpreadFrom() = quads;
+    }
+    ~SpreadFrom() { render::ParticleBatch::SpreadFrom() = saved; }
+    SpreadFrom(const SpreadFrom&) = delete;
+    SpreadFrom& operator=(const SpreadFrom&) = delete;
+
+private:
+    u32 saved;
+};
+constexpr u32 kOnThePool = 0;
+constexpr u32 kOnTheCaller = ~0u;
+
+// Batches of emitters whose runs the batch writes when it flushes, against runs written
+// as each emitter is drawn (a request asking for boxes is written at once).
+class ParticleBatchTest : public ParticleTest {
+protected:
+    void SetUp() override
+    {
+        ParticleTest::SetUp();
+        Put("fx/pairs.ptc", Ptc(kPairs));
+        ASSERT_EQ(system->LoadFile("fx/pairs.ptc", &render), GE_OK);
+    }
+
+    std::unique_ptr<render::ParticleEmitter> Started(const char* name, float x, float y, double seconds)
+    {
+        std::unique_ptr<render::ParticleEmitter> e(system->CreateEmitter(name));
+        EXPECT_NE(e, nullptr) << name;
+        if (!e)
+            return e;
+        const float at[2] = {x, y};
+        e->SetPosition(at, 0);
+        e->Start();
+        e->Update(seconds);
+        e->Update(0.0047); // between steps: positions are interpolated
+        return e;
+    }
+
+    // Draws `e` as request `way` (0 untransformed, 1 moved, 2 by a turning 2-D transform);
+    // with `boxes` its lists are written at once.
+    void DrawOne(render::ParticleEmitter* e, int way, bool boxes)
+    {
+        math::BoundingBox box, moved;
+        auto ask = [&](auto&& request) {
+            if (boxes) {
+                request->outBox = &box;
+                request->outTransformedBox = &moved;
+            }
+        };
+        math::Transform2D turn;
+        turn.Translate(-3.0f, 11.0f);
+        turn.Rotate(33.0f);
+        using Mapped = render::DrawTransform2DParam<render::DrawParticlesParam>;
+        switch (way % 3) {
+        case 0:
+            ask(graphics->DrawParticles(e));
+            break;
+        case 1:
+            ask(graphics->DrawParticles(e).Translate(7.5f, -3.25f));
+            break;
+        default:
+            ask(Mapped(graphics->DrawParticles(e), turn));
+            break;
+        }
+    }
+
+    // What a frame leaves: its replayed draws, each with the blend it drew with, and the
+    // bytes of every buffer it filled.
+    struct Frame {
+        std::vector<std::string> draws;
+        std::vector<std::vector<u8>> buffers;
+        bool operator==(const Frame& other) const { return draws == other.draws && buffers == other.buffers; }
+    };
+    template <class Draw> Frame DrawFrame(const Draw& draw)
+    {
+        // Zeroed first: what a frame shows is what it wrote.
+        for (test::MemoryVertexBuffer* buffer : VertexBuffers())
+            std::fill(buffer->storage.begin(), buffer->storage.end(), u8(0));
+        for (test::MemoryIndexBuffer* buffer : IndexBuffers())
+            std::fill(buffer->storage.begin(), buffer->storage.end(), u8(0));
+        render.log.clear();
+        EXPECT_EQ(render.BeginScene(), GE_OK);
+        draw();
+        EXPECT_EQ(render.EndScene(), GE_OK);
+        EXPECT_EQ(render.ExecuteCommands(), GE_OK);
+        Frame frame;
+        // The device keeps its state from frame to frame: a blend already set is not set again.
+        for (const std::string& line : render.log) {
+            if (line.rfind("blend ", 0) == 0)
+                blend = line;
+            else if (line.rfind("drawindexed ", 0) == 0)
+                frame.draws.push_back(line + " " + blend);
+        }
+        for (test::MemoryVertexBuffer* buffer : VertexBuffers())
+            frame.buffers.push_back(buffer->storage);
+        for (test::MemoryIndexBuffer* buffer : IndexBuffers())
+            frame.buffers.push_back(buffer->storage);
+        return frame;
+    }
+
+    // The vertices each replayed draw read, as bytes: a frame kept in the main buffers.
+    std::vector<std::string> Drawn()
+    {
+        std::vector<std::string> draws;
+        const std::vector<test::MemoryVertexBuffer*> vertexBuffers = VertexBuffers();
+        const std::vector<test::MemoryIndexBuffer*> indexBuffers = IndexBuffers();
+        EXPECT_EQ(vertexBuffers.size(), 1u);
+        EXPECT_EQ(indexBuffers.size(), 1u);
+        const std::vector<u8>& vertices = vertexBuffers[0]->storage;
+        const std::vector<u8>& indices = indexBuffers[0]->storage;
+        for (const std::string& line : render.log) {
+            std::istringstream in(line);
+            std::string word;
+            u32 type = 0, size = 0, start = 0, triangles = 0;
+            in >> word >> type >> size >> start >> triangles;
+            if (word != "drawindexed")
+                continue;
+            std::string bytes;
+            for (u32 i = start; i < start + triangles * 3; ++i) {
+                u16 index = 0;
+                std::memcpy(&index, indices.data() + size_t(i) * 2, 2);
+                const size_t at = size_t(index) * sizeof(render::SVertex2D);
+                bytes.append(reinterpret_cast<const char*>(vertices.data() + at), sizeof(render::SVertex2D));
+            }
+            draws.push_back(bytes);
+        }
+        return draws;
+    }
+
+    std::string blend = "blend unknown"; // the device's, as the frames so far set it
+
+    std::vector<test::MemoryVertexBuffer*> VertexBuffers()
+    {
+        auto* cache = render::GetVertexCache<render::SVertex2D>(render);
+        std::vector<test::MemoryVertexBuffer*> buffers{
+            static_cast<test::MemoryVertexBuffer*>(cache->GetMainBuffer()->GetDevice())};
+        for (size_t i = 0; i < cache->GetExtraCount(); ++i)
+            buffers.push_back(static_cast<test::MemoryVertexBuffer*>(cache->GetExtraBuffer(i)->GetDevice()));
+        return buffers;
+    }
+    std::vector<test::MemoryIndexBuffer*> IndexBuffers()
+    {
+        auto* cache = render.GetIndexCache16();
+        std::vector<test::MemoryIndexBuffer*> buffers{
+            static_cast<test::MemoryIndexBuffer*>(cache->GetMainBuffer()->GetDevice())};
+        for (size_t i = 0; i < cache->GetExtraCount(); ++i)
+            buffers.push_back(static_cast<test::MemoryIndexBuffer*>(cache->GetExtraBuffer(i)->GetDevice()));
+        return buffers;
+    }
+};
+
+} // namespace
+
+TEST_F(ParticleBatchTest, DeferredRunsDrawAsRunsWrittenAtOnce)
+{
+    // A grid of emitters close enough to overlap their neighbours.
+    std::vector<std::unique_ptr<render::ParticleEmitter>> emitters;
+    for (int i = 0; i < 36; ++i)
+        emitters.push_back(Started("pair", 40.0f + float(i % 6) * 22.0f, 40.0f + float(i / 6) * 22.0f,
+                                   0.1 + 0.01 * (i % 5)));
+    struct Case {
+        const char* name;
+        u32 spreadFrom;
+        int flushEvery;   // 0: the batch flushes at its end only
+        int writtenEvery; // 0: every emitter deferred; n: every n-th written at once
+    };
+    const Case cases[] = {
+        {"on the caller", kOnTheCaller, 0, 0},
+        {"on the pool", kOnThePool, 0, 0},
+        {"on the pool, flushed every 7 emitters", kOnThePool, 7, 0},
+        {"on the pool, every third written at once", kOnThePool, 0, 3},
+        {"on the pool, every third written at once, flushed every 5", kOnThePool, 5, 3},
+    };
+    math::Transform3D view;
+    view.Translate(19.5f, -4.25f, 0.0f);
+    view.Scale(1.25f, 0.8f, 1.0f);
+    for (math::Transform3D* context : {static_cast<math::Transform3D*>(nullptr), &view}) {
+        graphics->SetTransform(context);
+        for (const Case& c : cases) {
+            auto frame = [&](bool allAtOnce) {
+                return DrawFrame([&] {
+                    render::ParticleBatch batch(graphics.get());
+                    for (size_t i = 0; i < emitters.size(); ++i) {
+                        const bool atOnce = allAtOnce || (c.writtenEvery != 0 && i % c.writtenEvery == 0);
+                        DrawOne(emitters[i].get(), static_cast<int>(i), atOnce);
+                        if (c.flushEvery != 0 && (i + 1) % c.flushEvery == 0) {
+                            EXPECT_EQ(batch.Flush(), GE_OK);
+                        }
+                    }
+                });
+            };
+            const Frame atOnce = frame(true);
+            const SpreadFrom spread(c.spreadFrom);
+            const Frame deferred = frame(false);
+            EXPECT_TRUE(deferred == atOnce) << c.name << (context ? ", under a view" : "");
+            EXPECT_GT(atOnce.draws.size(), 8u) << "the frame draws in groups";
+        }
+    }
+    graphics->SetTransform(nullptr);
+}
+
+TEST_F(ParticleBatchTest, ARunShorterThanItsRoomDrawsWhatItGave)
+{
+    // `fade` stopped emitting at 0.1 s; by 0.3 s most of its particles are gone. `pair`
+    // after it shares its state and joins its group.
+    enum class Shrink { Aged, Unloaded };
+    for (const Shrink shrink : {Shrink::Aged, Shrink::Unloaded})
+        for (const u32 spreadFrom : {kOnTheCaller, kOnThePool}) {
+            const SpreadFrom spread(spreadFrom);
+            const std::string name = std::string(shrink == Shrink::Aged ? "aged" : "unloaded") +
+                                     (spreadFrom == kOnThePool ? ", on the pool" : ", on the caller");
+            auto fade = Started("fade", 300.0f, 200.0f, 0.1);
+            auto pair = Started("pair", 600.0f, 200.0f, 0.2);
+            const int before = Magic_GetParticlesCount(fade->emitter);
+            ASSERT_GT(before, 10);
+            DrawFrame([&] {
+                render::ParticleBatch batch(graphics.get());
+                DrawOne(fade.get(), 0, false);
+                DrawOne(pair.get(), 0, false);
+                // Changed after its lists were counted, before the batch writes them.
+                if (shrink == Shrink::Aged)
+                    fade->Update(0.2);
+                else
+                    fade.reset();
+            });
+            const std::vector<std::string> shrunk = Drawn();
+            if (fade) {
+                const int after = Magic_GetParticlesCount(fade->emitter);
+                ASSERT_GT(after, 0) << name;
+                ASSERT_LT(after, before) << name;
+            }
+            // The same emitters as they are now, drawn alone.
+            DrawFrame([&] {
+                render::ParticleBatch batch(graphics.get());
+                if (fade)
+                    DrawOne(fade.get(), 0, false);
+                DrawOne(pair.get(), 0, false);
+            });
+            const std::vector<std::string> now = Drawn();
+            EXPECT_FALSE(now.empty()) << name;
+            EXPECT_EQ(shrunk, now) << name;
+        }
+}
+
+TEST_F(ParticleBatchTest, AnEmitterWithoutItsAtlasLeavesTheOthersAsTheyWere)
+{
+    Put("fx/lost.ptc", Ptc("atlas fx/lost.dds 16 16\n  frame 0 0 16 16\nemitter lost\n  particles\n"
+                           "    atlas 0\n    rate 200\n  end\nend\n"));
+    LogCapture log;
+    ASSERT_EQ(system->LoadFile("fx/lost.ptc", &render), GE_OK);
+    EXPECT_EQ(log.Count(L"Particle atlas 'fx/lost.dds' could not be loaded"), 1);
+    auto first = Started("pair", 100.0f, 100.0f, 0.2);
+    auto lost = Started("lost", 110.0f, 100.0f, 0.2);
+    auto last = Started("pair", 120.0f, 100.0f, 0.2);
+    ASSERT_GT(Magic_GetParticlesCount(lost->emitter), 0);
+    const SpreadFrom spread(kOnThePool);
+    auto frame = [&](bool withLost) {
+        return DrawFrame([&] {
+            render::ParticleBatch batch(graphics.get());
+            DrawOne(first.get(), 0, false);
+            if (withLost)
+                DrawOne(lost.get(), 0, false);
+            DrawOne(last.get(), 0, false);
+        });
+    };
+    const Frame without = frame(false);
+    EXPECT_TRUE(frame(true) == without);
+}
