@@ -110,8 +110,10 @@ private:
     // What the quads of one type share, made once for all the particles read of it.
     struct QuadForm;
     static QuadForm FormOf(const ResolvedType& resolved);
-    // One particle's quad.
-    static void BuildQuad(const QuadForm& form, const Particle& p, float blend, MagicParticleQuad& quad);
+    // One particle's quad; inline, so that the loop over a list keeps what its quads
+    // share in registers.
+    static inline void BuildQuad(const QuadForm& form, const Particle& p, float blend,
+                                 MagicParticleQuad& quad);
 
     // One entry per particle type, held inside the simulation for the few types an
     // emitter has: a step begins there, and a separate block would be one more miss
