@@ -19,6 +19,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace render {
 
 ParticleEmitter::ParticleEmitter(MagicEmitter handle) : emitter(handle) {}
@@ -190,6 +194,72 @@ u32 WriteQuads(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& 
     });
 }
 
+#if defined(__SSE2__)
+// Placing in lanes: a corner's x and y go through lanes 0 and 1 with the very sums
+// Map makes of them one by one (lanes 2 and 3 carry u and v along and are not used).
+struct PlacingLanes {
+    __m128 move;
+    __m128 planarX, planarY, planarAdd, planarPre, planarScale, planarPost;
+    // The view's matrix rows as x, y and z = 0 meet them, and its last row.
+    __m128 viewX, viewY, viewZ, viewAdd, viewPre, viewScale, viewPost;
+    const Placing& placing;
+
+    static __m128 Pair(float x, float y) { return _mm_setr_ps(x, y, 0.0f, 0.0f); }
+
+    explicit PlacingLanes(const Placing& p) : placing(p)
+    {
+        // A step a form leaves out adds -0 or multiplies by 1, which give any number
+        // back as it was: every corner goes through the same three steps.
+        const __m128 keep = _mm_set1_ps(-0.0f), same = _mm_set1_ps(1.0f);
+        move = Pair(p.moveX, p.moveY);
+        const math::Transform2D::PointMap& planar = p.planar;
+        planarX = planarY = planarAdd = _mm_setzero_ps();
+        if (planar.byMatrix) {
+            planarX = Pair(planar.m[0][0], planar.m[1][0]);
+            planarY = Pair(planar.m[0][1], planar.m[1][1]);
+            planarAdd = Pair(planar.m[0][2], planar.m[1][2]);
+        }
+        planarPre = planar.addPre ? Pair(planar.preX, planar.preY) : keep;
+        planarScale = planar.byScale ? Pair(planar.scaleX, planar.scaleY) : same;
+        planarPost = planar.addPost ? Pair(planar.postX, planar.postY) : keep;
+        const math::Transform3D::PointMap& view = p.view;
+        viewX = viewY = viewZ = viewAdd = _mm_setzero_ps();
+        if (view.byMatrix) {
+            viewX = Pair(view.m[0][0], view.m[0][1]);
+            viewY = Pair(view.m[1][0], view.m[1][1]);
+            viewZ = Pair(0.0f * view.m[2][0], 0.0f * view.m[2][1]);
+            viewAdd = Pair(view.m[3][0], view.m[3][1]);
+        }
+        viewPre = view.addPre ? Pair(view.pre.x, view.pre.y) : keep;
+        viewScale = view.byScale ? Pair(view.scale.x, view.scale.y) : same;
+        viewPost = view.addPost ? Pair(view.post.x, view.post.y) : keep;
+    }
+
+    __m128 MapPlanar(__m128 p) const
+    {
+        const math::Transform2D::PointMap& planar = placing.planar;
+        if (planar.byMatrix) {
+            const __m128 x = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 y = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(planarX, x), _mm_mul_ps(planarY, y)), planarAdd);
+        }
+        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(p, planarPre), planarScale), planarPost);
+    }
+
+    __m128 MapView(__m128 p) const
+    {
+        const math::Transform3D::PointMap& view = placing.view;
+        if (view.byMatrix) {
+            const __m128 x = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 y = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, viewX), _mm_mul_ps(y, viewY)), viewZ),
+                              viewAdd);
+        }
+        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(p, viewPre), viewScale), viewPost);
+    }
+};
+#endif
+
 // The same with each corner moved or mapped by the request, mapped by the context's
 // transform when `Viewed`, and snapped as it is written, as the passes over a written
 // run do it; `box` gets the box of the corners so written.
@@ -197,6 +267,44 @@ template <Request kRequest, bool kViewed, class DiffuseOf>
 u32 WritePlaced(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf,
                 const Placing& placing, MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
 {
+#if defined(__SSE2__)
+    // The box from the infinities on, and a sum of each corner less itself, which only a
+    // corner that is not finite turns from 0. Min and max keep the box as std::min and
+    // std::max did, lane by lane, in the same order.
+    const PlacingLanes lanes(placing);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    __m128 low = _mm_set1_ps(kInf), high = _mm_set1_ps(-kInf), spread = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zw = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+    const u32 got = ReadQuads(list, v, want, scratch, [&](const MagicParticleQuad& quad, SVertex2D* corner) {
+        // Diffuse and specular in lanes 0 and 1.
+        const __m128 colours =
+            _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(diffuseOf(quad.color)), -1, 0, 0));
+        for (int k = 0; k < 4; ++k) {
+            const __m128 m = _mm_loadu_ps(&quad.vertex[k].x);
+            __m128 p = m;
+            if constexpr (kRequest == Request::Moved)
+                p = _mm_add_ps(p, lanes.move);
+            else if constexpr (kRequest == Request::Mapped)
+                p = lanes.MapPlanar(p);
+            if constexpr (kViewed)
+                p = lanes.MapView(p);
+            p = _mm_sub_ps(p, half);
+            _mm_storeu_ps(&corner[k].x, _mm_movelh_ps(p, zw));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&corner[k].diffuse),
+                             _mm_castps_si128(_mm_shuffle_ps(colours, m, _MM_SHUFFLE(3, 2, 1, 0))));
+            low = _mm_min_ps(p, low);
+            high = _mm_max_ps(p, high);
+            spread = _mm_add_ps(spread, _mm_sub_ps(p, p));
+        }
+    });
+    alignas(16) float lo[4], hi[4], sp[4];
+    _mm_store_ps(lo, low);
+    _mm_store_ps(hi, high);
+    _mm_store_ps(sp, spread);
+    box = ParticleBatch::RunBox{lo[0], lo[1], hi[0], hi[1], sp[0] == 0.0f && sp[1] == 0.0f};
+    return got;
+#else
     // From the infinities on: a box of finite corners comes out as the corners' own,
     // and any other box is not used.
     constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -231,6 +339,7 @@ u32 WritePlaced(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf&
     });
     box = ParticleBatch::RunBox{x0, y0, x1, y1, finite};
     return got;
+#endif
 }
 
 template <Request kRequest, class DiffuseOf>
