@@ -50,8 +50,8 @@ bool Overlap(const Rect& a, const Rect& b)
 u64 FrameDamage::Hash(u64 seed, const void* bytes, size_t count)
 {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    u64 h = Mix(seed, count);
     if (count <= 8) {
+        u64 h = Mix(seed, count);
         // A value of the state: one word.
         if (count) {
             u64 word = 0;
@@ -60,41 +60,17 @@ u64 FrameDamage::Hash(u64 seed, const void* bytes, size_t count)
         }
         return h;
     }
-    // A run (a draw's vertices) goes through four independent lanes of 16 bytes a step,
-    // so that the multiply of one step does not wait on that of the one before. A step
-    // is one to one in the lane and in each of its two words, so that a change of any one
-    // word reaches the result; each word goes through a multiply by an odd constant before
-    // it meets another one (the second word's multiply waits on nothing), so that changes
-    // of several words cancel only when they differ by such a product, which moved
-    // vertices, colours or texture coordinates do not make. The words are read one by
-    // one: copied into an array they would go through the stack.
-    constexpr u64 kOdd = 0x9E3779B97F4A7C15ull, kOdd2 = 0xC4CEB9FE1A85EC53ull;
-    const auto word = [](const unsigned char* at) {
-        u64 w;
-        std::memcpy(&w, at, 8);
-        return w;
-    };
-    const auto step = [&](u64 lane, const unsigned char* at) {
-        return (std::rotl(lane ^ word(at), 29) + word(at + 8) * kOdd2) * kOdd;
-    };
-    u64 a = h, b = h + 0x632BE59BD9B4E019ull, c = h + 0x8CB92BA72F3D8DD7ull, d = h + 0xD6E8FEB86659FD93ull;
-    for (; count >= 64; p += 64, count -= 64) {
-        a = step(a, p);
-        b = step(b, p + 16);
-        c = step(c, p + 32);
-        d = step(d, p + 48);
-    }
+    // A run (a draw's vertices).
+    RunHash run(seed, count);
+    for (; count >= 64; p += 64, count -= 64)
+        run.Block(p);
     if (count) {
         // The last bytes as a block padded with zeros: the count is mixed in already.
         unsigned char last[64] = {};
         std::memcpy(last, p, count);
-        a = step(a, last);
-        b = step(b, last + 16);
-        c = step(c, last + 32);
-        d = step(d, last + 48);
+        run.Block(last);
     }
-    // Each lane times its own odd constant: the sum stays one to one in every lane.
-    return Mix(h, a + b * 0xC2B2AE3D27D4EB4Full + c * 0x165667B19E3779F9ull + d * 0xFF51AFD7ED558CCDull);
+    return run.Finish();
 }
 
 void FrameDamage::BeginFrame(u64 startHash, u64 epoch, int width, int height)

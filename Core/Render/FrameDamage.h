@@ -14,7 +14,9 @@
 #include "Core/Base/Types.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace render {
@@ -42,6 +44,9 @@ public:
 
     // A hash of `count` bytes: a change of any one 8-byte word of them always changes it.
     static u64 Hash(u64 seed, const void* bytes, size_t count);
+    // Hash of a run of more than 8 bytes fed 64 at a time (the last block padded with
+    // zeros), for a caller that reads the run for more than its hash: the same value.
+    class RunHash;
     // One to one in `value` for a given seed, and in the seed for a given value. Inline:
     // every draw mixes its state and counts through here.
     static u64 Mix(u64 seed, u64 value)
@@ -175,6 +180,51 @@ private:
     size_t drawFirstRead = 0;
     std::vector<Rect> damage;
     std::vector<Places> places; // per surface of the current frame, while damage is not empty
+};
+
+class FrameDamage::RunHash {
+public:
+    // The run holds `count` bytes; Block is called (count + 63) / 64 times.
+    RunHash(u64 seed, size_t count)
+        : h(Mix(seed, count)), a(h), b(h + 0x632BE59BD9B4E019ull), c(h + 0x8CB92BA72F3D8DD7ull),
+          d(h + 0xD6E8FEB86659FD93ull)
+    {
+    }
+    // Four independent lanes of 16 bytes a step, so that the multiply of one step does
+    // not wait on that of the one before. A step is one to one in the lane and in each
+    // of its two words, so that a change of any one word reaches the result; each word
+    // goes through a multiply by an odd constant before it meets another one (the second
+    // word's multiply waits on nothing), so that changes of several words cancel only
+    // when they differ by such a product, which moved vertices, colours or texture
+    // coordinates do not make. Words are read one by one: copied into an array they
+    // would go through the stack.
+    void Block(const unsigned char* at)
+    {
+        a = Step(a, at);
+        b = Step(b, at + 16);
+        c = Step(c, at + 32);
+        d = Step(d, at + 48);
+    }
+    // Each lane times its own odd constant: the sum stays one to one in every lane.
+    u64 Finish() const
+    {
+        return Mix(h, a + b * 0xC2B2AE3D27D4EB4Full + c * 0x165667B19E3779F9ull + d * 0xFF51AFD7ED558CCDull);
+    }
+
+private:
+    static u64 Word(const unsigned char* at)
+    {
+        u64 w;
+        std::memcpy(&w, at, 8);
+        return w;
+    }
+    static u64 Step(u64 lane, const unsigned char* at)
+    {
+        constexpr u64 kOdd = 0x9E3779B97F4A7C15ull, kOdd2 = 0xC4CEB9FE1A85EC53ull;
+        return (std::rotl(lane ^ Word(at), 29) + Word(at + 8) * kOdd2) * kOdd;
+    }
+
+    u64 h, a, b, c, d;
 };
 
 } // namespace render

@@ -405,8 +405,7 @@ GEResultEnum ParticleBatch::DrawInPlace(const Group& group, u32 leaseQuads)
         outcome = indexCache->Lease(piece * 6, &index, &indexLease);
         if (outcome != GE_OK)
             break;
-        for (u32 q = 0; q < piece; ++q)
-            WriteQuadIndices(index + size_t(q) * 6, static_cast<u16>(firstVertex + q * 4));
+        WriteQuadIndexRun(index, static_cast<u16>(firstVertex), piece);
         context.state.vertexBuffer = first.leased->GetDevice();
         context.state.indexBuffer = indexLease.buffer->GetDevice();
         context.dirty = 1;
@@ -456,8 +455,7 @@ GEResultEnum ParticleBatch::DrawCopied(const Group& group, u32 leaseQuads)
                 runDone = 0;
             }
         }
-        for (u32 q = 0; q < piece; ++q)
-            WriteQuadIndices(index + size_t(q) * 6, static_cast<u16>(vertexLease.start + q * 4));
+        WriteQuadIndexRun(index, static_cast<u16>(vertexLease.start), piece);
         context.state.vertexBuffer = vertexLease.buffer->GetDevice();
         context.state.indexBuffer = indexLease.buffer->GetDevice();
         context.dirty = 1;

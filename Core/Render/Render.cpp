@@ -252,12 +252,46 @@ template <class Index> bool QuadIndices(const u8* indices, u64 indexCount, u64 f
     return same;
 }
 
+#if defined(__SSE2__)
+// QuadIndices for 16-bit indices of corners below 65536, four quads (three vectors) a
+// step: every sprite and particle draw is checked, on indices just written.
+bool QuadIndices16(const u8* indices, u64 indexCount, u64 first)
+{
+    const u64 quads = indexCount / 6;
+    u64 q = 0;
+    __m128i differs = _mm_setzero_si128();
+    if (quads >= 4) {
+        const __m128i pattern0 = _mm_setr_epi16(0, 1, 2, 0, 2, 3, 4, 5);
+        const __m128i pattern1 = _mm_setr_epi16(6, 4, 6, 7, 8, 9, 10, 8);
+        const __m128i pattern2 = _mm_setr_epi16(10, 11, 12, 13, 14, 12, 14, 15);
+        __m128i corner = _mm_set1_epi16(static_cast<short>(first));
+        const __m128i step = _mm_set1_epi16(16);
+        const auto* at = reinterpret_cast<const __m128i*>(indices);
+        for (; q + 4 <= quads; q += 4, at += 3, corner = _mm_add_epi16(corner, step)) {
+            differs =
+                _mm_or_si128(differs, _mm_xor_si128(_mm_loadu_si128(at), _mm_add_epi16(pattern0, corner)));
+            differs = _mm_or_si128(differs,
+                                   _mm_xor_si128(_mm_loadu_si128(at + 1), _mm_add_epi16(pattern1, corner)));
+            differs = _mm_or_si128(differs,
+                                   _mm_xor_si128(_mm_loadu_si128(at + 2), _mm_add_epi16(pattern2, corner)));
+        }
+    }
+    const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF;
+    return same && QuadIndices<u16>(indices + q * 12, indexCount - q * 6, first + q * 4);
+}
+#endif
+
 // Whether the indices draw `count` vertices from `first` as quads one after the other,
 // each the triangles (0, 1, 2) and (0, 2, 3) of its four vertices.
 bool IndicesAreQuads(const u8* indices, u32 indexSize, u64 indexCount, u64 first, u64 count)
 {
     if (indexCount == 0 || indexCount % 6 != 0 || indexCount / 6 * 4 != count)
         return false;
+#if defined(__SSE2__)
+    // The vectors' corners wrap at 65536 where the words compared do not.
+    if (indexSize == 2 && first + count <= 65536)
+        return QuadIndices16(indices, indexCount, first);
+#endif
     return indexSize == 2 ? QuadIndices<u16>(indices, indexCount, first)
                           : QuadIndices<u32>(indices, indexCount, first);
 }
@@ -472,6 +506,35 @@ FrameDamage::Box PixelBox(const u8* at, u64 stride, u64 n, __m128 mulX, __m128 m
     _mm_storeu_ps(hi, high);
     return FrameDamage::Box{lo[0], lo[1], hi[0], hi[1]};
 }
+
+// Quads of 32-byte vertices one after the other: each quad's box, as PixelBox makes it,
+// goes to `damage` while the quad's two blocks of 64 bytes go into `hash`, so that the
+// vertices, cold in this core's cache, are read once.
+void QuadBoxesAndHash(const u8* at, u64 quads, __m128 mulX, __m128 mulY, __m128 add, FrameDamage& damage,
+                      FrameDamage::RunHash& hash)
+{
+    const auto load = [](const u8* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const auto pixels = [&](__m128i pair) {
+        const __m128 q = _mm_castsi128_ps(pair);
+        const __m128 x = _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 0, 0)),
+                     y = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 1, 1));
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(mulX, x), _mm_mul_ps(mulY, y)), add);
+    };
+    for (u64 q = 0; q < quads; ++q, at += 128) {
+        hash.Block(at);
+        hash.Block(at + 64);
+        const __m128 p01 = pixels(_mm_unpacklo_epi64(load(at), load(at + 32)));
+        const __m128 p23 = pixels(_mm_unpacklo_epi64(load(at + 64), load(at + 96)));
+        __m128 low = _mm_min_ps(p23, _mm_min_ps(p01, _mm_set1_ps(1e30f)));
+        __m128 high = _mm_max_ps(p23, _mm_max_ps(p01, _mm_set1_ps(-1e30f)));
+        low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+        high = _mm_max_ps(high, _mm_movehl_ps(high, high));
+        float lo[4], hi[4];
+        _mm_storeu_ps(lo, low);
+        _mm_storeu_ps(hi, high);
+        damage.AddGroup(lo[0], lo[1], hi[0], hi[1]);
+    }
+}
 #endif
 
 } // namespace
@@ -518,6 +581,10 @@ void Render::RecordDraw()
         return;
     }
     const u8* vertex = data + first * stride;
+#if defined(__SSE2__)
+    if (RecordQuads(h, vertex, first, count, stride, indexData, indexSize, indexCount, into))
+        return;
+#endif
     h = FrameDamage::Hash(h, vertex, count * stride);
 
     // Vertex groups: four vertices (a quad) for indexed triangle lists, each primitive
@@ -614,6 +681,33 @@ void Render::RecordDraw()
     }
     damage.EndDraw(h, into, false, slowDraws);
 }
+
+#if defined(__SSE2__)
+bool Render::RecordQuads(u64 h, const u8* vertex, u64 first, u64 count, u64 stride, const u8* indexData,
+                         u32 indexSize, u64 indexCount, const FrameDamage::Surface& into)
+{
+    // Sprites and particles: indexed quads of 32-byte vertices on a surface whose
+    // projection is known, not sampling a target drawn this frame. The draw's hash and
+    // boxes are those of the general path below, in fewer passes over its vertices.
+    if (!batch.indexed || batch.type != TriangleList || stride != 32 || into.width <= 0 || into.height <= 0)
+        return false;
+    const math::Matrix4* m = drawProjection;
+    if (!m && !applied.target)
+        m = &projection;
+    if (!m || (drawSampled && damage.DrawnThisFrame(drawSampled)))
+        return false;
+    if (!IndicesAreQuads(indexData + u64(batch.start) * indexSize, indexSize, indexCount, first, count))
+        return false;
+    const float hw = 0.5f * static_cast<float>(into.width), hh = 0.5f * static_cast<float>(into.height);
+    const float ax = m->m[0][0] * hw, bx = m->m[1][0] * hw, cx = (m->m[3][0] + 1.0f) * hw;
+    const float ay = -m->m[0][1] * hh, by = -m->m[1][1] * hh, cy = (1.0f - m->m[3][1]) * hh;
+    FrameDamage::RunHash hash(h, count * stride);
+    QuadBoxesAndHash(vertex, count / 4, _mm_setr_ps(ax, ay, ax, ay), _mm_setr_ps(bx, by, bx, by),
+                     _mm_setr_ps(cx, cy, cx, cy), damage, hash);
+    damage.EndDraw(FrameDamage::Mix(hash.Finish(), 0x51ADull), into, false, slowDraws);
+    return true;
+}
+#endif
 
 GEResultEnum Render::SetSlowDraws(bool on)
 {

@@ -322,6 +322,10 @@ protected:
     bool RecordTarget(Texture* target);
     // The draw of the open batch, for the frame's damage; while its buffers are locked.
     void RecordDraw();
+    // RecordDraw for a batch of quads, the most drawn kind, from its hash `h` of state
+    // and counts; false (nothing recorded) for a batch of another kind.
+    bool RecordQuads(u64 h, const u8* vertex, u64 first, u64 count, u64 stride, const u8* indexData,
+                     u32 indexSize, u64 indexCount, const FrameDamage::Surface& into);
     // Asks for the first vertices of the batch just opened, which its caller wrote
     // before it and which RecordDraw hashes when the batch closes: particles' vertices
     // were written long before and have left the cache, and the loads overlap with

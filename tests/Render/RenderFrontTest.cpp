@@ -28,7 +28,7 @@ protected:
         ASSERT_EQ(GE_OK, r.InitRender(nullptr, param));
         ASSERT_EQ(geomA.Create(render::SVertexGeom::Format(), 16, 1), GE_OK);
         ASSERT_EQ(geomB.Create(render::SVertexGeom::Format(), 16, 1), GE_OK);
-        ASSERT_EQ(quads.Create(render::SVertex2D::Format(), 16, 1), GE_OK);
+        ASSERT_EQ(quads.Create(render::SVertex2D::Format(), 64, 1), GE_OK);
         ASSERT_EQ(indices.Create(2, 64, 1), GE_OK);
         state.shader = &shaderA;
         state.vertexBuffer = &geomA;
@@ -602,6 +602,24 @@ TEST_F(RenderFront, QuadIndicesOfALargeFrameFitAHandfulOfBuffers)
     ASSERT_EQ(GE_OK, r.EndScene());
 }
 
+// A run of quads' indices is the indices of its quads one by one, corners wrapping past
+// 65535 as theirs do, and nothing past its end.
+TEST(QuadIndexRun, IsTheQuadsIndicesOneByOne)
+{
+    struct Case {
+        u16 first;
+        u32 quads;
+    };
+    for (const Case c :
+         {Case{0, 0}, Case{0, 1}, Case{4, 3}, Case{0, 4}, Case{8, 9}, Case{40, 170}, Case{65528, 5}}) {
+        std::vector<u16> expected(size_t(c.quads) * 6 + 8, 0xBEEF), written = expected;
+        for (u32 q = 0; q < c.quads; ++q)
+            render::WriteQuadIndices(&expected[size_t(q) * 6], static_cast<u16>(c.first + q * 4));
+        render::WriteQuadIndexRun(written.data(), c.first, c.quads);
+        EXPECT_EQ(expected, written) << c.first << " " << c.quads;
+    }
+}
+
 TEST_F(RenderFront, SceneBeginsEveryCacheAndRefusesASecondBegin)
 {
     ASSERT_EQ(GE_OK, r.BeginScene());
@@ -670,8 +688,10 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
     proj->SetValue(&pointedProjection);
     test::NullTexture textureA(&r), textureB(&r);
 
+    // Nine quads: the quads' indices are checked four quads a step, and one is left over.
+    constexpr u16 kQuads = 9;
     Scene base;
-    for (u16 q = 0; q < 3; ++q) {
+    for (u16 q = 0; q < kQuads; ++q) {
         for (u16 corner = 0; corner < 4; ++corner) {
             const float at = static_cast<float>(q * 4 + corner);
             base.quads.push_back(render::SVertex2D{10.0f + at, 20.0f + 2 * at, 0.5f, 1.0f, 0xFF102030u + q,
@@ -707,7 +727,7 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
         quadState.indexBuffer = &indices;
         quadState.blendMode = scene.blendMode;
         EXPECT_EQ(GE_OK, r.SetState(&quadState, false));
-        EXPECT_EQ(GE_OK, r.DrawIndexed(render::Render::TriangleList, 0, 6, 0, 12));
+        EXPECT_EQ(GE_OK, r.DrawIndexed(render::Render::TriangleList, 0, kQuads * 2, 0, kQuads * 4));
         EXPECT_EQ(GE_OK, r.SetState(&state, false));
         EXPECT_EQ(GE_OK, r.Draw(render::Render::TriangleList, 0, 2));
         EXPECT_EQ(GE_OK, r.EndScene());
@@ -737,8 +757,9 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
             changes.push_back({"triangle vertex " + std::to_string(v) + " at " + std::to_string(offset),
                                [=](Scene& s) { flipLowestBit(&s.triangles[v], offset); }});
     for (size_t i = 0; i < base.indices.size(); ++i)
-        changes.push_back({"index " + std::to_string(i),
-                           [=](Scene& s) { s.indices[i] = static_cast<u16>((s.indices[i] + 1) % 12); }});
+        changes.push_back({"index " + std::to_string(i), [=](Scene& s) {
+                               s.indices[i] = static_cast<u16>((s.indices[i] + 1) % (kQuads * 4));
+                           }});
     for (size_t offset = 0; offset < sizeof(math::Point4); offset += 4)
         changes.push_back(
             {"colour at " + std::to_string(offset), [=](Scene& s) { flipLowestBit(&s.colour, offset); }});
@@ -815,6 +836,92 @@ TEST_F(RenderFront, AChangedDrawIsReplayedInTheBoxOfItsVertices)
             ASSERT_EQ(GE_OK, screen.Draw(render::Render::TriangleList, 3, 1));
             ASSERT_EQ(GE_OK, screen.EndScene());
             ASSERT_EQ(GE_OK, triangles.Unlock());
+            screen.log.clear();
+            ASSERT_EQ(GE_OK, screen.ExecuteCommands());
+        }
+        std::set<std::string> places;
+        for (const std::string& call : screen.log)
+            if (call.rfind("rect ", 0) == 0)
+                places.insert(call);
+        EXPECT_EQ(c.places, places) << c.name;
+        screen.SetRepeatCheck(false);
+    }
+}
+
+// Quads drawn together are replayed, when they change, in the boxes of their vertices as
+// any draw is: quads near one another make one box, a vertex not a number is left out.
+TEST_F(RenderFront, AChangedQuadDrawIsReplayedInTheBoxesOfItsQuads)
+{
+    class ScreenRender : public test::RecordingRender {
+    protected:
+        void GetBackBufferSize(int& width, int& height) const override
+        {
+            width = 800;
+            height = 600;
+        }
+    };
+    ScreenRender screen;
+    ASSERT_EQ(GE_OK, screen.InitRender(nullptr, param));
+    screen.Caps().scissorTest = 1;
+    test::LoggingShader shader{&screen, &screen.log};
+    test::MemoryVertexBuffer vertices{&screen};
+    test::MemoryIndexBuffer quadIndices{&screen};
+    ASSERT_EQ(vertices.Create(render::SVertex2D::Format(), 64, 1), GE_OK);
+    ASSERT_EQ(quadIndices.Create(2, 96, 1), GE_OK);
+    render::RenderState quadState;
+    quadState.shader = &shader;
+    quadState.vertexBuffer = &vertices;
+    quadState.indexBuffer = &quadIndices;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    // Square quads of 10 pixels at these corners: the first two near each other, the
+    // rest far apart; five, so that the last one is past a step of four.
+    const std::vector<std::pair<float, float>> corners = {
+        {100, 100}, {112, 100}, {400, 300}, {600, 50}, {50, 500}};
+    const auto quadsAt = [](const std::vector<std::pair<float, float>>& at) {
+        std::vector<render::SVertex2D> out;
+        for (const auto& [x, y] : at)
+            for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 10.0f}, {0.0f, 10.0f}})
+                out.push_back(render::SVertex2D{x + dx, y + dy, 0.0f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f});
+        return out;
+    };
+    const std::vector<render::SVertex2D> before = quadsAt(corners);
+    std::vector<render::SVertex2D> lastMoved = before, nanPlaced = before;
+    lastMoved[19].y = 512; // the last quad's fourth corner
+    nanPlaced[9].x = nan;  // the third quad's second corner: the other three make its box
+
+    struct Case {
+        const char* name;
+        const std::vector<render::SVertex2D>& after;
+        std::set<std::string> places;
+    };
+    // Both frames' boxes of the changed draw, two pixels more each way; a box that holds
+    // another one takes it.
+    const std::vector<Case> cases = {
+        {"a corner moved",
+         lastMoved,
+         {"rect 98 98 26 14", "rect 398 298 14 14", "rect 598 48 14 14", "rect 48 498 14 16"}},
+        {"a corner not a number",
+         nanPlaced,
+         {"rect 98 98 26 14", "rect 398 298 14 14", "rect 598 48 14 14", "rect 48 498 14 14"}},
+    };
+    for (const Case& c : cases) {
+        screen.SetRepeatCheck(true);
+        for (const auto* frame : {&before, &c.after}) {
+            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            ASSERT_EQ(GE_OK, screen.BeginScene());
+            ASSERT_EQ(GE_OK, screen.Clear(black, 1.0f));
+            ASSERT_EQ(GE_OK, vertices.Lock());
+            ASSERT_EQ(GE_OK, quadIndices.Lock());
+            std::memcpy(vertices.storage.data(), frame->data(), frame->size() * sizeof(render::SVertex2D));
+            const auto quadCount = static_cast<u32>(frame->size() / 4);
+            render::WriteQuadIndexRun(reinterpret_cast<u16*>(quadIndices.storage.data()), 0, quadCount);
+            ASSERT_EQ(GE_OK, screen.SetState(&quadState, true));
+            ASSERT_EQ(GE_OK,
+                      screen.DrawIndexed(render::Render::TriangleList, 0, quadCount * 2, 0, quadCount * 4));
+            ASSERT_EQ(GE_OK, screen.EndScene());
+            ASSERT_EQ(GE_OK, vertices.Unlock());
+            ASSERT_EQ(GE_OK, quadIndices.Unlock());
             screen.log.clear();
             ASSERT_EQ(GE_OK, screen.ExecuteCommands());
         }
