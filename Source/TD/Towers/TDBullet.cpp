@@ -252,8 +252,7 @@ void TDBullet::onHit(float x, float y)
         DeleteEffectRecord(effect);
         return;
     }
-    const float at[2] = {x, y};
-    effect->emitter->SetPosition(at, 0);
+    PlaceEffect(effect, x, y, 0);
     world.hudEffects->push_back(effect);
     effect->emitter->Start();
 }

@@ -52,7 +52,7 @@ void TDBulletList::add(TDBullet* bullet)
             ParticleEffect* effect = MakeParticleEffect(ammo->onFire);
             if (effect->emitter) {
                 bullet->world.effects->push_back(effect);
-                effect->emitter->SetPosition(at, 0);
+                PlaceEffect(effect, at[0], at[1], 0);
                 if (FireParticlesFollowFacing())
                     Magic_SetEmitterDirection(effect->emitter->emitter, bullet->tower->facing() - 180.0f);
                 effect->emitter->Start();

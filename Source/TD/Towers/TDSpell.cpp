@@ -67,8 +67,7 @@ bool TDSpell::cast()
     if (!q.onAmmo.empty()) {
         ParticleEffect* effect = MakeParticleEffect(q.onAmmo);
         if (effect->emitter && world.hudEffects) {
-            const float at[2] = {x, y};
-            effect->emitter->SetPosition(at, 0);
+            PlaceEffect(effect, x, y, 0);
             effect->emitter->Start();
             // An upgrade that lengthens the spell slows its effect to match.
             effect->speed = q.speed != 0.0f ? base->speed / q.speed : 1.0f;

@@ -28,8 +28,7 @@ BlastModifier::BlastModifier(const EffectWorld& world, const TDBullet* bullet)
         return;
     ParticleEffect* effect = MakeParticleEffect(ammo->onHit);
     if (effect->emitter) {
-        const float xy[2] = {mX, mY};
-        effect->emitter->SetPosition(xy, 0);
+        PlaceEffect(effect, mX, mY, 0);
         effect->emitter->Start();
     }
     world.effects->push_back(effect);

@@ -42,8 +42,7 @@ ParticleEffect* HoldAndTeleport::startEffect(const char* name, float x, float y)
         return nullptr;
     ParticleEffect* effect = MakeParticleEffect(name);
     if (effect->emitter) {
-        const float xy[2] = {x, y};
-        effect->emitter->SetPosition(xy, 0);
+        PlaceEffect(effect, x, y, 0);
         effect->emitter->Start();
     }
     mWorld.effects->push_back(effect);

@@ -22,8 +22,7 @@ ShamanPortal::ShamanPortal(const EffectWorld& world, const TDMob& shaman, float 
         return;
     mEffect = MakeParticleEffect(effectName);
     if (mEffect->emitter) {
-        const float xy[2] = {mSpawnX, mSpawnY};
-        mEffect->emitter->SetPosition(xy, 0);
+        PlaceEffect(mEffect, mSpawnX, mSpawnY, 0);
         mEffect->emitter->SetLoopMode(2);
         mEffect->emitter->Start();
     }

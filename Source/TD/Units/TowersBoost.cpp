@@ -78,8 +78,7 @@ void TowersBoost::apply(TDMob*, float)
         if (mWorld.hudEffects) {
             ParticleEffect* hammer = MakeParticleEffect("hammer");
             if (hammer->emitter) {
-                const float xy[2] = {tower->x(), tower->y() - 50.0f};
-                hammer->emitter->SetPosition(xy, 1);
+                PlaceEffect(hammer, tower->x(), tower->y() - 50.0f, 1);
                 hammer->emitter->Start();
                 hammer->emitter->SetLoopMode(2);
             }

@@ -63,8 +63,7 @@ void AmbientEffect::fire()
         DeleteEffectRecord(effect);
         return;
     }
-    const float at[2] = {mX, mY};
-    effect->emitter->SetPosition(at, 1);
+    PlaceEffect(effect, mX, mY, 1);
     // An effect that fires once keeps repeating; a repeating one plays once a firing.
     effect->emitter->SetLoopMode(mNoRepeat ? 1 : 0);
     effect->emitter->Start();

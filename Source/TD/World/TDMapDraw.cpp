@@ -136,12 +136,10 @@ void TDMap::collectDrawList(render::Graphics* g)
     for (const ParticleEffect* effect : mEffects) {
         if (!effect->emitter)
             continue;
-        MagicPoint at{};
-        Magic_GetEmitterPosition(effect->emitter->emitter, &at);
         TDFrameEntry& entry = mFrameEntries.take();
         entry.mEmitter = effect->emitter;
-        entry.mDepth = at.y;
-        entry.mTransform.Translate(at.x, at.y);
+        entry.mDepth = effect->y;
+        entry.mTransform.Translate(effect->x, effect->y);
         mDrawList.push_back(&entry);
     }
 

@@ -19,6 +19,7 @@
 #include "tests/Support/LevelAccess.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -230,6 +231,87 @@ TEST_F(WorldParticles, AmbientRecordsStandAtTheArtsFxLayers)
     EXPECT_EQ(record->mY, 55.0f);
     BuildAmbientEffects(art, 7, &effects, ambient);
     EXPECT_EQ(ambient.size(), 2u) << "an episode without an effect adds none";
+}
+
+// An effect record knows where its emitter stands, as the library has it: a place that
+// is no finite number leaves the emitter, and the record, where they were.
+TEST_F(WorldParticles, EffectRecordStandsWhereTheLibraryPutsItsEmitter)
+{
+    EffectList list;
+    ParticleEffect* effect = MakeParticleEffect("link");
+    list.effects.push_back(effect);
+    ASSERT_NE(effect->emitter, nullptr);
+    auto library = [effect] {
+        MagicPoint at{};
+        EXPECT_EQ(Magic_GetEmitterPosition(effect->emitter->emitter, &at), MAGIC_OK);
+        return at;
+    };
+    EXPECT_EQ(effect->x, library().x) << "a new copy stands where its template does";
+    EXPECT_EQ(effect->y, library().y);
+    PlaceEffect(effect, 12.5f, -3.0f, 0);
+    EXPECT_EQ(effect->x, 12.5f);
+    EXPECT_EQ(effect->y, -3.0f);
+    PlaceEffect(effect, std::nanf(""), 7.0f, 1);
+    EXPECT_EQ(effect->x, library().x);
+    EXPECT_EQ(effect->y, library().y);
+    EXPECT_EQ(effect->x, 12.5f);
+    ASSERT_TRUE(StartEffectAt(effect, 40.0f, 41.0f));
+    EXPECT_EQ(effect->x, 40.0f);
+    EXPECT_EQ(effect->y, 41.0f);
+
+    ParticleEffect* none = MakeParticleEffect("no such effect");
+    list.effects.push_back(none);
+    PlaceEffect(none, 1.0f, 2.0f, 0);
+    EXPECT_FALSE(StartEffectAt(none, 1.0f, 2.0f));
+    EXPECT_EQ(none->playing, 0u);
+}
+
+// The pile check walks the effects from the newest back and stops at the first one
+// older than the age, even with younger ones before it (an effect's speed sets how fast
+// it ages). It counts effects that play the emitter by the library's name, near enough.
+TEST_F(WorldParticles, PileCheckCountsRecentCopiesOfOneEmitterNearAPoint)
+{
+    render::ParticleSystem* system = render::ParticleSystem::Instance();
+    // Another name in the table for a copy of "link": the library still calls it "link".
+    system->templates["alias"] = std::make_unique<render::ParticleEmitter>(*system->templates["link"]);
+    struct Record {
+        const char* name;
+        float x, y, elapsed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Record> records; // oldest first
+        const char* name;
+        float x, y;
+        bool piled;
+    };
+    const Record link{"link", 10, 10, 0.0f};
+    const Case cases[] = {
+        {"three on the spot", {link, link, link}, "link", 10, 10, true},
+        {"two on the spot", {link, link}, "link", 10, 10, false},
+        {"one of them another emitter", {link, link, {"btfly", 10, 10, 0}}, "link", 10, 10, false},
+        {"one of them 4 away", {link, link, {"link", 10, 14, 0}}, "link", 10, 10, true},
+        {"one of them 5 away", {link, link, {"link", 13, 14, 0}}, "link", 10, 10, false},
+        {"an old one under them", {{"link", 10, 10, 1.0f}, link, link, link}, "link", 10, 10, true},
+        {"an old one newer than them", {link, link, link, {"btfly", 90, 90, 0.06f}}, "link", 10, 10, false},
+        {"one just at the age", {link, link, {"link", 10, 10, 0.05f}}, "link", 10, 10, true},
+        {"one without an emitter between", {link, {"none", 10, 10, 0}, link, link}, "link", 10, 10, true},
+        {"made under another name", {{"alias", 10, 10, 0}, link, link}, "link", 10, 10, true},
+        {"asked by the other name", {{"alias", 10, 10, 0}, link, link}, "alias", 10, 10, false},
+        {"a name never played", {link, link, link}, "never played", 10, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EffectList list;
+        for (const Record& r : c.records) {
+            ParticleEffect* effect = MakeParticleEffect(r.name);
+            PlaceEffect(effect, r.x, r.y, 0);
+            effect->elapsed = r.elapsed;
+            list.effects.push_back(effect);
+        }
+        EXPECT_EQ(SameEffectsNear(list.effects, c.name, c.x, c.y, 4.0f, 0.05f, 3), c.piled);
+    }
+    system->templates.erase("alias");
 }
 
 TEST_F(WorldParticles, WaveHintIsCentredAndHitStrictlyInside)
