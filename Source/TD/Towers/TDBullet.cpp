@@ -25,6 +25,19 @@ constexpr float kHitPileRadius = 4.0f;
 constexpr float kHitPileAge = 0.05f;
 constexpr int kHitPileBursts = 3;
 
+// The hit sound of an ammunition: a splash into a crowd asks it once for every unit it
+// strikes, all of one ammunition.
+const std::wstring& HitSoundName(int ammo)
+{
+    thread_local int named = 0;
+    thread_local std::wstring name;
+    if (name.empty() || named != ammo) {
+        name = k2::SoundTags::numberedName(L"ammo", ammo, L"hit");
+        named = ammo;
+    }
+    return name;
+}
+
 float Distance(float ax, float ay, float bx, float by)
 {
     return std::hypot(bx - ax, by - ay);
@@ -182,7 +195,7 @@ void TDBullet::update(float dt)
         const float length = std::hypot(dx, dy);
         if (length < kHitDistance) {
             target->takeBulletHit(this, true);
-            onHit(position.x, position.y);
+            onHit(position.x, position.y, ammoRecord);
             alive = 0;
             return;
         }
@@ -229,21 +242,24 @@ void TDBullet::explode(const UnitPrototype& ammoRecord)
 {
     // Collected first: a hit may change the unit list.
     for (TDMob* unit : world.unitsInCircle(position.x, position.y, ammoRecord.r)) {
-        onHit(unit->mX, unit->mY);
+        onHit(unit->mX, unit->mY, &ammoRecord);
         unit->takeBulletHit(this, false);
     }
-    onHit(position.x, position.y);
+    onHit(position.x, position.y, &ammoRecord);
     alive = 0;
 }
 
 void TDBullet::onHit(float x, float y)
 {
-    if (!tower)
+    if (tower)
+        onHit(x, y, ammo());
+}
+
+void TDBullet::onHit(float x, float y, const UnitPrototype* ammoRecord)
+{
+    if (!tower || !ammoRecord || ammoRecord->onHit.empty())
         return;
-    const UnitPrototype* ammoRecord = ammo();
-    if (!ammoRecord || ammoRecord->onHit.empty())
-        return;
-    k2::SoundTags::Instance()->play(k2::SoundTags::numberedName(L"ammo", ammoRecord->id, L"hit"));
+    k2::SoundTags::Instance()->play(HitSoundName(ammoRecord->id));
     if (world.hudEffects && SameEffectsNear(*world.hudEffects, ammoRecord->onHit, x, y, kHitPileRadius,
                                             kHitPileAge, kHitPileBursts))
         return;

@@ -69,6 +69,8 @@ public:
     EffectWorld world;
 
 private:
+    // onHit with the ammunition record that ammo() gives, looked up once per strike.
+    void onHit(float x, float y, const UnitPrototype* ammoRecord);
     // A homing shot without its target bursts where it is.
     void burst();
     // A straight shot strikes every unit within the ammunition's radius.
