@@ -63,6 +63,28 @@ bool Contains(const std::vector<TDMob*>& list, const TDMob* unit)
     return unit && std::find(list.begin(), list.end(), unit) != list.end();
 }
 
+// Whether a unit's kind flies, which a tower that does not shoot flyers leaves out.
+// Units come in runs of one kind: the store is searched once per run.
+class FlyerTest {
+public:
+    explicit FlyerTest(const PrototypeStore& store) : mStore(store) {}
+    bool operator()(const TDMob* unit)
+    {
+        if (!mKnown || unit->mPrototypeId != mLastId) {
+            mLastId = unit->mPrototypeId;
+            mKind = mStore.find(mLastId);
+            mKnown = true;
+        }
+        return mKind && mKind->air;
+    }
+
+private:
+    const PrototypeStore& mStore;
+    int mLastId = 0;
+    const UnitPrototype* mKind = nullptr;
+    bool mKnown = false;
+};
+
 // The first frame of a point list of the sprite, or null.
 const TDFrameEntry* FirstPoint(const SpriteDescription* sprite, const char* list)
 {
@@ -156,18 +178,38 @@ void TDTower::collectTargets(std::vector<TDMob*>& list, float margin) const
     const PrototypeStore* store = mMap->prototypes();
     if (!store)
         return;
-    // Units come in runs of one kind: the store is searched once per run.
-    int lastId = 0;
-    const UnitPrototype* kind = nullptr;
-    bool known = false;
-    std::erase_if(list, [&](const TDMob* unit) {
-        if (!known || unit->mPrototypeId != lastId) {
-            lastId = unit->mPrototypeId;
-            kind = store->find(lastId);
-            known = true;
-        }
-        return kind && kind->air;
-    });
+    std::erase_if(list, FlyerTest(*store));
+}
+
+bool TDTower::lists(const TDMob* unit, float margin) const
+{
+    const UnitPrototype* tier = currentPrototype();
+    if (!unit || !mMap || !mMap->waves() || !tier)
+        return false;
+    const float reach = effectiveRadius() + margin;
+    const std::vector<TDMob*>& units = mMap->waves()->mobs;
+    const UnitGrid* grid = mMap->towerTargetGrid();
+    const bool picked = grid ? grid->picks(units, unit, mX, mY, reach)
+                             : UnitGrid().picks(units, unit, mX, mY, reach); // unbuilt: the scan's answer
+    if (!picked || tier->air || !mMap->prototypes())
+        return picked;
+    return !FlyerTest(*mMap->prototypes())(unit);
+}
+
+bool TDTower::listsAny(float margin) const
+{
+    const UnitPrototype* tier = currentPrototype();
+    if (!mMap || !mMap->waves() || !tier)
+        return false;
+    const float reach = effectiveRadius() + margin;
+    const std::vector<TDMob*>& units = mMap->waves()->mobs;
+    const UnitGrid* grid = mMap->towerTargetGrid();
+    const UnitGrid unbuilt; // answers with the scan
+    const UnitGrid& asked = grid ? *grid : unbuilt;
+    if (tier->air || !mMap->prototypes())
+        return asked.any(units, mX, mY, reach, [](const TDMob*) { return true; });
+    FlyerTest flyer(*mMap->prototypes());
+    return asked.any(units, mX, mY, reach, [&flyer](const TDMob* unit) { return !flyer(unit); });
 }
 
 TDMob* TDTower::findNearest(const std::vector<TDMob*>& list, float px, float py)
@@ -262,19 +304,36 @@ bool TDTower::updateOverlays()
     return true;
 }
 
-void TDTower::updateTargets(std::vector<TDMob*>& inRange)
+bool TDTower::updateTargets()
 {
-    collectTargets(inRange, 0.0f);
     const UnitPrototype* tier = currentPrototype();
     if (tier && tier->strength == -1.0f) {
         mTarget = nullptr;
-        return;
+        return listsAny(0.0f);
     }
+    // Most ticks a tower keeps its target: it is still in range and the player's
+    // selection is not, so no list of the units in range is needed.
+    TDMob* current = mTarget.get();
+    if (current && lists(current, 0.0f)) {
+        const TDMob* selected = mMap ? mMap->selectedMob() : nullptr;
+        if (!selected || selected == current || !lists(selected, 0.0f)) {
+            if (mState == Idle)
+                mState = Tracking;
+            return true;
+        }
+    }
+    std::vector<TDMob*>& inRange = mInRange;
+    collectTargets(inRange, 0.0f);
     if (!inRange.empty()) {
-        mTarget = chooseTarget(inRange, mTarget.get(), true);
+        mTarget = chooseTarget(inRange, current, true);
         if (mState == Idle)
             mState = Tracking;
-        return;
+        return true;
+    }
+    // Nothing in range: the target is followed while it is near.
+    if (current && lists(current, kTrackMargin)) {
+        mState = Tracking;
+        return false;
     }
     std::vector<TDMob*>& near = mNear;
     collectTargets(near, kTrackMargin);
@@ -285,14 +344,15 @@ void TDTower::updateTargets(std::vector<TDMob*>& inRange)
             mState = Turning;
             mAimAngle = RandomFloat() * 360.0f;
         }
-        return;
+        return false;
     }
     if (!Contains(near, mTarget.get()))
         mTarget = findNearest(near, mX, mY);
     mState = Tracking;
+    return false;
 }
 
-void TDTower::turn(float dt, const std::vector<TDMob*>& inRange)
+void TDTower::turn(float dt, bool inRange)
 {
     if (mTarget && mState != AfterTeleport && mState != AwaitShell) {
         float a = std::atan2(mTarget->mAimX - mX, mTarget->mAimY - mY) * 180.0f / kPi;
@@ -315,7 +375,7 @@ void TDTower::turn(float dt, const std::vector<TDMob*>& inRange)
         else
             mFacing = f + step;
     }
-    if (Sector(mFacing) == Sector(mAimAngle) && !inRange.empty() && mState == Tracking) {
+    if (Sector(mFacing) == Sector(mAimAngle) && inRange && mState == Tracking) {
         mFacing = mAimAngle;
         if (mCooldownLeft <= 0.0f) {
             mState = Blast;
@@ -414,9 +474,7 @@ void TDTower::update(float dt)
         return !attachment->active;
     });
 
-    std::vector<TDMob*>& inRange = mInRange;
-    updateTargets(inRange);
-    turn(dt, inRange);
+    turn(dt, updateTargets());
     stepState(dt);
 
     if (mFacing < 0.0f)

@@ -211,16 +211,21 @@ private:
     int mStoredGold = 0;
     std::vector<TDTowerSpecial*> mDrops; // not owned: the level's drop list holds them
     SlotHandle<TDMob> mHeld;             // the unit its ammunition holds
-    // The units in range and near it, kept for their capacity: a tick collects them
-    // afresh and reads them in that tick only.
+    // The units in range and near it, kept for their capacity: a tick that needs them
+    // collects them afresh and reads them in that tick only.
     std::vector<TDMob*> mInRange;
     std::vector<TDMob*> mNear;
 
     void fadeIn(float rawDt);
     // False while disabled: the tick stops there.
     bool updateOverlays();
-    void updateTargets(std::vector<TDMob*>& inRange);
-    void turn(float dt, const std::vector<TDMob*>& inRange);
+    // Picks the target; true when a unit is in range.
+    bool updateTargets();
+    // Whether collectTargets(list, margin) would list `unit`, or any unit: answered
+    // without the list, which a tower keeping its target does not need.
+    bool lists(const TDMob* unit, float margin) const;
+    bool listsAny(float margin) const;
+    void turn(float dt, bool inRange);
     void stepState(float dt);
     // The beam while the level still holds it, else null.
     TDBeamParticle* liveBeam() const;

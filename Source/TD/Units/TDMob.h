@@ -178,6 +178,9 @@ public:
     float mStateTime = 0.0f;
     // The level the unit walks in (not owned); null for a unit made outside a level.
     TDMap* mMap = nullptr;
+    // Where the last unit grid built over a list holding this unit found it there: a
+    // hint the grid checks against its list before it trusts it (UnitGrid::picks).
+    u32 mGridIndex = 0;
 
 private:
     // The turn to state 2: cargo out, the kill paid once, the label and the blast.

@@ -13,26 +13,11 @@ namespace {
 // out. The units of the extra cells are tested like any other.
 constexpr double kSlack = 1e-5;
 
-// Within's test, written where the query loop can have it inlined.
-inline bool Reaches(float ux, float uy, float x, float y, float reach, float box)
-{
-    if (!(std::fabs(ux - x) < box && std::fabs(uy - y) < box))
-        return false;
-    const float dx = x - ux;
-    const float dy = y - uy;
-    return std::sqrt(dx * dx + dy * dy) < reach;
-}
-
 } // namespace
 
 bool UnitGrid::Shown(const TDMob& unit)
 {
     return unit.mHideTimer <= 0.0f && unit.mState != TDMob::Dying && unit.mState != TDMob::FadingOut;
-}
-
-bool UnitGrid::Within(float ux, float uy, float x, float y, float reach, float box)
-{
-    return Reaches(ux, uy, x, y, reach, box);
 }
 
 bool UnitGrid::Aimable(const TDMob* unit, float x, float y, float reach, float box)
@@ -70,7 +55,7 @@ bool UnitGrid::stillHolds(const std::vector<TDMob*>& units) const
         const TDMob* unit = units[slot.index];
         if (!unit || unit->mX != slot.x || unit->mY != slot.y)
             return false;
-        if (((mShown[slot.index / 64] >> (slot.index % 64)) & 1) != 0 && !Shown(*unit))
+        if (shownWhenFiled(slot.index) && !Shown(*unit))
             return false;
     }
     // A unit left out for its place must still be nowhere a tower reaches.
@@ -85,6 +70,7 @@ void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
     mBuilt = true;
     mUnitCount = units.size();
     mCellOf.assign(units.size(), kNoCell);
+    mSlotOf.resize(units.size());
     mPicked.assign((units.size() + 63) / 64, 0);
     mShown.assign(mPicked.size(), 0);
 
@@ -134,8 +120,12 @@ void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
     // Fills each cell from its start; mCellStart[c] ends at the start of c + 1, and a
     // pass shifting it back restores the starts.
     for (size_t i = 0; i < units.size(); ++i)
-        if (mCellOf[i] != kNoCell)
-            mSlots[mCellStart[mCellOf[i]]++] = {units[i]->mX, units[i]->mY, static_cast<u32>(i)};
+        if (mCellOf[i] != kNoCell) {
+            const u32 k = mCellStart[mCellOf[i]]++;
+            mSlots[k] = {units[i]->mX, units[i]->mY, static_cast<u32>(i)};
+            mSlotOf[i] = k;
+            units[i]->mGridIndex = static_cast<u32>(i);
+        }
     for (size_t c = mCellStart.size() - 1; c > 0; --c)
         mCellStart[c] = mCellStart[c - 1];
     mCellStart[0] = 0;
@@ -153,6 +143,59 @@ bool UnitGrid::Span(double from, double to, double origin, double side, size_t c
     return first <= last;
 }
 
+bool UnitGrid::cover(float x, float y, float reach, Cover& cells) const
+{
+    cells.box = reach * 1.001f;
+    // Nothing passes the test of a non-positive or undefined box, or of a tower at no
+    // finite place.
+    if (!(cells.box > 0.0f) || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const double half = static_cast<double>(cells.box) * (1.0 + kSlack) + kSlack;
+    return Span(x - half, x + half, mLeft, mSide, mColumns, cells.c0, cells.c1) &&
+           Span(y - half, y + half, mTop, mSide, mRows, cells.r0, cells.r1);
+}
+
+bool UnitGrid::whole(size_t row, size_t column, float x, float y, float reach) const
+{
+    const double px = x, py = y;
+    const double top = mTop + static_cast<double>(row) * mSide;
+    const double farY = std::max(std::fabs(top - py), std::fabs(top + mSide - py));
+    const double magnitudeY = std::max(std::fabs(top), std::fabs(top + mSide));
+    const double left = mLeft + static_cast<double>(column) * mSide;
+    const double farX = std::max(std::fabs(left - px), std::fabs(left + mSide - px));
+    const double magnitude =
+        std::max(std::fabs(left), std::fabs(left + mSide)) + magnitudeY + std::fabs(px) + std::fabs(py);
+    return std::sqrt(farX * farX + farY * farY) + 1e-5 * (static_cast<double>(reach) + magnitude) <
+           static_cast<double>(reach);
+}
+
+bool UnitGrid::picks(const std::vector<TDMob*>& units, const TDMob* unit, float x, float y, float reach) const
+{
+    if (!unit)
+        return false;
+    if (!builtFrom(units))
+        return std::find(units.begin(), units.end(), unit) != units.end() &&
+               Aimable(unit, x, y, reach, reach * 1.001f);
+    // The index the build wrote on the unit, unless another build has written since.
+    size_t i = unit->mGridIndex;
+    if (i >= units.size() || units[i] != unit) {
+        i = static_cast<size_t>(std::find(units.begin(), units.end(), unit) - units.begin());
+        if (i == units.size())
+            return false;
+    }
+    Cover cells;
+    if (mCellOf[i] == kNoCell || !cover(x, y, reach, cells))
+        return false;
+    const size_t row = mCellOf[i] / mColumns;
+    const size_t column = mCellOf[i] % mColumns;
+    if (row < cells.r0 || row > cells.r1 || column < cells.c0 || column > cells.c1)
+        return false;
+    const Slot& slot = mSlots[mSlotOf[i]];
+    if (!whole(row, column, x, y, reach) && !Within(slot.x, slot.y, x, y, reach, cells.box))
+        return false;
+    return shownWhenFiled(i) || Shown(*unit);
+}
+
 void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float reach,
                        std::vector<TDMob*>& out)
 {
@@ -160,42 +203,22 @@ void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float
         Scan(units, x, y, reach, out);
         return;
     }
-    const float box = reach * 1.001f;
-    // Nothing passes the test of a non-positive or undefined box, or of a tower at no
-    // finite place.
-    if (!(box > 0.0f) || !std::isfinite(x) || !std::isfinite(y))
-        return;
-    const double half = static_cast<double>(box) * (1.0 + kSlack) + kSlack;
-    size_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-    if (!Span(x - half, x + half, mLeft, mSide, mColumns, c0, c1) ||
-        !Span(y - half, y + half, mTop, mSide, mRows, r0, r1))
+    Cover cells;
+    if (!cover(x, y, reach, cells))
         return;
 
     size_t lowWord = mPicked.size(), highWord = 0;
-    const double px = x, py = y;
-    for (size_t row = r0; row <= r1; ++row) {
-        const double top = mTop + static_cast<double>(row) * mSide;
-        const double farY = std::max(std::fabs(top - py), std::fabs(top + mSide - py));
-        const double magnitudeY = std::max(std::fabs(top), std::fabs(top + mSide));
-        for (size_t column = c0; column <= c1; ++column) {
+    for (size_t row = cells.r0; row <= cells.r1; ++row) {
+        for (size_t column = cells.c0; column <= cells.c1; ++column) {
             const size_t cell = row * mColumns + column;
             const size_t begin = mCellStart[cell];
             const size_t end = mCellStart[cell + 1];
             if (begin == end)
                 continue;
-            // A cell whose farthest corner is well inside the reach holds only units
-            // that pass the float test: the margin is far above its rounding, even
-            // at coordinates much larger than the reach.
-            const double left = mLeft + static_cast<double>(column) * mSide;
-            const double farX = std::max(std::fabs(left - px), std::fabs(left + mSide - px));
-            const double magnitude = std::max(std::fabs(left), std::fabs(left + mSide)) + magnitudeY +
-                                     std::fabs(px) + std::fabs(py);
-            const bool whole =
-                std::sqrt(farX * farX + farY * farY) + 1e-5 * (static_cast<double>(reach) + magnitude) <
-                static_cast<double>(reach);
+            const bool all = whole(row, column, x, y, reach);
             for (size_t k = begin; k < end; ++k) {
                 const Slot& slot = mSlots[k];
-                if (!whole && !Reaches(slot.x, slot.y, x, y, reach, box))
+                if (!all && !Within(slot.x, slot.y, x, y, reach, cells.box))
                     continue;
                 const u32 i = slot.index;
                 mPicked[i / 64] |= u64(1) << (i % 64);

@@ -6,6 +6,7 @@
 // which no unit moves, hides, starts to die or fade out (stillHolds tells).
 #include "Core/Base/Types.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -32,6 +33,13 @@ public:
     // Aimable), in the order of `units`, the list the grid was built from (scanned
     // whole when the grid is not built from it).
     void collect(const std::vector<TDMob*>& units, float x, float y, float reach, std::vector<TDMob*>& out);
+    // Whether collect(units, x, y, reach, out) would put `unit` in `out`: its answer for
+    // one unit, without the others (a tower asking after its target).
+    bool picks(const std::vector<TDMob*>& units, const TDMob* unit, float x, float y, float reach) const;
+    // Whether collect's answer holds a unit for which keep(unit) is true; it stops at
+    // the first (a tower that only needs to know whether anything is in reach).
+    template <class Keep>
+    bool any(const std::vector<TDMob*>& units, float x, float y, float reach, Keep&& keep) const;
     // The same by looking at every unit: the answer the grid must give.
     static void Scan(const std::vector<TDMob*>& units, float x, float y, float reach,
                      std::vector<TDMob*>& out);
@@ -40,7 +48,14 @@ public:
     static bool Shown(const TDMob& unit);
     // (ux, uy) closer than `reach` to (x, y). `box` (reach x 1.001) rejects a far
     // point before its square root is taken.
-    static bool Within(float ux, float uy, float x, float y, float reach, float box);
+    static bool Within(float ux, float uy, float x, float y, float reach, float box)
+    {
+        if (!(std::fabs(ux - x) < box && std::fabs(uy - y) < box))
+            return false;
+        const float dx = x - ux;
+        const float dy = y - uy;
+        return std::sqrt(dx * dx + dy * dy) < reach;
+    }
 
     size_t columns() const { return mColumns; }
     size_t rows() const { return mRows; }
@@ -74,8 +89,56 @@ private:
     // order: the answer comes out in the units' order without a sort.
     std::vector<u64> mPicked;
 
+    std::vector<u32> mSlotOf; // per unit, its place in mSlots (when filed)
+
     static constexpr u32 kNoCell = ~u32(0);
+    // The cells a query covers, and its box (see Within).
+    struct Cover {
+        float box = 0.0f;
+        size_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    };
+    // False when the query can pick no unit: no box, a tower at no finite place, or
+    // no cell within the box.
+    bool cover(float x, float y, float reach, Cover& cells) const;
+    // A cell whose farthest corner is well inside the reach holds only units that pass
+    // the float test: the margin is far above its rounding, even at coordinates much
+    // larger than the reach.
+    bool whole(size_t row, size_t column, float x, float y, float reach) const;
+    bool shownWhenFiled(size_t index) const { return ((mShown[index / 64] >> (index % 64)) & 1) != 0; }
     // The cells a coordinate range covers along one axis, clamped to the grid.
     static bool Span(double from, double to, double origin, double side, size_t count, size_t& first,
                      size_t& last);
 };
+
+template <class Keep>
+bool UnitGrid::any(const std::vector<TDMob*>& units, float x, float y, float reach, Keep&& keep) const
+{
+    if (!builtFrom(units)) {
+        const float box = reach * 1.001f;
+        for (TDMob* unit : units)
+            if (Aimable(unit, x, y, reach, box) && keep(static_cast<const TDMob*>(unit)))
+                return true;
+        return false;
+    }
+    Cover cells;
+    if (!cover(x, y, reach, cells))
+        return false;
+    for (size_t row = cells.r0; row <= cells.r1; ++row)
+        for (size_t column = cells.c0; column <= cells.c1; ++column) {
+            const size_t cell = row * mColumns + column;
+            const size_t begin = mCellStart[cell];
+            const size_t end = mCellStart[cell + 1];
+            if (begin == end)
+                continue;
+            const bool all = whole(row, column, x, y, reach);
+            for (size_t k = begin; k < end; ++k) {
+                const Slot& slot = mSlots[k];
+                if (!all && !Within(slot.x, slot.y, x, y, reach, cells.box))
+                    continue;
+                const TDMob* unit = units[slot.index];
+                if ((shownWhenFiled(slot.index) || Shown(*unit)) && keep(unit))
+                    return true;
+            }
+        }
+    return false;
+}

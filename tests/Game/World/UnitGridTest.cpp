@@ -33,12 +33,38 @@ struct Query {
     float x, y, reach;
 };
 
-// Every query against the scan, on a grid built with the given cell side.
+// The questions for one unit or for any unit against the scan's list: every unit of
+// the field asked after, and any unit, or any on the right of the query.
+void ExpectSameAnswersForOne(const UnitGrid& grid, const Field& field, const Query& q,
+                             const std::vector<TDMob*>& scanned, const std::string& what)
+{
+    size_t wrong = 0;
+    const TDMob* first = nullptr;
+    for (const TDMob* unit : field.units)
+        if (grid.picks(field.units, unit, q.x, q.y, q.reach) !=
+            (unit && std::find(scanned.begin(), scanned.end(), unit) != scanned.end())) {
+            first = first ? first : unit;
+            ++wrong;
+        }
+    EXPECT_EQ(wrong, 0u) << what << ": picks at (" << q.x << ", " << q.y << ") within " << q.reach
+                         << ", first at (" << (first ? first->mX : 0.0f) << ", " << (first ? first->mY : 0.0f)
+                         << ")";
+    EXPECT_EQ(grid.any(field.units, q.x, q.y, q.reach, [](const TDMob*) { return true; }), !scanned.empty())
+        << what;
+    const auto right = [&q](const TDMob* unit) { return unit->mX > q.x; };
+    EXPECT_EQ(grid.any(field.units, q.x, q.y, q.reach, right),
+              std::any_of(scanned.begin(), scanned.end(), right))
+        << what;
+}
+
+// Every query against the scan, on a grid built with the given cell side, and on one
+// not built, which must answer as the scan too.
 void ExpectSameAsScan(Field& field, const std::vector<Query>& queries, float side, const std::string& what)
 {
     UnitGrid grid;
     grid.build(field.units, side);
     ASSERT_TRUE(grid.builtFrom(field.units)) << what;
+    const UnitGrid unbuilt;
     std::vector<TDMob*> scanned, gridded;
     for (const Query& q : queries) {
         scanned.clear();
@@ -46,6 +72,8 @@ void ExpectSameAsScan(Field& field, const std::vector<Query>& queries, float sid
         UnitGrid::Scan(field.units, q.x, q.y, q.reach, scanned);
         grid.collect(field.units, q.x, q.y, q.reach, gridded);
         EXPECT_EQ(gridded, scanned) << what << ": at (" << q.x << ", " << q.y << ") within " << q.reach;
+        ExpectSameAnswersForOne(grid, field, q, scanned, what);
+        ExpectSameAnswersForOne(unbuilt, field, q, scanned, what + ", unbuilt");
     }
 }
 
@@ -154,6 +182,32 @@ TEST(UnitGrid, ReadsVisibilityWhenAskedAndScansAListItWasNotBuiltFrom)
 
     grid.clear();
     EXPECT_FALSE(grid.builtFrom(field.units));
+}
+
+TEST(UnitGrid, FindsAUnitFiledByAnotherGridSinceOrInNoList)
+{
+    // The same units filed by two grids from lists in other orders: each unit keeps the
+    // place the last build found it at, which the first grid must not trust.
+    Field field;
+    for (int i = 0; i < 130; ++i)
+        field.add(static_cast<float>(i % 13) * 9.0f, static_cast<float>(i / 13) * 11.0f);
+    std::vector<TDMob*> reversed(field.units.rbegin(), field.units.rend());
+    UnitGrid first, second;
+    first.build(field.units);
+    second.build(reversed);
+    const Query q{50.0f, 40.0f, 33.0f};
+    std::vector<TDMob*> scanned;
+    UnitGrid::Scan(field.units, q.x, q.y, q.reach, scanned);
+    ASSERT_FALSE(scanned.empty());
+    ExpectSameAnswersForOne(first, field, q, scanned, "filed since by another grid");
+
+    TDMob stranger;
+    stranger.mX = q.x;
+    stranger.mY = q.y;
+    EXPECT_FALSE(first.picks(field.units, &stranger, q.x, q.y, q.reach)) << "a unit of no list";
+    stranger.mGridIndex = 3;
+    EXPECT_FALSE(first.picks(field.units, &stranger, q.x, q.y, q.reach)) << "with another unit's place";
+    EXPECT_FALSE(first.picks(field.units, nullptr, q.x, q.y, q.reach));
 }
 
 TEST(UnitGrid, TellsWhenTheUnitsNoLongerStandAsFiled)
