@@ -24,7 +24,7 @@ public:
     int mPathIndex = 0;
     float mSegmentTime = 0.0f;
     float mSegmentT = 0.0f;
-    std::vector<MobPoint> mPathSamples;
+    PathSamples mPathSamples;
     float mUpper = 0.0f;
     std::vector<int> mPathNodes;
     float mSpawnX = 0.0f;

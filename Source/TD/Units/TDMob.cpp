@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -118,6 +119,22 @@ void PlayUnitSound(const wchar_t* what, int id)
 }
 
 } // namespace
+
+PathSamples::PathSamples(std::vector<MobPoint> points)
+{
+    if (points.empty())
+        return;
+    mOwner = std::make_shared<const std::vector<MobPoint>>(std::move(points));
+    mData = mOwner->data();
+    mSize = mOwner->size();
+}
+
+bool PathSamples::samePoints(const std::vector<MobPoint>& points) const
+{
+    // Bits, not values: a shared copy must give every unit the very same floats.
+    return points.size() == mSize &&
+           (mSize == 0 || std::memcmp(points.data(), mData, mSize * sizeof(MobPoint)) == 0);
+}
 
 TDMob::TDMob(TDWaveEnemy* entry, const PrototypeStore* store)
     : mUpgradeIndex(entry ? entry->upgrade - 1 : 0), mWaveEntry(entry), mPrototypeId(entry ? entry->id : 0)
@@ -495,7 +512,7 @@ void TDMob::walkPath(TDMap& map, const UnitPrototype& prototype, float dt)
         if (length > 0.0f)
             mFacingLeft = sx / length <= -0.05f;
     }
-    const MobPoint next = TDMap::positionOnPath(mPathSamples, mSegmentT);
+    const MobPoint next = TDMap::positionOnPath(mPathSamples.data(), mPathSamples.size(), mSegmentT);
     moveTo(next.x, next.y, dt);
 }
 

@@ -5,6 +5,7 @@
 #include "Core/Base/OwnedPointers.h"
 #include "Core/Base/Types.h"
 #include "Source/TD/World/SlotTable.h"
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,32 @@ class UnitPrototype;
 struct MobPoint {
     float x = 0.0f;
     float y = 0.0f;
+};
+
+// The samples of the track a unit walks on its current link, shared by every unit on
+// that track: a crowd reads one copy from the cache instead of one copy each.
+// Read-only; a copy shares the points, an assignment puts others in place.
+class PathSamples {
+public:
+    PathSamples() = default;
+    PathSamples(std::vector<MobPoint> points);
+    PathSamples(std::initializer_list<MobPoint> points) : PathSamples(std::vector<MobPoint>(points)) {}
+
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    const MobPoint* data() const { return mData; }
+    const MobPoint& operator[](size_t i) const { return mData[i]; }
+    const MobPoint& front() const { return mData[0]; }
+    const MobPoint* begin() const { return mData; }
+    const MobPoint* end() const { return mData + mSize; }
+    void clear() { *this = PathSamples(); }
+    // The same points, bit for bit.
+    bool samePoints(const std::vector<MobPoint>& points) const;
+
+private:
+    std::shared_ptr<const std::vector<MobPoint>> mOwner;
+    const MobPoint* mData = nullptr;
+    size_t mSize = 0;
 };
 
 struct MobRect {
@@ -132,7 +159,7 @@ public:
     float mAlpha = 1.0f;
     float mTargetAlpha = 1.0f;
     float mHideTimer = 0.0f;
-    std::vector<MobPoint> mPathSamples;
+    PathSamples mPathSamples;
     float mFrameW = 0.0f;
     float mFrameH = 0.0f;
     float mUpper = 0.0f;

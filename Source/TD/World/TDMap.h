@@ -228,6 +228,7 @@ public:
     float advanceFraction(const TDMob& mob, float distance) const;
     // The point at fraction f of evenly spaced samples.
     static MobPoint positionOnPath(const std::vector<MobPoint>& samples, float f);
+    static MobPoint positionOnPath(const MobPoint* samples, size_t count, float f);
     // The route of a spawn point found by the last buildPaths (empty: none).
     const std::vector<i32>& routeOf(int spawnId) const;
     // The lists and tables that timed effects read and add to.
@@ -555,6 +556,10 @@ private:
     bool mTowerThreatsValid = false;
     UnitGrid mTowerTargetGrid;
     bool mTowerGridWarned = false;
+    // The track samples last handed out, by link and track: a unit given the same
+    // points shares them (TDMapWorld.cpp).
+    struct SharedSamples;
+    mutable std::shared_ptr<SharedSamples> mSharedSamples;
     // The emitters of one update pass, gathered to step together (none between passes).
     render::ParticleSteps mParticleSteps;
 

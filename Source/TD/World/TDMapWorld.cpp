@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -97,6 +99,10 @@ TDMob* TDMap::spawnMob(TDWaveEnemy* entry, TDPoint* start)
     return mob;
 }
 
+struct TDMap::SharedSamples {
+    std::map<std::tuple<int, int, int>, PathSamples> tracks;
+};
+
 void TDMap::fetchPathSamples(TDMob& mob) const
 {
     mob.mPathSamples.clear();
@@ -105,25 +111,37 @@ void TDMap::fetchPathSamples(TDMob& mob) const
         return;
     const int from = mob.mPathNodes[index];
     const int to = mob.mPathNodes[index + 1];
+    const int track = TrackKeyForY(mob.mWaveEntry ? mob.mWaveEntry->y : -65.0f);
+    std::vector<MobPoint> samples;
     if (const TDLink* link = findLink(from, to)) {
         TDPathNodeList nodes;
-        mPaths.findAlongRoute(link, TrackKeyForY(mob.mWaveEntry ? mob.mWaveEntry->y : -65.0f), from, nodes);
+        mPaths.findAlongRoute(link, track, from, nodes);
         for (const auto& node : nodes)
-            mob.mPathSamples.push_back({node->x, node->y});
+            samples.push_back({node->x, node->y});
     }
-    if (mob.mPathSamples.size() >= 2)
+    if (samples.size() < 2) {
+        // No curve for this track: the unit walks the straight line between the points.
+        samples.clear();
+        const TDPoint* a = FindPointById(mPoints, from);
+        const TDPoint* b = FindPointById(mPoints, to);
+        if (a && b)
+            samples = {{a->x, a->y}, {b->x, b->y}};
+    }
+    if (samples.empty())
         return;
-    // No curve for this track: the unit walks the straight line between the points.
-    mob.mPathSamples.clear();
-    const TDPoint* a = FindPointById(mPoints, from);
-    const TDPoint* b = FindPointById(mPoints, to);
-    if (a && b)
-        mob.mPathSamples = {{a->x, a->y}, {b->x, b->y}};
+    // The points are made afresh each time and shared only while they are the same: a
+    // path changed since gives its units the new ones.
+    if (!mSharedSamples)
+        mSharedSamples = std::make_shared<SharedSamples>();
+    PathSamples& shared = mSharedSamples->tracks[{from, to, track}];
+    if (!shared.samePoints(samples))
+        shared = PathSamples(std::move(samples));
+    mob.mPathSamples = shared;
 }
 
 float TDMap::advanceFraction(const TDMob& mob, float distance) const
 {
-    const std::vector<MobPoint>& samples = mob.mPathSamples;
+    const PathSamples& samples = mob.mPathSamples;
     const size_t n = samples.size();
     if (n < 2)
         return 1.0f;
@@ -153,9 +171,13 @@ float TDMap::advanceFraction(const TDMob& mob, float distance) const
 
 MobPoint TDMap::positionOnPath(const std::vector<MobPoint>& samples, float f)
 {
-    if (samples.empty())
+    return positionOnPath(samples.data(), samples.size(), f);
+}
+
+MobPoint TDMap::positionOnPath(const MobPoint* samples, size_t n, float f)
+{
+    if (n == 0)
         return {};
-    const size_t n = samples.size();
     const float along = static_cast<float>(n - 1) * std::clamp(f, 0.0f, 1.0f);
     const size_t i = std::min(n - 1, static_cast<size_t>(std::floor(along)));
     if (i + 1 >= n)
@@ -255,9 +277,10 @@ void TDMap::spawnCarriedUnits(TDMob* unit)
         cargo->mSegmentT = base + 0.1f * static_cast<float>(i);
         cargo->mSegmentTime = unit->mSegmentTime;
         cargo->mUpper = unit->mUpper;
-        const MobPoint at = cargo->mPathSamples.empty()
-                                ? MobPoint{unit->mX, unit->mY}
-                                : positionOnPath(cargo->mPathSamples, cargo->mSegmentT);
+        const MobPoint at =
+            cargo->mPathSamples.empty()
+                ? MobPoint{unit->mX, unit->mY}
+                : positionOnPath(cargo->mPathSamples.data(), cargo->mPathSamples.size(), cargo->mSegmentT);
         cargo->mX = cargo->mDrawX = cargo->mPrevX = at.x;
         cargo->mY = cargo->mDrawY = cargo->mPrevY = at.y;
     }

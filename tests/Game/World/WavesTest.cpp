@@ -462,6 +462,36 @@ TEST(Mob, GroundUnitsShareOneShadowImageWhileAnyStands)
     });
 }
 
+TEST(Path, UnitsOnOneTrackShareItsSamples)
+{
+    const std::string waves = "<waves><wave spawn='1'><e id='1'/><e id='1'/></wave></waves>";
+    Play("Path.UnitsOnOneTrackShareItsSamples", LevelSetup(Level(waves)), [](GameHarness& h) {
+        TDMap* map = StartFirstLevel(h);
+        ASSERT_NE(map, nullptr);
+        map->waves()->tick(0.1f);
+        const OwnedPointers<TDMob>& mobs = map->waves()->mobs;
+        ASSERT_EQ(mobs.size(), 2u);
+        ASSERT_GE(mobs[0]->mPathSamples.size(), 2u);
+        EXPECT_EQ(mobs[0]->mPathSamples.data(), mobs[1]->mPathSamples.data()) << "one copy for both";
+        // A fetch gives the same points again, shared still.
+        const std::vector<MobPoint> before(mobs[1]->mPathSamples.begin(), mobs[1]->mPathSamples.end());
+        map->fetchPathSamples(*mobs[1]);
+        EXPECT_TRUE(mobs[1]->mPathSamples.samePoints(before));
+        EXPECT_EQ(mobs[0]->mPathSamples.data(), mobs[1]->mPathSamples.data());
+    });
+}
+
+TEST(Path, SamplesAreTheSameOnlyBitForBit)
+{
+    const PathSamples samples = {{0.0f, 1.0f}, {std::nanf(""), 2.0f}};
+    EXPECT_TRUE(samples.samePoints({{0.0f, 1.0f}, {std::nanf(""), 2.0f}})) << "the same NaN";
+    EXPECT_FALSE(samples.samePoints({{-0.0f, 1.0f}, {std::nanf(""), 2.0f}})) << "-0 is another point";
+    EXPECT_FALSE(samples.samePoints({{0.0f, 1.0f}})) << "fewer points";
+    EXPECT_TRUE(PathSamples().samePoints({}));
+    const PathSamples copy = samples;
+    EXPECT_EQ(copy.data(), samples.data()) << "a copy shares the points";
+}
+
 TEST(Path, PositionOnPath)
 {
     const std::vector<MobPoint> samples = {{0.0f, 0.0f}, {10.0f, 0.0f}, {20.0f, 10.0f}, {30.0f, 10.0f}};
