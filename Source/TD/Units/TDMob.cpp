@@ -575,46 +575,63 @@ void TDMob::placeAim()
     mAimY = mDrawY;
 }
 
-const std::vector<TDFrameEntry*>* TDMob::caughtFrames(const UnitPrototype& prototype) const
+TDMob::Animations::Animations(const UnitPrototype& unit)
+    : prototype(unit), walk(Frames(&unit, "walk")), walkUp(Frames(&unit, "walk_up")),
+      special(Frames(&unit, "special")), death(Frames(&unit, "death")), caught(Frames(&unit, kCaughtList))
 {
+}
+
+const std::vector<TDFrameEntry*>* TDMob::caughtFrames(const Animations& animations) const
+{
+    const UnitPrototype& prototype = animations.prototype;
     if (mState != Effect || prototype.ice || prototype.stone)
         return nullptr;
     // Frames 1 and 2 are the ones shown: a set without them keeps its walk, so a unit
     // whose art lacks the list never vanishes.
-    const std::vector<TDFrameEntry*>* frames = Frames(&prototype, kCaughtList);
+    const std::vector<TDFrameEntry*>* frames = animations.caught;
     return frames && frames->size() >= 3 ? frames : nullptr;
 }
 
-TDFrameEntry* TDMob::currentFrame(const UnitPrototype& prototype) const
+TDFrameEntry* TDMob::currentFrame(const Animations& animations) const
 {
-    if (const std::vector<TDFrameEntry*>* caught = caughtFrames(prototype)) {
+    if (const std::vector<TDFrameEntry*>* caught = caughtFrames(animations)) {
         // A fresh pick at each draw: the caught unit flickers between the two frames.
         const int index = static_cast<int>(RandomFloat() + 0.5f) + 1;
         return (*caught)[static_cast<size_t>(index)];
     }
-    const char* animation = "walk";
+    const std::vector<TDFrameEntry*>* frames = animations.walk;
     if (mState == Special)
-        animation = "special";
+        frames = animations.special;
     else if (mState == Dying || mState == FadingOut)
-        animation = "death";
-    else if (mFacingUp && FrameCount(&prototype, "walk_up") > 0)
-        animation = "walk_up";
-    const std::vector<TDFrameEntry*>* frames = Frames(&prototype, animation);
+        frames = animations.death;
+    else if (mFacingUp && animations.walkUp)
+        frames = animations.walkUp;
     if (!frames)
         return nullptr;
-    const int index = static_cast<int>(std::floor(mAnimTime * prototype.fps));
+    const int index = static_cast<int>(std::floor(mAnimTime * animations.prototype.fps));
     return (*frames)[static_cast<size_t>(std::clamp(index, 0, static_cast<int>(frames->size()) - 1))];
 }
 
 void TDMob::drawBody(render::Graphics*, TDMap& map)
 {
     const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
-    mCurrentFrame = prototype ? currentFrame(*prototype) : nullptr;
+    if (!prototype) {
+        drawBodyAs(map, nullptr);
+        return;
+    }
+    const Animations animations(*prototype);
+    drawBodyAs(map, &animations);
+}
+
+void TDMob::drawBodyAs(TDMap& map, const Animations* animations)
+{
+    mCurrentFrame = animations ? currentFrame(*animations) : nullptr;
     // Held on the caught frames, the walk starts over once the unit is let go.
-    if (prototype && caughtFrames(*prototype))
+    if (animations && caughtFrames(*animations))
         mAnimTime = 0.0f;
     if (!mCurrentFrame || !mCurrentFrame->mImage)
         return;
+    const UnitPrototype* prototype = &animations->prototype;
     const TDFrameEntry& frame = *mCurrentFrame;
     const MobRect placed = bodyRect(frame);
     FrameEntryPool& entries = map.frameEntries();

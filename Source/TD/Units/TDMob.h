@@ -130,17 +130,26 @@ public:
     // The coins a kill of this unit pays: its cost, the gold towers' share of it and the
     // level's kill-reward upgrade.
     int killReward(const TDMap& map) const;
+    static constexpr const char* kCaughtList = "rotate";
+    // A prototype's animation lists that a unit's frame is picked from, each null when
+    // empty: a pass over the units looks them up once for each run of one kind.
+    struct Animations {
+        explicit Animations(const UnitPrototype& prototype);
+        const UnitPrototype& prototype;
+        const std::vector<TDFrameEntry*>*walk, *walkUp, *special, *death, *caught;
+    };
     // The frame the unit shows in its state (null without sprite frames). Caught by a
     // teleport beam (state 5), a unit shows frame 1 or 2 of its "rotate" list, picked
     // afresh at each call, unless its prototype is `ice` or `stone`: those keep walking.
-    TDFrameEntry* currentFrame(const UnitPrototype& prototype) const;
+    TDFrameEntry* currentFrame(const Animations& animations) const;
     // The list a caught unit shows, or null when it shows its walk.
-    const std::vector<TDFrameEntry*>* caughtFrames(const UnitPrototype& prototype) const;
-    static constexpr const char* kCaughtList = "rotate";
+    const std::vector<TDFrameEntry*>* caughtFrames(const Animations& animations) const;
     // Queues a placed copy of its frame (after its shadow, when it has one) on the
     // level's lists of its layer (upper when it walks a raised path), and draws its
     // health bar after a hit.
     void drawBody(render::Graphics* graphics, TDMap& map);
+    // The same with the prototype's animations at hand (null without a prototype).
+    void drawBodyAs(TDMap& map, const Animations* animations);
     void drawInfo(render::Graphics* graphics, const TDMap& map) const;
     // The same with the unit's prototype and the health bar's frame (see healthBarFrame)
     // at hand, either null when missing: a pass over the units looks them up once.

@@ -94,9 +94,26 @@ bool compareDepth(const TDFrameEntry* a, const TDFrameEntry* b)
 
 void TDMap::collectDrawList(render::Graphics* g)
 {
-    if (mWaves)
-        for (TDMob* mob : mWaves->mobs)
-            mob->drawBody(g, *this);
+    if (mWaves) {
+        // Units come in runs of one kind and tier: the store and the sprite's lists are
+        // searched once per run.
+        std::optional<TDMob::Animations> animations;
+        const UnitPrototype* prototype = nullptr;
+        int kind = 0, tier = 0;
+        bool known = false;
+        for (TDMob* mob : mWaves->mobs) {
+            if (!known || mob->mPrototypeId != kind || mob->mUpgradeIndex != tier) {
+                kind = mob->mPrototypeId;
+                tier = mob->mUpgradeIndex;
+                prototype = mPrototypes ? mob->getPrototype(*mPrototypes) : nullptr;
+                animations.reset();
+                if (prototype)
+                    animations.emplace(*prototype);
+                known = true;
+            }
+            mob->drawBodyAs(*this, animations ? &*animations : nullptr);
+        }
+    }
     for (TDTower* tower : mTowers)
         tower->draw(g, mFrameEntries, mTowerSprites);
 

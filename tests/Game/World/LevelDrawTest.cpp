@@ -295,6 +295,50 @@ TEST_F(LevelDraw, AFlyerPassesOverTheSpotsAndTowersAWalkerPassesBehind)
         map->prototypes()->find(id)->sprite = nullptr;
 }
 
+TEST_F(LevelDraw, ACrowdOfMixedKindsShowsEachUnitItsOwnKindsFrame)
+{
+    // Kind 2 has a walk of its own and one up; kind 1 walks up on its plain walk; kind 3
+    // has no sprite. The kinds alternate in the crowd, so what is looked up for one run
+    // of a kind must not carry over into the next.
+    tinyxml2::XMLDocument sheets;
+    LevelAccess::prototypes(*map) = std::make_unique<PrototypeStore>(
+        SheetsInto(sheets, {{"units", "id;health;fps\n1;10;1\n2;10;1\n3;10;1\n"}}));
+    SpriteDescription one, two;
+    one.lists["walk"].push_back(Entry(L"one"));
+    two.lists["walk"].push_back(Entry(L"two"));
+    two.lists["walk_up"].push_back(Entry(L"two up"));
+    map->prototypes()->find(1)->sprite = &one;
+    map->prototypes()->find(2)->sprite = &two;
+
+    struct Unit {
+        int kind;
+        bool up;
+        const wchar_t* shown; // null: nothing
+    } crowd[] = {{1, true, L"one"},  {1, false, L"one"},   {2, true, L"two up"}, {2, false, L"two"},
+                 {3, true, nullptr}, {2, true, L"two up"}, {1, true, L"one"}};
+    std::vector<std::wstring> expected;
+    for (size_t i = 0; i < std::size(crowd); ++i) {
+        auto* unit = new TDMob;
+        unit->mPrototypeId = crowd[i].kind;
+        unit->mFacingUp = crowd[i].up;
+        unit->mFade = 1.0f;
+        unit->mDrawY = 100.0f + static_cast<float>(i); // drawn in crowd order
+        map->waves()->adopt(unit);
+        if (crowd[i].shown)
+            expected.push_back(crowd[i].shown);
+    }
+    map->collectDrawList(nullptr);
+    EXPECT_EQ(DrawListNames(), expected);
+    for (size_t i = 0; i < std::size(crowd); ++i) {
+        const TDFrameEntry* frame = map->waves()->mobs[i]->mCurrentFrame;
+        EXPECT_EQ(frame ? frame->mName : L"", crowd[i].shown ? crowd[i].shown : L"") << "unit " << i;
+    }
+    map->clearDrawList();
+    map->waves()->clear();
+    for (int id : {1, 2})
+        map->prototypes()->find(id)->sprite = nullptr;
+}
+
 TEST_F(LevelDraw, UnitsStandOnTheirPointWithTheirShadowUnder)
 {
     // Unit 1's set spans 30 x 40; its walk frame is 20 x 30 at (4, 2) in it.
