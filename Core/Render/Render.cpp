@@ -473,32 +473,26 @@ bool TexelMap(const u8* uv, u64 stride, const float* pixels, u64 count, float* m
 }
 
 #if defined(__SSE2__)
-// The box of the pixels of `n` vertices from `at`, each lane of a vertex pair (x, y, x, y)
-// times `mulX` by its x, plus `mulY` times its y, plus `add`: the products and sums of
-// the loop of RecordDraw, in its order, and its minimum and maximum, which keep the side
-// a value that is not a number would take. Two vertices a step.
-FrameDamage::Box PixelBox(const u8* at, u64 stride, u64 n, __m128 mulX, __m128 mulY, __m128 add)
-{
-    const auto load = [](const u8* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-    const auto pixels = [&](__m128i pair) {
-        const __m128 q = _mm_castsi128_ps(pair);
+// Vertex pairs to pixels: each lane of a pair (x, y, x, y) times `mulX` by its x, plus
+// `mulY` times its y, plus `add`: the products and sums of the loop of RecordDraw, in
+// its order.
+struct PairPixels {
+    __m128 mulX, mulY, add;
+
+    // The pixels of the vertices at `a` and `b` (x, y, x, y).
+    __m128 operator()(const u8* a, const u8* b) const
+    {
+        const auto load = [](const u8* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+        const __m128 q = _mm_castsi128_ps(_mm_unpacklo_epi64(load(a), load(b)));
         const __m128 x = _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 0, 0)),
                      y = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 1, 1));
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(mulX, x), _mm_mul_ps(mulY, y)), add);
-    };
-    __m128 low = _mm_set1_ps(1e30f), high = _mm_set1_ps(-1e30f);
-    u64 v = 0;
-    for (; v + 2 <= n; v += 2, at += 2 * stride) {
-        const __m128 p = pixels(_mm_unpacklo_epi64(load(at), load(at + stride)));
-        low = _mm_min_ps(p, low);
-        high = _mm_max_ps(p, high);
     }
-    if (v < n) {
-        const __m128i one = load(at);
-        const __m128 p = pixels(_mm_unpacklo_epi64(one, one));
-        low = _mm_min_ps(p, low);
-        high = _mm_max_ps(p, high);
-    }
+};
+
+// The box of lanes holding the least and the greatest pixels of (x, y) pairs.
+FrameDamage::Box LanesBox(__m128 low, __m128 high)
+{
     low = _mm_min_ps(low, _mm_movehl_ps(low, low));
     high = _mm_max_ps(high, _mm_movehl_ps(high, high));
     float lo[4], hi[4];
@@ -507,32 +501,39 @@ FrameDamage::Box PixelBox(const u8* at, u64 stride, u64 n, __m128 mulX, __m128 m
     return FrameDamage::Box{lo[0], lo[1], hi[0], hi[1]};
 }
 
+// The box of the pixels of `n` vertices from `at`, two vertices a step. The minimum and
+// maximum keep the side a value that is not a number would take.
+FrameDamage::Box PixelBox(const u8* at, u64 stride, u64 n, const PairPixels& pixels)
+{
+    __m128 low = _mm_set1_ps(1e30f), high = _mm_set1_ps(-1e30f);
+    u64 v = 0;
+    for (; v + 2 <= n; v += 2, at += 2 * stride) {
+        const __m128 p = pixels(at, at + stride);
+        low = _mm_min_ps(p, low);
+        high = _mm_max_ps(p, high);
+    }
+    if (v < n) {
+        const __m128 p = pixels(at, at);
+        low = _mm_min_ps(p, low);
+        high = _mm_max_ps(p, high);
+    }
+    return LanesBox(low, high);
+}
+
 // Quads of 32-byte vertices one after the other: each quad's box, as PixelBox makes it,
 // goes to `damage` while the quad's two blocks of 64 bytes go into `hash`, so that the
 // vertices, cold in this core's cache, are read once.
-void QuadBoxesAndHash(const u8* at, u64 quads, __m128 mulX, __m128 mulY, __m128 add, FrameDamage& damage,
+void QuadBoxesAndHash(const u8* at, u64 quads, const PairPixels& pixels, FrameDamage& damage,
                       FrameDamage::RunHash& hash)
 {
-    const auto load = [](const u8* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-    const auto pixels = [&](__m128i pair) {
-        const __m128 q = _mm_castsi128_ps(pair);
-        const __m128 x = _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 0, 0)),
-                     y = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 1, 1));
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(mulX, x), _mm_mul_ps(mulY, y)), add);
-    };
     for (u64 q = 0; q < quads; ++q, at += 128) {
         hash.Block(at);
         hash.Block(at + 64);
-        const __m128 p01 = pixels(_mm_unpacklo_epi64(load(at), load(at + 32)));
-        const __m128 p23 = pixels(_mm_unpacklo_epi64(load(at + 64), load(at + 96)));
-        __m128 low = _mm_min_ps(p23, _mm_min_ps(p01, _mm_set1_ps(1e30f)));
-        __m128 high = _mm_max_ps(p23, _mm_max_ps(p01, _mm_set1_ps(-1e30f)));
-        low = _mm_min_ps(low, _mm_movehl_ps(low, low));
-        high = _mm_max_ps(high, _mm_movehl_ps(high, high));
-        float lo[4], hi[4];
-        _mm_storeu_ps(lo, low);
-        _mm_storeu_ps(hi, high);
-        damage.AddGroup(lo[0], lo[1], hi[0], hi[1]);
+        const __m128 p01 = pixels(at, at + 32);
+        const __m128 p23 = pixels(at + 64, at + 96);
+        const FrameDamage::Box box = LanesBox(_mm_min_ps(p23, _mm_min_ps(p01, _mm_set1_ps(1e30f))),
+                                              _mm_max_ps(p23, _mm_max_ps(p01, _mm_set1_ps(-1e30f))));
+        damage.AddGroup(box.x0, box.y0, box.x1, box.y1);
     }
 }
 #endif
@@ -642,11 +643,11 @@ void Render::RecordDraw()
     }
 #if defined(__SSE2__)
     if (!reads) {
-        const __m128 mulX = _mm_setr_ps(ax, ay, ax, ay), mulY = _mm_setr_ps(bx, by, bx, by);
-        const __m128 add = _mm_setr_ps(cx, cy, cx, cy);
+        const PairPixels pixels{_mm_setr_ps(ax, ay, ax, ay), _mm_setr_ps(bx, by, bx, by),
+                                _mm_setr_ps(cx, cy, cx, cy)};
         for (u64 g = 0; g < count; g += group) {
             const FrameDamage::Box box =
-                PixelBox(vertex + g * stride, stride, std::min<u64>(count, g + group) - g, mulX, mulY, add);
+                PixelBox(vertex + g * stride, stride, std::min<u64>(count, g + group) - g, pixels);
             damage.AddGroup(box.x0, box.y0, box.x1, box.y1);
         }
         damage.EndDraw(h, into, false, slowDraws);
@@ -702,8 +703,9 @@ bool Render::RecordQuads(u64 h, const u8* vertex, u64 first, u64 count, u64 stri
     const float ax = m->m[0][0] * hw, bx = m->m[1][0] * hw, cx = (m->m[3][0] + 1.0f) * hw;
     const float ay = -m->m[0][1] * hh, by = -m->m[1][1] * hh, cy = (1.0f - m->m[3][1]) * hh;
     FrameDamage::RunHash hash(h, count * stride);
-    QuadBoxesAndHash(vertex, count / 4, _mm_setr_ps(ax, ay, ax, ay), _mm_setr_ps(bx, by, bx, by),
-                     _mm_setr_ps(cx, cy, cx, cy), damage, hash);
+    const PairPixels pixels{_mm_setr_ps(ax, ay, ax, ay), _mm_setr_ps(bx, by, bx, by),
+                            _mm_setr_ps(cx, cy, cx, cy)};
+    QuadBoxesAndHash(vertex, count / 4, pixels, damage, hash);
     damage.EndDraw(FrameDamage::Mix(hash.Finish(), 0x51ADull), into, false, slowDraws);
     return true;
 }

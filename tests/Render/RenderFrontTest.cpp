@@ -19,6 +19,16 @@ using test::Codes;
 using test::Decode;
 using test::DecodedCommand;
 
+// A render whose back buffer is 800 by 600, for boxes in pixels.
+class ScreenRender : public test::RecordingRender {
+protected:
+    void GetBackBufferSize(int& width, int& height) const override
+    {
+        width = 800;
+        height = 600;
+    }
+};
+
 class RenderFront : public ::testing::Test {
 protected:
     void SetUp() override
@@ -786,14 +796,6 @@ TEST_F(RenderFront, TheSmallestChangeOfADrawMakesItsFrameNoRepeat)
 // the end of a group too, and leaves out a vertex whose place is not a number.
 TEST_F(RenderFront, AChangedDrawIsReplayedInTheBoxOfItsVertices)
 {
-    class ScreenRender : public test::RecordingRender {
-    protected:
-        void GetBackBufferSize(int& width, int& height) const override
-        {
-            width = 800;
-            height = 600;
-        }
-    };
     ScreenRender screen;
     ASSERT_EQ(GE_OK, screen.InitRender(nullptr, param));
     screen.Caps().scissorTest = 1;
@@ -852,14 +854,6 @@ TEST_F(RenderFront, AChangedDrawIsReplayedInTheBoxOfItsVertices)
 // any draw is: quads near one another make one box, a vertex not a number is left out.
 TEST_F(RenderFront, AChangedQuadDrawIsReplayedInTheBoxesOfItsQuads)
 {
-    class ScreenRender : public test::RecordingRender {
-    protected:
-        void GetBackBufferSize(int& width, int& height) const override
-        {
-            width = 800;
-            height = 600;
-        }
-    };
     ScreenRender screen;
     ASSERT_EQ(GE_OK, screen.InitRender(nullptr, param));
     screen.Caps().scissorTest = 1;

@@ -208,25 +208,12 @@ void UnitGrid::collect(const std::vector<TDMob*>& units, float x, float y, float
         return;
 
     size_t lowWord = mPicked.size(), highWord = 0;
-    for (size_t row = cells.r0; row <= cells.r1; ++row) {
-        for (size_t column = cells.c0; column <= cells.c1; ++column) {
-            const size_t cell = row * mColumns + column;
-            const size_t begin = mCellStart[cell];
-            const size_t end = mCellStart[cell + 1];
-            if (begin == end)
-                continue;
-            const bool all = whole(row, column, x, y, reach);
-            for (size_t k = begin; k < end; ++k) {
-                const Slot& slot = mSlots[k];
-                if (!all && !Within(slot.x, slot.y, x, y, reach, cells.box))
-                    continue;
-                const u32 i = slot.index;
-                mPicked[i / 64] |= u64(1) << (i % 64);
-                lowWord = std::min<size_t>(lowWord, i / 64);
-                highWord = std::max<size_t>(highWord, i / 64);
-            }
-        }
-    }
+    eachInReach(x, y, reach, cells, [&](u32 i) {
+        mPicked[i / 64] |= u64(1) << (i % 64);
+        lowWord = std::min<size_t>(lowWord, i / 64);
+        highWord = std::max<size_t>(highWord, i / 64);
+        return false;
+    });
     // The picked units in the list's order; the bits are cleared for the next query.
     for (size_t w = lowWord; w <= highWord && w < mPicked.size(); ++w) {
         u64 bits = mPicked[w];

@@ -104,6 +104,10 @@ private:
     // the float test: the margin is far above its rounding, even at coordinates much
     // larger than the reach.
     bool whole(size_t row, size_t column, float x, float y, float reach) const;
+    // Calls visit(index) for each filed unit of the covered cells within the reach, in
+    // the cells' order, until a call returns true; true when one did.
+    template <class Visit>
+    bool eachInReach(float x, float y, float reach, const Cover& cells, Visit&& visit) const;
     bool shownWhenFiled(size_t index) const { return ((mShown[index / 64] >> (index % 64)) & 1) != 0; }
     // The cells a coordinate range covers along one axis, clamped to the grid.
     static bool Span(double from, double to, double origin, double side, size_t count, size_t& first,
@@ -123,6 +127,15 @@ bool UnitGrid::any(const std::vector<TDMob*>& units, float x, float y, float rea
     Cover cells;
     if (!cover(x, y, reach, cells))
         return false;
+    return eachInReach(x, y, reach, cells, [&](u32 i) {
+        const TDMob* unit = units[i];
+        return (shownWhenFiled(i) || Shown(*unit)) && keep(unit);
+    });
+}
+
+template <class Visit>
+bool UnitGrid::eachInReach(float x, float y, float reach, const Cover& cells, Visit&& visit) const
+{
     for (size_t row = cells.r0; row <= cells.r1; ++row)
         for (size_t column = cells.c0; column <= cells.c1; ++column) {
             const size_t cell = row * mColumns + column;
@@ -133,10 +146,7 @@ bool UnitGrid::any(const std::vector<TDMob*>& units, float x, float y, float rea
             const bool all = whole(row, column, x, y, reach);
             for (size_t k = begin; k < end; ++k) {
                 const Slot& slot = mSlots[k];
-                if (!all && !Within(slot.x, slot.y, x, y, reach, cells.box))
-                    continue;
-                const TDMob* unit = units[slot.index];
-                if ((shownWhenFiled(slot.index) || Shown(*unit)) && keep(unit))
+                if ((all || Within(slot.x, slot.y, x, y, reach, cells.box)) && visit(slot.index))
                     return true;
             }
         }
