@@ -246,7 +246,14 @@ void Profiles::load()
     fileKnown = false;
     standIn = false;
     saveDue = false;
-    const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
+    const std::wstring folder = UserDataFileContainer::Instance()->GetRootPath();
+    if (folder.empty()) {
+        // No per-user folder was given (a level made by a tool or a test): the profiles
+        // live in memory, and the working folder is nobody's save.
+        startEmpty();
+        return;
+    }
+    const std::wstring path = folder + kFileName;
     std::string text;
     std::wstring why;
     FileIdentity identity;
@@ -381,10 +388,13 @@ bool Profiles::write()
     saveDue = false;
     if (!document)
         return false;
+    const std::wstring folder = UserDataFileContainer::Instance()->GetRootPath();
+    if (folder.empty())
+        return true; // kept in memory only, as load() left it
     const std::string text = printDocument();
     if (fileKnown && text == fileText)
         return true; // nothing changed
-    const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
+    const std::wstring path = folder + kFileName;
     // Whatever stands there now may no longer be the damaged file: it is neither moved
     // nor written over.
     if (damagedInPlace) {

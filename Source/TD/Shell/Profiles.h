@@ -16,6 +16,9 @@
 // sync client): before each save the file there is compared with the one this run last
 // read or wrote (which file it is, its size and its time), and one that differs is
 // kept as "profiles.xml.outside" ("-2", ...) before the game's own document is saved.
+//
+// Without a per-user folder (none was set) nothing is read or written: the profiles
+// live in memory only.
 #include "Core/Base/Singletone.h"
 #include <cstdint>
 #include <memory>

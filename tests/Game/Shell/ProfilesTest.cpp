@@ -291,6 +291,30 @@ TEST_F(ProfilesTest, APerUserFolderWithAnyNameWorks)
     EXPECT_FALSE(Profiles::loadError);
 }
 
+// A level made outside the game (a tool, a test) has no per-user folder: a
+// "profiles.xml" in the working folder is neither read nor written over.
+TEST_F(ProfilesTest, WithoutAPerUserFolderTheWorkingFolderIsLeftAlone)
+{
+    const fs::path work = base / "work";
+    fs::create_directories(work);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    std::ofstream(work / "profiles.xml", std::ios::binary)
+        << "<Profiles currentProfile=\"Stranger\"><Profile name=\"Stranger\"/></Profiles>";
+    file::UserDataFileContainer::Instance()->SetRoot(L"");
+    Profiles* profiles = Load();
+    EXPECT_EQ(profiles->currentName(), Profiles::kDefaultName);
+    EXPECT_FALSE(Profiles::loadError);
+    profiles->selectProfile(L"Kept");
+    EXPECT_TRUE(profiles->save());
+    EXPECT_EQ(profiles->currentName(), L"Kept");
+    fs::current_path(before);
+    EXPECT_EQ(ReadAll(work / "profiles.xml"),
+              "<Profiles currentProfile=\"Stranger\"><Profile name=\"Stranger\"/></Profiles>");
+    EXPECT_FALSE(fs::exists(work / "profiles.xml.tmp"));
+    EXPECT_FALSE(fs::exists(work / "profiles.xml.bak"));
+}
+
 // A child saves in a loop while the parent kills it at random moments: the file is
 // always whole and holds one of the states the child saved.
 TEST_F(ProfilesTest, KilledMidSaveTheFileIsAlwaysCompleteAndParseable)
