@@ -58,7 +58,8 @@ void SpellTable::parse(const std::string& text, const std::wstring& path)
         // Every number cell of a row is its own: a cell the row lacks reads 0.
         auto number_at = [&cells](size_t i) { return i < cells.size() ? std::atoi(cells[i].c_str()) : 0; };
         auto text_at = [&cells](size_t i) { return i < cells.size() ? cells[i] : std::string(); };
-        if (cells.size() < 5)
+        // A row without its gem price would sell the instant recharge for nothing: said too.
+        if (cells.size() < 6)
             GE_LOG(L"Spell sheet '%s', line %d: %d cells of 6; the missing ones read 0 or empty.\n")
                 << path << number << static_cast<int>(cells.size());
         if (cells.size() > 6 && extraRows++ == 0)
