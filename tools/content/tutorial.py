@@ -25,13 +25,20 @@ PANEL_W, PANEL_H = 560, 124
 FIRST_SPELL = (screens_hud.spell_places()[0] + screens_hud.SPELL_SIZE // 2,
                screens_hud.SPELL_Y + screens_hud.SPELL_SIZE // 2)
 
+# The wave button, pointed at from the right with the arrow's top level with the
+# button's (28 is half the arrow's height): from above it would cover the countdown
+# drawn over the button.
+_WAVE_X, _WAVE_Y, _WAVE_W, _WAVE_H = screens_hud.WAVE_HINT
+WAVE_BUTTON_SIDE = ("side", (_WAVE_X, _WAVE_Y - _WAVE_H // 2 + 28))
+
 # The gold the upgrade step gives, so that the first upgrade can be paid.
 UPGRADE_GIFT = 60
 
 # (id, folder, activate, complete, text key, text, target or None, cmds, onComplete)
 # A target is where the arrow points: "spot" (the level's first build spot, from
 # above), "spot-side" (the same spot from the right, clear of the tower menu's items
-# above and below it), or (x, y).
+# above and below it), (x, y) (from above, or from below near the top), or
+# ("side", (x, y)) (from the right, its tip 40 units right of the point).
 STEPS = [
     # After the level's unlock message, which the panel would otherwise cover.
     (0, "build", "unlock_window_close", "tower_built", "tutorial_build",
@@ -46,7 +53,7 @@ STEPS = [
      "Here are %d gold! Click your tower, then the tower above it, to upgrade it." % UPGRADE_GIFT,
      "spot-side", [("spot", 0), ("blockUI", 1), ("addMoney", UPGRADE_GIFT)], [("spot", -1), ("blockUI", 0)]),
     (2, "wave", "tower_upgraded", "wave_forced", "tutorial_wave",
-     "Call the next wave early with the button below for bonus gold.", (400, 728),
+     "Call the next wave early with the button below for bonus gold.", WAVE_BUTTON_SIDE,
      [("blockUI", 3)], [("blockUI", 0), ("resetSpell", 1), ("pause", 0)]),
     # The sure crystal comes after the cast: one that fell before would bring the
     # recharge step while the spell, never used, shows no price.
@@ -143,6 +150,8 @@ def _step_places(target, spots, keep_crystal=False):
     at an edge of the map it covers as few build spots as it can."""
     on_spot = target in ("spot", "spot-side")
     side = target == "spot-side"
+    if isinstance(target, tuple) and target[0] == "side":
+        side, target = True, target[1]
     if on_spot:
         target = spots[0]
     arrows, keep = [], []
