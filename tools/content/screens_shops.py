@@ -282,10 +282,14 @@ def _footer():
 
 def _tab(active):
     w, h = 270, 60
-    fill = PALETTE["gold"] if active else PALETTE["panel_light"]
     c = Canvas(w, h)
-    c.rounded_box((3, 3, w - 3, h + 16), radius=18, fill=fill, gradient=(mix(fill, PALETTE["white"], 0.3), fill),
-                  width=3)
+    if active:
+        # Deep enough behind the white label that the chosen tab reads first, not faintest.
+        gradient = (PALETTE["gold"], PALETTE["gold_dark"])
+    else:
+        fill = PALETTE["panel_light"]
+        gradient = (mix(fill, PALETTE["white"], 0.3), fill)
+    c.rounded_box((3, 3, w - 3, h + 16), radius=18, fill=gradient[1], gradient=gradient, width=3)
     return c
 
 
