@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     SheetTextToXml(text, units, &document, L"fuzz");
     DropSpriteNames(units->FirstChildElement());
     PrototypeStore store(root);
-    for (const UnitPrototype* prototype : store.mPrototypes) {
+    for (const UnitPrototype* prototype : store.records()) {
         const UnitPrototype* tier = prototype->tier(prototype->levelid + 1);
         if (store.find(prototype->id) == nullptr || tier == nullptr)
             __builtin_trap();

@@ -218,7 +218,7 @@ void TDContextMenu::setupBuild(TDSpot* buildSpot)
     if (!map->prototypes())
         return;
     int index = 1;
-    for (const UnitPrototype* prototype : map->prototypes()->mPrototypes) {
+    for (const UnitPrototype* prototype : map->prototypes()->records()) {
         if (prototype->type != 1 || !map->unlocks() || !map->unlocks()->isUnlocked(prototype->id))
             continue;
         TDContextMenuItem* item = addItem(index++, prototype->id);

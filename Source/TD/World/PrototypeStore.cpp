@@ -28,8 +28,14 @@ void PrototypeStore::load(const tinyxml2::XMLElement* data)
             continue;
         UnitPrototype::RangeReport report;
         for (const tinyxml2::XMLElement* row = sheet->FirstChildElement("unit"); row;
-             row = row->NextSiblingElement("unit"))
-            mPrototypes.push_back(new UnitPrototype(row, true, &report));
+             row = row->NextSiblingElement("unit")) {
+            auto* record = new UnitPrototype(row, true, &report);
+            mPrototypes.push_back(record);
+            // Appended after every record before it: an id already known keeps its record.
+            mById.try_emplace(record->id, record);
+            for (UnitPrototype* child : record->children)
+                mById.try_emplace(child->id, child);
+        }
         if (report.clamped)
             GE_LOG(
                 L"Sheet 'td/%s_sheet.csv': %d values are beyond what the game can use (%s); they are clamped "
@@ -41,19 +47,14 @@ void PrototypeStore::load(const tinyxml2::XMLElement* data)
 
 void PrototypeStore::clear()
 {
+    mById.clear();
     mPrototypes.clear();
 }
 
 UnitPrototype* PrototypeStore::find(int id) const
 {
-    for (UnitPrototype* prototype : mPrototypes) {
-        if (prototype->id == id)
-            return prototype;
-        for (UnitPrototype* child : prototype->children)
-            if (child->id == id)
-                return child;
-    }
-    return nullptr;
+    const auto found = mById.find(id);
+    return found == mById.end() ? nullptr : found->second;
 }
 
 UnitPrototype* MakeUpgradedPrototype(const PrototypeStore& store, const UpgradesTable* upgrades, int id)

@@ -2,6 +2,7 @@
 // Every unit, tower and ammunition prototype of the sheets, found by id.
 #include "Core/Base/OwnedPointers.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace tinyxml2 {
@@ -27,7 +28,15 @@ public:
     // tiers, in list order; null when none has it. The store keeps the record.
     UnitPrototype* find(int id) const;
 
-    OwnedPointers<UnitPrototype> mPrototypes; // in load order
+    // The top-level records, in load order.
+    const OwnedPointers<UnitPrototype>& records() const { return mPrototypes; }
+
+private:
+    OwnedPointers<UnitPrototype> mPrototypes;
+    // Each id's first record in find's order: every unit asks for its record many
+    // times a frame, where a walk over the records and their tiers took hundreds of
+    // steps. Filled as records are loaded; the records never change their ids or tiers.
+    std::unordered_map<int, UnitPrototype*> mById;
 };
 
 // A new record (the caller's) copy-assigned from the store's record `id`, with the

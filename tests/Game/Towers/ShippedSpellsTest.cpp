@@ -86,7 +86,7 @@ TEST_F(ShippedSpells, EverySpellKindHasARowAPrototypeAndPictures)
 TEST_F(ShippedSpells, EveryTowerFiresKnownAmmunitionThatDraws)
 {
     std::set<int> kinds; // 0 straight, 1 homing, 2 instant, 3 lobbed
-    for (const UnitPrototype* base : store->mPrototypes) {
+    for (const UnitPrototype* base : store->records()) {
         if (base->type != 1)
             continue;
         std::vector<const UnitPrototype*> tiers{base};

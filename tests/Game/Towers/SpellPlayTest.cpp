@@ -476,7 +476,7 @@ TEST(DropPlay, ACrystalArcsOutOfADyingUnitAndAClickCreditsItsGems)
         ASSERT_NE(map, nullptr);
         // The first unit that dies drops a crystal, the others none.
         const auto dropChance = [map](int chance) {
-            for (UnitPrototype* kind : map->prototypes()->mPrototypes)
+            for (UnitPrototype* kind : map->prototypes()->records())
                 if (kind->type == 0) {
                     kind->dropChance = chance;
                     for (UnitPrototype* tier : kind->children)

@@ -414,7 +414,7 @@ TEST(TutorialGame, AHintThatCutsInHandsTheOverlayBackToTheStepStillActive)
         ASSERT_TRUE(click::Button(h, L"play_btn"));
 
         // A crystal drops meanwhile: its hint takes the overlay.
-        for (UnitPrototype* kind : map->prototypes()->mPrototypes)
+        for (UnitPrototype* kind : map->prototypes()->records())
             if (kind->type == 0) {
                 kind->dropChance = 100;
                 for (UnitPrototype* tier : kind->children)
@@ -712,7 +712,7 @@ TEST(TutorialGame, TheRechargeStepComesForAUsedSpell)
         TDMap* map = StartLevelOneWithItsTutorial(h);
         ASSERT_NE(map, nullptr);
         // Only the tutorial's sure crystal falls in this game.
-        for (UnitPrototype* kind : map->prototypes()->mPrototypes) {
+        for (UnitPrototype* kind : map->prototypes()->records()) {
             kind->dropChance = 0;
             for (UnitPrototype* tier : kind->children)
                 tier->dropChance = 0;

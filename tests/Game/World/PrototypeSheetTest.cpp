@@ -20,7 +20,7 @@ TEST(PrototypeSheet, LineEndsBlankLinesAndDecimalCommas)
     const std::string crlf = "  id;speed;health;onHit\r\n1;1,5;10.25;a,b\r\n\r\n \t \r\n2;3;4;x\r\n  ";
     for (const std::string& text : {lf, crlf}) {
         Sheet s(text);
-        ASSERT_EQ(s.store->mPrototypes.size(), 2u);
+        ASSERT_EQ(s.store->records().size(), 2u);
         const UnitPrototype* one = s.find(1);
         ASSERT_NE(one, nullptr);
         EXPECT_FLOAT_EQ(one->speed, 1.5f);
@@ -70,8 +70,8 @@ TEST(PrototypeSheet, FieldRules)
     };
     for (const Case& c : cases) {
         Sheet s(std::string(c.header) + "\n" + c.row + "\n");
-        ASSERT_EQ(s.store->mPrototypes.size(), 1u) << c.what;
-        EXPECT_TRUE(c.check(*s.store->mPrototypes[0])) << c.what;
+        ASSERT_EQ(s.store->records().size(), 1u) << c.what;
+        EXPECT_TRUE(c.check(*s.store->records()[0])) << c.what;
     }
 }
 
@@ -190,13 +190,19 @@ TEST(PrototypeSheet, StoreOrderAndReload)
         SheetTextToXml("id\n" + id + "\n", sheet, &document, L"sheet");
     }
     PrototypeStore store(data);
-    ASSERT_EQ(store.mPrototypes.size(), 3u);
-    EXPECT_EQ(store.mPrototypes[0]->id, 1) << "units first";
-    EXPECT_EQ(store.mPrototypes[1]->id, 2);
-    EXPECT_EQ(store.mPrototypes[2]->id, 3);
+    ASSERT_EQ(store.records().size(), 3u);
+    EXPECT_EQ(store.records()[0]->id, 1) << "units first";
+    EXPECT_EQ(store.records()[1]->id, 2);
+    EXPECT_EQ(store.records()[2]->id, 3);
     store.clear();
+    EXPECT_EQ(store.find(1), nullptr) << "a cleared store finds nothing";
     store.load(data);
-    EXPECT_EQ(store.mPrototypes.size(), 3u) << "a reload rebuilds every record";
+    EXPECT_EQ(store.records().size(), 3u) << "a reload rebuilds every record";
+    EXPECT_EQ(store.find(2), store.records()[1]);
+    store.load(data);
+    ASSERT_EQ(store.records().size(), 6u) << "a load appends";
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(store.find(id), store.records()[static_cast<size_t>(id - 1)]) << "the first loaded wins";
 }
 
 TEST(PrototypeSheet, SheetIntReadsLikeAtoi)

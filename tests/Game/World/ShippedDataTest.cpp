@@ -92,12 +92,12 @@ TEST_F(ShippedData, EverySpriteTheSheetsNameIsThere)
 {
     int units = 0, towers = 0, shots = 0;
     std::set<int> ammunition; // the shots the towers fire
-    for (const UnitPrototype* prototype : store->mPrototypes) {
+    for (const UnitPrototype* prototype : store->records()) {
         ammunition.insert(prototype->ammoid);
         for (const UnitPrototype* child : prototype->children)
             ammunition.insert(child->ammoid);
     }
-    for (const UnitPrototype* prototype : store->mPrototypes) {
+    for (const UnitPrototype* prototype : store->records()) {
         std::vector<const UnitPrototype*> records = {prototype};
         for (const UnitPrototype* child : prototype->children)
             records.push_back(child);

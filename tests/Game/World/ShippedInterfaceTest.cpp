@@ -26,7 +26,7 @@ protected:
 // Every prototype record of the store, nested tiers included.
 template <class F> void ForEachPrototype(const PrototypeStore& store, F f)
 {
-    for (const UnitPrototype* record : store.mPrototypes) {
+    for (const UnitPrototype* record : store.records()) {
         f(*record);
         for (const UnitPrototype* tier : record->children)
             f(*tier);
