@@ -99,7 +99,7 @@ void Override(const fs::path& data, const std::string& relative, const std::stri
 class GameHarness::Recorder : public SoundObserver {
 public:
     explicit Recorder(GameHarness* owner) : owner(owner) {}
-    void onSoundPlayed(const std::wstring& name, bool) override { owner->sounds.push_back(name); }
+    void onSoundPlayed(std::wstring_view name, bool) override { owner->sounds.emplace_back(name); }
     void onMusicStarted(const std::string& file) override { owner->music.push_back(file); }
     GameHarness* owner;
 };

@@ -6,6 +6,7 @@
 #include "Source/TD/Audio/Sound.h"
 #include "Source/TD/Audio/SoundObserver.h"
 #include "Source/TD/Audio/SoundSystem.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
@@ -94,9 +95,15 @@ void SoundTags::load(const std::wstring& sheetPath)
     loadText(file::ReadUtf8TextFile(sheetPath), sheetPath);
 }
 
+void SoundTags::clear()
+{
+    mByName.clear();
+    mEntries.clear();
+}
+
 void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
 {
-    entries.clear();
+    clear();
     int shortRows = 0, nameless = 0, unread = 0, extraRows = 0;
     for (SheetLine& line : parseSheet(text)) {
         tags[line.tag] = 2;
@@ -118,7 +125,11 @@ void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
         if (!entry->file.empty())
             entry->sound.reset(
                 SoundSystem::Instance()->createSound("td/data/sound/" + ConvertToNarrow(entry->file)));
-        entries.push_back(std::move(entry));
+        // The first entry of a name that has a file is the one its name plays.
+        Entry*& plays = mByName.try_emplace(entry->name, nullptr).first->second;
+        if (!plays && !entry->file.empty())
+            plays = entry.get();
+        mEntries.push_back(std::move(entry));
     }
     if (shortRows)
         GE_LOG(
@@ -135,10 +146,12 @@ void SoundTags::loadText(const std::string& text, const std::wstring& sheetPath)
         GE_LOG(L"Sound sheet '%s': %d rows have no name and are skipped.\n") << sheetPath << nameless;
 }
 
-std::wstring SoundTags::numberedName(const wchar_t* prefix, int number, const wchar_t* suffix)
+namespace {
+
+// Writes `number` in decimal, as "%d" does, to end at `end`; returns its first character.
+wchar_t* WriteNumber(int number, wchar_t* end)
 {
-    wchar_t digits[16];
-    wchar_t* first = std::end(digits);
+    wchar_t* first = end;
     // The magnitude unsigned: the most negative int has no positive twin.
     unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
     do {
@@ -147,6 +160,15 @@ std::wstring SoundTags::numberedName(const wchar_t* prefix, int number, const wc
     } while (magnitude != 0);
     if (number < 0)
         *--first = L'-';
+    return first;
+}
+
+} // namespace
+
+std::wstring SoundTags::numberedName(const wchar_t* prefix, int number, const wchar_t* suffix)
+{
+    wchar_t digits[16];
+    const wchar_t* first = WriteNumber(number, std::end(digits));
     const size_t prefixLength = std::wcslen(prefix), suffixLength = std::wcslen(suffix);
     const size_t digitCount = static_cast<size_t>(std::end(digits) - first);
     // One allocation: the name is sized whole before it is written.
@@ -156,21 +178,26 @@ std::wstring SoundTags::numberedName(const wchar_t* prefix, int number, const wc
     return name;
 }
 
-bool SoundTags::play(const std::wstring& name)
+bool SoundTags::playNumbered(const wchar_t* prefix, int number, const wchar_t* suffix)
 {
-    // The first entry of the name that has a file plays; a name listed only without a
-    // file is known all the same and plays nothing.
-    Entry* found = nullptr;
-    bool known = false;
-    for (const auto& entry : entries) {
-        if (entry->name != name)
-            continue;
-        known = true;
-        if (!entry->file.empty()) {
-            found = entry.get();
-            break;
-        }
-    }
+    wchar_t name[64];
+    wchar_t digits[16];
+    const wchar_t* first = WriteNumber(number, std::end(digits));
+    const size_t prefixLength = std::wcslen(prefix), suffixLength = std::wcslen(suffix);
+    const size_t digitCount = static_cast<size_t>(std::end(digits) - first);
+    if (prefixLength + digitCount + suffixLength > std::size(name))
+        return play(numberedName(prefix, number, suffix));
+    wchar_t* end = std::copy_n(prefix, prefixLength, name);
+    end = std::copy_n(first, digitCount, end);
+    end = std::copy_n(suffix, suffixLength, end);
+    return play(std::wstring_view(name, static_cast<size_t>(end - name)));
+}
+
+bool SoundTags::play(std::wstring_view name)
+{
+    const auto slot = mByName.find(name);
+    const bool known = slot != mByName.end();
+    Entry* found = known ? slot->second : nullptr;
     SoundSystem* system = SoundSystem::Exists() ? SoundSystem::Instance() : nullptr;
     if (system && system->observer)
         system->observer->onSoundPlayed(name, known);

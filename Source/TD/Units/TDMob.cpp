@@ -115,7 +115,7 @@ ImageHandle SharedShadow(const wchar_t* name)
 // "enemy<id><what>": played for every hit a unit takes.
 void PlayUnitSound(const wchar_t* what, int id)
 {
-    k2::SoundTags::Instance()->play(k2::SoundTags::numberedName(L"enemy", id, what));
+    k2::SoundTags::Instance()->playNumbered(L"enemy", id, what);
 }
 
 } // namespace

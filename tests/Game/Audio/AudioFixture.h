@@ -17,9 +17,9 @@
 
 class SoundRecorder : public SoundObserver {
 public:
-    void onSoundPlayed(const std::wstring& name, bool known) override
+    void onSoundPlayed(std::wstring_view name, bool known) override
     {
-        sounds.push_back(name + (known ? L"" : L"?"));
+        sounds.push_back(std::wstring(name) + (known ? L"" : L"?"));
     }
     void onMusicStarted(const std::string& file) override { music.push_back(file); }
 
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        k2::SoundTags::instance()->entries.clear();
+        k2::SoundTags::instance()->clear();
         system->playMusic(std::string());
         system->mMusicList.clear();
         system->mNextMusic.clear();

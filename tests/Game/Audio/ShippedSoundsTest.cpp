@@ -25,8 +25,8 @@ TEST_F(ShippedSoundsTest, EverySoundOfTheSheetLoads)
     k2::SoundTags* table = k2::SoundTags::instance();
     table->load(L"td/sounds_sheet.csv");
     EXPECT_EQ(log.Lines(), 0) << std::string(log.text.begin(), log.text.end());
-    ASSERT_GT(table->entries.size(), 20u);
-    for (const auto& entry : table->entries) {
+    ASSERT_GT(table->entries().size(), 20u);
+    for (const auto& entry : table->entries()) {
         EXPECT_FALSE(entry->file.empty()) << ConvertToNarrow(entry->name);
         EXPECT_NE(entry->sound, nullptr) << ConvertToNarrow(entry->name);
     }

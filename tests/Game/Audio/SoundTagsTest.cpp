@@ -60,7 +60,7 @@ TEST_F(AudioTest, SheetLinesBecomeEntries)
         table->loadText(c.text);
         std::vector<std::wstring> names, files;
         std::vector<int> numbers, tags, tagMap;
-        for (const auto& entry : table->entries) {
+        for (const auto& entry : table->entries()) {
             names.push_back(entry->name);
             files.push_back(entry->file);
             numbers.push_back(entry->number);
@@ -118,7 +118,7 @@ TEST_F(AudioTest, PlayingByName)
     {
         LogCapture log;
         table->load(L"td/sounds_sheet.csv"); // missing sheet: an empty table
-        EXPECT_TRUE(table->entries.empty());
+        EXPECT_TRUE(table->entries().empty());
         Put("td/sounds_sheet.csv", "\xef\xbb\xbf"
                                    "twice;;0;1\n"
                                    "twice;first.wav;0;1\n"
@@ -129,9 +129,9 @@ TEST_F(AudioTest, PlayingByName)
         table->load(L"td/sounds_sheet.csv");
         EXPECT_EQ(log.Lines(), 1); // the broken sample, once
     }
-    ASSERT_EQ(table->entries.size(), 6u);
-    EXPECT_EQ(table->entries[0]->name, L"twice"); // the byte-order mark is not part of the name
-    EXPECT_EQ(table->entries[4]->sound, nullptr);
+    ASSERT_EQ(table->entries().size(), 6u);
+    EXPECT_EQ(table->entries()[0]->name, L"twice"); // the byte-order mark is not part of the name
+    EXPECT_EQ(table->entries()[4]->sound, nullptr);
 
     const PlayCase cases[] = {
         {"two entries of one name: the first with a file plays", L"twice", true, "first.wav"},
@@ -142,14 +142,14 @@ TEST_F(AudioTest, PlayingByName)
     };
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& entry : table->entries) {
+        for (const auto& entry : table->entries()) {
             if (entry->sound)
                 BASS_ChannelStop(entry->sound->mChannel);
         }
         recorder.sounds.clear();
         EXPECT_EQ(table->play(c.name), c.found);
         std::vector<std::wstring> running;
-        for (const auto& entry : table->entries) {
+        for (const auto& entry : table->entries()) {
             if (entry->sound && BASS_ChannelIsActive(entry->sound->mChannel) == BASS_ACTIVE_PLAYING)
                 running.push_back(entry->file);
         }
@@ -172,13 +172,45 @@ TEST(SoundNames, NumberedNamesWriteTheNumberAsPrintfDoes)
     EXPECT_EQ(k2::SoundTags::numberedName(L"", 5, L""), L"5");
 }
 
+// A numbered name plays what its spelled-out name plays, however long it is, and a
+// cleared table knows no name any more.
+TEST_F(AudioTest, NumberedNamesPlayAsTheirSpelledNames)
+{
+    const std::wstring longPrefix(70, L'x');
+    k2::SoundTags* table = k2::SoundTags::instance();
+    table->loadText("enemy12hit;;0;1\nenemy-7die;;0;1\n" + std::string(70, 'x') + "5y;;0;1\n");
+    const struct {
+        const wchar_t* prefix;
+        int number;
+        const wchar_t* suffix;
+        bool known;
+    } cases[] = {
+        {L"enemy", 12, L"hit", true},         {L"enemy", 13, L"hit", false},
+        {L"enemy", -7, L"die", true},         {longPrefix.c_str(), 5, L"y", true},
+        {longPrefix.c_str(), 6, L"y", false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring name = k2::SoundTags::numberedName(c.prefix, c.number, c.suffix);
+        SCOPED_TRACE(ConvertToNarrow(name));
+        recorder.sounds.clear();
+        EXPECT_EQ(table->playNumbered(c.prefix, c.number, c.suffix), c.known);
+        EXPECT_EQ(table->play(name), c.known);
+        const std::wstring told = name + (c.known ? L"" : L"?");
+        EXPECT_EQ(recorder.sounds, (std::vector<std::wstring>{told, told}));
+    }
+    table->clear();
+    EXPECT_TRUE(table->entries().empty());
+    EXPECT_FALSE(table->play(L"enemy12hit"));
+    EXPECT_FALSE(table->playNumbered(L"enemy", 12, L"hit"));
+}
+
 TEST_F(AudioTest, PlayingAgainRestartsTheOneChannelAtTheProfileVolume)
 {
     PutWav("td/data/sound/hit.wav", 2.0);
     k2::SoundTags* table = k2::SoundTags::instance();
     table->loadText("hit;hit.wav;0;1\n");
-    ASSERT_EQ(table->entries.size(), 1u);
-    const Sound* sound = table->entries[0]->sound.get();
+    ASSERT_EQ(table->entries().size(), 1u);
+    const Sound* sound = table->entries()[0]->sound.get();
     ASSERT_NE(sound, nullptr);
     float volume = 0.6f;
     system->profileSoundVolume = [&volume] { return volume; };
@@ -191,7 +223,7 @@ TEST_F(AudioTest, PlayingAgainRestartsTheOneChannelAtTheProfileVolume)
     BASS_ChannelGetAttribute(sound->mChannel, BASS_ATTRIB_VOL, &set);
     EXPECT_FLOAT_EQ(set, 0.3f);
     EXPECT_EQ(BASS_ChannelIsActive(sound->mChannel), BASS_ACTIVE_PLAYING);
-    EXPECT_EQ(table->entries[0]->sound.get(), sound); // still the one channel
+    EXPECT_EQ(table->entries()[0]->sound.get(), sound); // still the one channel
 }
 
 TEST_F(AudioTest, ReloadingReplacesTheTableAndSharesSamplesBetweenEntries)
@@ -199,12 +231,12 @@ TEST_F(AudioTest, ReloadingReplacesTheTableAndSharesSamplesBetweenEntries)
     PutWav("td/data/sound/a.wav", 0.2);
     k2::SoundTags* table = k2::SoundTags::instance();
     table->loadText("one;a.wav;0;1\ntwo;a.wav;0;1\n");
-    ASSERT_EQ(table->entries.size(), 2u);
-    ASSERT_TRUE(table->entries[0]->sound && table->entries[1]->sound);
-    EXPECT_EQ(table->entries[0]->sound->mSample.Get(), table->entries[1]->sound->mSample.Get());
+    ASSERT_EQ(table->entries().size(), 2u);
+    ASSERT_TRUE(table->entries()[0]->sound && table->entries()[1]->sound);
+    EXPECT_EQ(table->entries()[0]->sound->mSample.Get(), table->entries()[1]->sound->mSample.Get());
     table->loadText("three;a.wav;0;1\n");
-    ASSERT_EQ(table->entries.size(), 1u);
-    EXPECT_EQ(table->entries[0]->sound->mSample.UseCount(), 1);
+    ASSERT_EQ(table->entries().size(), 1u);
+    EXPECT_EQ(table->entries()[0]->sound->mSample.UseCount(), 1);
 }
 
 } // namespace

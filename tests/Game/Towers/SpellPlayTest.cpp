@@ -210,10 +210,10 @@ TEST(SpellPlay, EachSpellCastByClicksActsAndRecharges)
                 const UnitPrototype* prototype = map->prototypes()->find(button->definition()->prototypeId);
                 ASSERT_NE(prototype, nullptr);
                 const std::wstring sound = L"spell" + std::to_wstring(kind.spellId);
-                EXPECT_NE(std::find_if(k2::SoundTags::Instance()->entries.begin(),
-                                       k2::SoundTags::Instance()->entries.end(),
+                EXPECT_NE(std::find_if(k2::SoundTags::Instance()->entries().begin(),
+                                       k2::SoundTags::Instance()->entries().end(),
                                        [&](const auto& entry) { return entry->name == sound; }),
-                          k2::SoundTags::Instance()->entries.end())
+                          k2::SoundTags::Instance()->entries().end())
                     << "the cast's sound is in the sounds sheet";
 
                 TDMob* unit = nullptr;
