@@ -354,7 +354,7 @@ int TDMob::killReward(const TDMap& map) const
     return static_cast<int>(share + cost + std::ceil(map.enemyCostFactor() * cost));
 }
 
-void TDMob::tick(TDMap& map, float dt)
+void TDMob::tick(TDMap& map, float dt, KindRun* run)
 {
     // A unit placed since its last tick (spawned, raised, sent back) is aimed at where it is.
     placeAim();
@@ -374,7 +374,17 @@ void TDMob::tick(TDMap& map, float dt)
 
     StepFade(mFade, mFadeRate, dt);
 
-    const UnitPrototype* prototype = map.prototypes() ? getPrototype(*map.prototypes()) : nullptr;
+    const PrototypeStore* store = map.prototypes();
+    const UnitPrototype* prototype = nullptr;
+    if (run && store) {
+        if (!run->prototype || run->store != store || run->id != mPrototypeId ||
+            run->upgrade != mUpgradeIndex) {
+            *run = KindRun{store, mPrototypeId, mUpgradeIndex, getPrototype(*store)};
+        }
+        prototype = run->prototype;
+    } else if (store) {
+        prototype = getPrototype(*store);
+    }
 
     if (mHealth <= 0.0f && mState != Dying && mState != FadingOut) {
         startDeath(map, prototype);
@@ -419,7 +429,17 @@ void TDMob::tick(TDMap& map, float dt)
         }
         break;
     default: {
-        const float length = AnimationLength(*prototype, FrameCount(prototype, "walk"));
+        size_t walkFrames = 0;
+        if (run && run->prototype == prototype) {
+            if (!run->walkKnown) {
+                run->walkFrames = FrameCount(prototype, "walk");
+                run->walkKnown = true;
+            }
+            walkFrames = run->walkFrames;
+        } else {
+            walkFrames = FrameCount(prototype, "walk");
+        }
+        const float length = AnimationLength(*prototype, walkFrames);
         if (mAnimTime >= length)
             mAnimTime = 0.0f;
         break;

@@ -122,9 +122,21 @@ public:
     void updateEffects(float dt);
     // Deletes the effects that have ended; the others keep their order.
     void dropEndedEffects();
+    // The record of the kind and tier a pass over the units last met, with the length
+    // of its walk: units come in runs of one kind, and each run looks them up once.
+    // Good for one pass only, in which no record or sprite list changes.
+    struct KindRun {
+        const PrototypeStore* store = nullptr;
+        int id = 0;
+        int upgrade = 0;
+        const UnitPrototype* prototype = nullptr; // null: none looked up yet
+        size_t walkFrames = 0;
+        bool walkKnown = false;
+    };
     // One frame: fading and slowing, the start of its death (reward, label, blast), its
-    // animation by state, the end of finished effects and its movement.
-    void tick(TDMap& map, float dt);
+    // animation by state, the end of finished effects and its movement. `run`, when
+    // given, is the pass's record of the kind last met (see KindRun).
+    void tick(TDMap& map, float dt, KindRun* run = nullptr);
     // The sum of health / 100 over the gold towers whose range covers the unit.
     float towerBountyBonus(const TDMap& map) const;
     // The coins a kill of this unit pays: its cost, the gold towers' share of it and the

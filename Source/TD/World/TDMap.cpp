@@ -250,8 +250,9 @@ void TDMap::updateUnitsAndShots(float sdt)
 {
     mWaves->applyModifiers(sdt);
     // By index: a unit may be added during the walk (cargo, raised units).
+    TDMob::KindRun run;
     for (size_t i = 0; i < mWaves->mobs.size(); ++i)
-        mWaves->mobs[i]->tick(*this, sdt);
+        mWaves->mobs[i]->tick(*this, sdt, &run);
 
     mBullets->update(sdt);
 

@@ -36,7 +36,8 @@ TEST(UnitTickRun, AMixedCrowdAnimatesAsEachUnitAlone)
 {
     TDMap map;
     tinyxml2::XMLDocument document;
-    LevelAccess::prototypes(map) = std::make_unique<PrototypeStore>(SheetsInto(document, {{"units", kUnits}}));
+    LevelAccess::prototypes(map) =
+        std::make_unique<PrototypeStore>(SheetsInto(document, {{"units", kUnits}}));
     LevelAccess::setScreen(map, ScreenId::Playing);
     auto* goal = new TDPoint(1, 2000.0f, 300.0f);
     goal->params.number("goal") = 1.0f;
@@ -65,7 +66,7 @@ TEST(UnitTickRun, AMixedCrowdAnimatesAsEachUnitAlone)
         }
     const float dt = 0.07f;
     LevelAccess::lastDt(map) = dt;
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 37; ++step) {
         TDMob::KindRun run;
         for (auto& unit : crowd)
             unit->tick(map, dt, &run);
@@ -76,7 +77,7 @@ TEST(UnitTickRun, AMixedCrowdAnimatesAsEachUnitAlone)
             ASSERT_EQ(crowd[i]->mX, alone[i]->mX) << "step " << step << ", unit " << i;
         }
     }
-    // Each kind wrapped at its own length: the three lengths leave three times.
+    // Each kind wraps at its own length (5, 6 and 8 steps): after 37 steps, three times.
     EXPECT_NE(crowd[0]->mAnimTime, crowd[2]->mAnimTime);
     EXPECT_NE(crowd[0]->mAnimTime, crowd[3]->mAnimTime);
     EXPECT_NE(crowd[2]->mAnimTime, crowd[3]->mAnimTime);
