@@ -112,7 +112,7 @@ ImageHandle SharedShadow(const wchar_t* name)
     return image;
 }
 
-// "enemy<id><what>": played for every hit a unit takes.
+// "enemy<id><what>": a unit's "hit", "die" and "special" sounds.
 void PlayUnitSound(const wchar_t* what, int id)
 {
     k2::SoundTags::Instance()->playNumbered(L"enemy", id, what);
@@ -464,7 +464,7 @@ void TDMob::startDeath(TDMap& map, const UnitPrototype* prototype)
         mAnimTime = 0.0f;
         return;
     }
-    PlayUnitSound(L"enemy%ddie", prototype->id);
+    PlayUnitSound(L"die", prototype->id);
     const int reward = killReward(map);
     if (map.stats()) {
         map.stats()->addKillReward(reward, static_cast<int>(mDrawX), static_cast<int>(mDrawY - 50.0f));

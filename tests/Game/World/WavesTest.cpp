@@ -19,6 +19,7 @@
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -315,6 +316,7 @@ TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
         const size_t effects = map->effects().size();
         const size_t labels = map->floatingLabels()->mLabels.size();
         LogCapture log;
+        h.sounds.clear();
         mob->damage(50.0f);
         mob->damage(50.0f);
         mob->damage(50.0f);
@@ -326,6 +328,7 @@ TEST(Mob, ManyHitsInTheDyingFrameMakeOneDeath)
         h.Step(1);
         EXPECT_EQ(map->stats()->money(), money + 4) << "one kill reward: the cost";
         EXPECT_EQ(map->stats()->mKills, 1);
+        EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), L"enemy1die"), 1) << "one death sound";
         EXPECT_EQ(map->floatingLabels()->mLabels.size(), labels + 1);
         EXPECT_EQ(map->floatingLabels()->mLabels.back()->text, L"+ 4");
         EXPECT_EQ(map->effects().size() + static_cast<size_t>(log.Count(L"could not be made")), effects + 1);
