@@ -14,24 +14,6 @@ constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 
 } // namespace
 
-uint32_t Random::Next()
-{
-    mState += 0x9E3779B97F4A7C15ull;
-    uint64_t z = mState;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
-}
-
-float Random::Range(float low, float high)
-{
-    // 24 bits give every float in [0, 1) the same spacing.
-    const float unit = static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f);
-    if (!(high > low))
-        return low;
-    return std::min(low + (high - low) * unit, std::nextafter(high, low));
-}
-
 std::shared_ptr<const EmitterDesc> EmitterDesc::Make(const PtcDocument& document, const PtcEmitter& emitter)
 {
     auto desc = std::make_shared<EmitterDesc>();
@@ -192,21 +174,51 @@ void EmitterSim::Step(double dt)
         for (size_t offset = 0; offset < size; offset += 64)
             __builtin_prefetch(bytes + offset, 1);
     }
+    const float age = static_cast<float>(dt);
     for (size_t t = 0; t < mParticles.size(); ++t) {
         const PtcParticleType& params = mDesc->types[t].params;
         auto& list = mParticles[t];
-        for (Particle& p : list) {
-            p.prevX = p.x;
-            p.prevY = p.y;
-            p.prevRotation = p.rotation;
-            p.age += static_cast<float>(dt);
-            p.vx += params.gravityX * seconds;
-            p.vy += params.gravityY * seconds;
-            p.x += p.vx * seconds;
-            p.y += p.vy * seconds;
-            p.rotation += p.spin * seconds;
+        // Each particle is moved, and kept in place or moved down over those that
+        // died before it, in one pass: the survivors stay in their order.
+        Particle* kept = list.data();
+#if defined(__SSE2__)
+        // Each lane does what the plain code does to its field, in the same order:
+        // v += g s, then x += v s, rotation += spin s and age += dt (as dt x 1). Adding
+        // -0 leaves spin and life as they are, to the bit.
+        const __m128 pull = _mm_setr_ps(params.gravityX * seconds, params.gravityY * seconds, -0.0f, -0.0f);
+        const __m128 scale = _mm_setr_ps(seconds, seconds, seconds, age);
+        const __m128 rates = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 ageRate = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+        for (const Particle& p : list) {
+            const __m128 was = _mm_load_ps(&p.x);
+            const __m128 moving = _mm_add_ps(_mm_load_ps(&p.vx), pull);
+            const __m128 by = _mm_or_ps(_mm_and_ps(moving, rates), ageRate);
+            const __m128 now = _mm_add_ps(was, _mm_mul_ps(by, scale));
+            // Gone once its age reaches its life.
+            const bool gone = (_mm_movemask_ps(_mm_cmpge_ps(now, moving)) & 8) != 0;
+            _mm_store_ps(&kept->x, now);
+            _mm_store_ps(&kept->vx, moving);
+            _mm_store_ps(&kept->prevX, was);
+            kept += gone ? 0 : 1;
         }
-        std::erase_if(list, [](const Particle& p) { return p.age >= p.life; });
+#else
+        for (const Particle& p : list) {
+            Particle q = p;
+            q.prevX = p.x;
+            q.prevY = p.y;
+            q.prevRotation = p.rotation;
+            q.prevAge = p.age;
+            q.age += age;
+            q.vx += params.gravityX * seconds;
+            q.vy += params.gravityY * seconds;
+            q.x += q.vx * seconds;
+            q.y += q.vy * seconds;
+            q.rotation += q.spin * seconds;
+            *kept = q;
+            kept += q.age >= q.life ? 0 : 1;
+        }
+#endif
+        list.erase(list.begin() + (kept - list.data()), list.end());
     }
 
     const bool emitting = !mTimelineDone;
@@ -276,7 +288,7 @@ void EmitterSim::Spawn(const ResolvedType& type, std::vector<Particle>& into)
     p.vy = -std::sin(angle) * speed;
     p.rotation = p.prevRotation = 0.0f;
     p.spin = spin;
-    p.age = 0.0f;
+    p.age = p.prevAge = 0.0f;
     p.life = std::max(life, params.lifeMin);
     into.push_back(p);
 }

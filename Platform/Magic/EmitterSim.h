@@ -5,21 +5,51 @@
 #include "Platform/Magic/PtcDocument.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace magic {
 
+// The largest float below `value`: std::nextafter(value, low) for any low < value,
+// without its library call. `value` is neither NaN nor minus infinity.
+inline float NextBelow(float value)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    // Down from a positive number is one step less magnitude; from a zero or a
+    // negative number one step more, below zero.
+    return std::bit_cast<float>(value > 0.0f ? bits - 1 : (bits | 0x80000000u) + 1);
+}
+
 // Small deterministic generator (splitmix64); the only randomness of the library.
+// Inline: every new particle draws six numbers.
 class Random {
 public:
     explicit Random(uint32_t seed = 1) : mState(seed) {}
-    uint32_t Next();
+    uint32_t Next()
+    {
+        mState += 0x9E3779B97F4A7C15ull;
+        uint64_t z = mState;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+    }
     // Uniform in [low, high); returns low when the range is empty. Always draws one
     // number, so the sequence does not depend on the ranges.
-    float Range(float low, float high);
+    float Range(float low, float high)
+    {
+        // 24 bits give every float in [0, 1) the same spacing.
+        const float unit = static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f);
+        if (!(high > low))
+            return low;
+        // A draw that rounds up to `high` is held just below it. The same as taking the
+        // smaller of the draw and NextBelow(high), a NaN draw included.
+        const float drawn = low + (high - low) * unit;
+        return drawn >= high ? NextBelow(high) : drawn;
+    }
 
 private:
     uint64_t mState;
@@ -100,11 +130,13 @@ public:
     int Quads(int type, int first, int count, float blend, MagicParticleQuad* quads) const;
 
 private:
-    struct Particle {
-        float x, y, prevX, prevY;
-        float vx, vy;
-        float rotation, prevRotation, spin;
-        float age, life;
+    // Laid out in rows of four for a step to move them a row at a time: what a step
+    // advances, what it advances them by (life rides along unchanged), and the first
+    // row as the step before left it (prevAge is not read).
+    struct alignas(16) Particle {
+        float x, y, rotation, age;
+        float vx, vy, spin, life;
+        float prevX, prevY, prevRotation, prevAge;
     };
 
     // What the quads of one type share, made once for all the particles read of it.
