@@ -18,6 +18,7 @@ class TDPoint;
 class TDSprite;
 class TDTower;
 class TDWaveEnemy;
+class UnitGrid;
 class UpgradesTable;
 struct ParticleEffect;
 
@@ -35,6 +36,9 @@ struct EffectWorld {
     const UpgradesTable* upgrades = nullptr;
     TDFloatingLabels* labels = nullptr;
     TDPlayerStats* stats = nullptr;
+    // The units filed by place for the towers' pass (UnitGrid::eachCandidate answers
+    // only while it is built from `units`).
+    const UnitGrid* unitGrid = nullptr;
     // Spawns a unit for a wave entry at a point (the level's spawnMob); null when the
     // unit cannot be spawned.
     std::function<TDMob*(TDWaveEnemy*, TDPoint*)> spawn;

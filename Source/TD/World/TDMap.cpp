@@ -318,6 +318,7 @@ EffectWorld TDMap::effectWorld()
     world.upgrades = mUpgrades.get();
     world.labels = mFloatingLabels.get();
     world.stats = mStats.get();
+    world.unitGrid = &mTowerTargetGrid;
     world.spawn = [this](TDWaveEnemy* entry, TDPoint* point) { return spawnMob(entry, point); };
     return world;
 }

@@ -73,6 +73,7 @@ void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
     mSlotOf.resize(units.size());
     mPicked.assign((units.size() + 63) / 64, 0);
     mShown.assign(mPicked.size(), 0);
+    mUnplaced.clear();
 
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     bool any = false;
@@ -104,8 +105,11 @@ void UnitGrid::build(const std::vector<TDMob*>& units, float cellSide)
     mCellStart.assign(mColumns * mRows + 1, 0);
     for (size_t i = 0; i < units.size(); ++i) {
         const TDMob* unit = units[i];
-        if (!unit || !std::isfinite(unit->mX) || !std::isfinite(unit->mY))
+        if (!unit || !std::isfinite(unit->mX) || !std::isfinite(unit->mY)) {
+            if (unit)
+                mUnplaced.push_back(static_cast<u32>(i));
             continue;
+        }
         const size_t column = std::min(static_cast<size_t>((unit->mX - mLeft) / mSide), mColumns - 1);
         const size_t row = std::min(static_cast<size_t>((unit->mY - mTop) / mSide), mRows - 1);
         const u32 cell = static_cast<u32>(row * mColumns + column);

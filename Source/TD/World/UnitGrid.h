@@ -40,6 +40,13 @@ public:
     // the first (a tower that only needs to know whether anything is in reach).
     template <class Keep>
     bool any(const std::vector<TDMob*>& units, float x, float y, float reach, Keep&& keep) const;
+    // Calls visit(index) for every unit that a test of distance within `reach` of
+    // (x, y) may pass, whatever it reads of the unit: those filed in the cells the reach
+    // covers (others besides) and those at no finite place, in no set order. False, with
+    // no call, when the grid cannot tell (not built from `units`, no positive reach,
+    // (x, y) at no finite place): every unit is a candidate then.
+    template <class Visit>
+    bool eachCandidate(const std::vector<TDMob*>& units, float x, float y, float reach, Visit&& visit) const;
     // The same by looking at every unit: the answer the grid must give.
     static void Scan(const std::vector<TDMob*>& units, float x, float y, float reach,
                      std::vector<TDMob*>& out);
@@ -89,7 +96,8 @@ private:
     // order: the answer comes out in the units' order without a sort.
     std::vector<u64> mPicked;
 
-    std::vector<u32> mSlotOf; // per unit, its place in mSlots (when filed)
+    std::vector<u32> mSlotOf;   // per unit, its place in mSlots (when filed)
+    std::vector<u32> mUnplaced; // the units at no finite place, by index
 
     static constexpr u32 kNoCell = ~u32(0);
     // The cells a query covers, and its box (see Within).
@@ -131,6 +139,25 @@ bool UnitGrid::any(const std::vector<TDMob*>& units, float x, float y, float rea
         const TDMob* unit = units[i];
         return (shownWhenFiled(i) || Shown(*unit)) && keep(unit);
     });
+}
+
+template <class Visit>
+bool UnitGrid::eachCandidate(const std::vector<TDMob*>& units, float x, float y, float reach,
+                             Visit&& visit) const
+{
+    if (!builtFrom(units) || !(reach > 0.0f) || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    for (const u32 i : mUnplaced)
+        visit(i);
+    Cover cells;
+    if (!cover(x, y, reach, cells))
+        return true;
+    for (size_t row = cells.r0; row <= cells.r1; ++row) {
+        const size_t first = row * mColumns + cells.c0;
+        for (size_t k = mCellStart[first]; k < mCellStart[first + cells.c1 - cells.c0 + 1]; ++k)
+            visit(mSlots[k].index);
+    }
+    return true;
 }
 
 template <class Visit>

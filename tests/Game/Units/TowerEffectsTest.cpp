@@ -6,11 +6,18 @@
 #include "Source/TD/Units/TDMob.h"
 #include "Source/TD/World/ParamSet.h"
 #include "Source/TD/World/TDFrameEntry.h"
+#include "Source/TD/World/UnitGrid.h"
 
 #include "tests/Support/SheetStore.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -127,6 +134,75 @@ TEST(TowerEffects, RevealReach)
         reveal.update(nullptr, 0.1f);
         EXPECT_FLOAT_EQ(unit->mHideTimer, c.shown ? 0.0f : 2.0f);
         EXPECT_FLOAT_EQ(unit->mTargetAlpha, c.shown ? 1.0f : 0.4f);
+    }
+}
+
+// In the towers' pass a reveal tower asks the unit grid for the units near it: it must
+// show exactly the units the look at every unit shows, at the edge of its reach, at
+// cell borders, far from every unit, at no finite place, and for reaches the grid
+// cannot answer (a negative multiplier, one so large its square is infinite).
+TEST(TowerEffects, RevealThroughTheUnitGridShowsWhatTheScanShows)
+{
+    struct Case {
+        const char* what;
+        float x, y;
+        float radiusMult;
+    } cases[] = {
+        {"among the crowd", 3.0f, -7.0f, 1.0f},          {"on a cell border", 64.0f, 128.0f, 1.0f},
+        {"a narrow reach", -50.0f, 20.0f, 0.3f},         {"a wide reach", 0.0f, 0.0f, 2.5f},
+        {"far from every unit", 5000.0f, 5000.0f, 1.0f}, {"a negative multiplier", 10.0f, 10.0f, -1.0f},
+        {"an infinite square", 10.0f, 10.0f, 1e38f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        TDTower* tower = f.build(300, c.x, c.y);
+        f.spots.back()->mParams->number("radius_mult") = c.radiusMult;
+        // A spread of units, and units just inside and just at the reach along the
+        // axes and the diagonals.
+        uint32_t seed = 12345;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float ux = static_cast<float>(seed >> 8) / 16777216.0f * 700.0f - 350.0f;
+            seed = seed * 1664525u + 1013904223u;
+            const float uy = static_cast<float>(seed >> 8) / 16777216.0f * 700.0f - 350.0f;
+            f.unit(c.x + ux, c.y + uy);
+        }
+        const float reach = MagicTowerBoost::reach(*tower);
+        for (const float d : {reach, std::nextafter(reach, 0.0f), std::nextafter(reach, 1e30f)}) {
+            f.unit(c.x + d, c.y);
+            f.unit(c.x, c.y - d);
+            f.unit(c.x + d * 0.70710678f, c.y + d * 0.70710678f);
+        }
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        f.unit(nan, c.y);
+        f.unit(c.x, inf);
+        f.unit(-inf, nan);
+
+        auto shown = [&f] {
+            std::vector<bool> seen;
+            for (TDMob* unit : f.units) {
+                seen.push_back(unit->mHideTimer == 0.0f && unit->mTargetAlpha == 1.0f);
+                unit->mHideTimer = 2.0f;
+                unit->mTargetAlpha = 0.4f;
+            }
+            return seen;
+        };
+        ShowInvisible(f.world, tower).update(nullptr, 0.1f);
+        const std::vector<bool> scanned = shown();
+
+        UnitGrid grid;
+        grid.build(f.units);
+        f.world.unitGrid = &grid;
+        ShowInvisible(f.world, tower).update(nullptr, 0.1f);
+        const std::vector<bool> gridded = shown();
+        EXPECT_EQ(gridded, scanned);
+        // The cases do reveal units, and not all of them (but the infinite square's).
+        EXPECT_GT(std::count(scanned.begin(), scanned.end(), true), 3);
+        if (c.radiusMult < 1e30f) {
+            EXPECT_GT(std::count(scanned.begin(), scanned.end(), false), 3);
+        }
     }
 }
 
