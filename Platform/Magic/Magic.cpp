@@ -191,12 +191,11 @@ OpenFile* FindFile(MagicFile file)
     return it->second.get();
 }
 
-EmitterSim* FindEmitter(MagicEmitter emitter)
+// The table look-up and the error, kept out of line: the thousand emitters of a busy
+// frame are each named in several calls running, and those after the first need only
+// the comparison below.
+[[gnu::noinline]] EmitterSim* FindEmitterInTable(const Library& lib, Found& found, MagicEmitter emitter)
 {
-    const Library& lib = Lib();
-    Found& found = tFound;
-    if (emitter == found.handle && found.unloads == lib.unloads && found.sim)
-        return found.sim;
     EmitterSim* sim = lib.emitters.Find(emitter);
     if (!sim) {
         Fail("unknown emitter handle " + std::to_string(emitter));
@@ -204,6 +203,15 @@ EmitterSim* FindEmitter(MagicEmitter emitter)
     }
     found = Found{emitter, sim, lib.unloads};
     return sim;
+}
+
+EmitterSim* FindEmitter(MagicEmitter emitter)
+{
+    const Library& lib = Lib();
+    Found& found = tFound;
+    if (emitter == found.handle && found.unloads == lib.unloads && found.sim)
+        return found.sim;
+    return FindEmitterInTable(lib, found, emitter);
 }
 
 MagicEmitter AddEmitter(EmitterSim&& sim)
