@@ -381,9 +381,17 @@ int EmitterSim::Quads(int type, int first, int count, float blend, MagicParticle
 
 void EmitterSim::BuildQuad(const QuadForm& form, const Particle& p, float blend, MagicParticleQuad& quad)
 {
+#if defined(__SSE2__)
+    // Place and turn drawn between the last two steps, three lanes at once.
+    const __m128 was = _mm_load_ps(&p.prevX);
+    const __m128 drawn = _mm_add_ps(was, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(&p.x), was), _mm_set1_ps(blend)));
+    const float rotation =
+        _mm_cvtss_f32(_mm_shuffle_ps(drawn, drawn, _MM_SHUFFLE(2, 2, 2, 2))) * kDegreesToRadians;
+#else
     const float x = p.prevX + (p.x - p.prevX) * blend;
     const float y = p.prevY + (p.y - p.prevY) * blend;
     const float rotation = (p.prevRotation + (p.rotation - p.prevRotation) * blend) * kDegreesToRadians;
+#endif
     const float lifeFraction = std::clamp(p.age / p.life, 0.0f, 1.0f);
     const float half = 0.5f * (form.sizeStart + form.sizeSpan * lifeFraction);
 
@@ -397,8 +405,10 @@ void EmitterSim::BuildQuad(const QuadForm& form, const Particle& p, float blend,
     const __m128 oy = _mm_xor_ps(h, _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f));
     const __m128 cs = _mm_set1_ps(c), ss = _mm_set1_ps(s);
     // x + ox c + oy s and y - ox s + oy c, summed left to right.
-    const __m128 xs = _mm_add_ps(_mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(ox, cs)), _mm_mul_ps(oy, ss));
-    const __m128 ys = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(y), _mm_mul_ps(ox, ss)), _mm_mul_ps(oy, cs));
+    const __m128 x = _mm_shuffle_ps(drawn, drawn, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 y = _mm_shuffle_ps(drawn, drawn, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 xs = _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(ox, cs)), _mm_mul_ps(oy, ss));
+    const __m128 ys = _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(ox, ss)), _mm_mul_ps(oy, cs));
     const __m128 xy01 = _mm_unpacklo_ps(xs, ys), xy23 = _mm_unpackhi_ps(xs, ys);
     float* out = &quad.vertex[0].x;
     _mm_storeu_ps(out, _mm_movelh_ps(xy01, form.uv01));
