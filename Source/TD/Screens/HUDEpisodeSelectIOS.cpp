@@ -38,6 +38,12 @@ std::wstring Decimal(int value)
     return std::to_wstring(value);
 }
 
+// The localised name of an episode; none past the plates, where there is no episode.
+std::wstring EpisodeName(int episode)
+{
+    return episode < 0 ? std::wstring() : Text(L"episode" + Decimal(episode));
+}
+
 } // namespace
 
 bool HUDEpisodeSelectIOS::isEpisodeUnlocked(TDMap* map, int episode)
@@ -103,11 +109,12 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS()
         this, &HUDEpisodeSelectIOS::onMotionEnded);
 
     font = GameFont(L"td/data/fonts/main_42_3");
-    setText(L"levelName", Text(L"episode" + Decimal(episodeAt(pager->current))));
+    setText(L"levelName", EpisodeName(episodeAt(pager->current)));
     setText(L"caption", Text(L"episodes_caption"));
     const int stars = progress ? progress->getEpisodeStars(-1) : 0;
-    const int total = map ? 3 * map->totalLevelCount() : 0;
-    setText(L"stars", Decimal(stars) + L"/" + Decimal(total));
+    // Counted wide: the sheet bounds each episode, not how many there are.
+    const long long total = map ? 3LL * map->totalLevelCount() : 0;
+    setText(L"stars", Decimal(stars) + L"/" + std::to_wstring(total));
     pressed = false;
     playFade = 0;
 }
@@ -121,7 +128,7 @@ int HUDEpisodeSelectIOS::episodeAt(int page) const
 
 void HUDEpisodeSelectIOS::onPageChanged(int page)
 {
-    setText(L"levelName", Text(L"episode" + Decimal(episodeAt(page))));
+    setText(L"levelName", EpisodeName(episodeAt(page)));
 }
 
 void HUDEpisodeSelectIOS::onMotionStarted()

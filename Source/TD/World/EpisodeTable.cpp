@@ -4,9 +4,12 @@
 #include "Core/Base/Log.h"
 #include "Core/Base/StringEncoding.h"
 #include "Core/File/FileUtils.h"
+#include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/World/SheetToXml.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <vector>
 
 void EpisodeTable::load(const std::wstring& path)
@@ -32,7 +35,10 @@ bool IsInteger(const std::string& field)
 
 void EpisodeTable::parse(const std::string& text, const std::wstring& path)
 {
-    int shortRows = 0, unreadable = 0, extraRows = 0;
+    // A profile keeps the results of levels 0 to kMaxIndex only.
+    constexpr int kMostLevels = PlayerProgress::kMaxIndex + 1;
+    int shortRows = 0, unreadable = 0, extraRows = 0, outOfRange = 0;
+    std::wstring firstOutOfRange;
     bool first = true;
     for (std::string& line : SplitText(text, '\n')) {
         Trim(line);
@@ -68,7 +74,18 @@ void EpisodeTable::parse(const std::string& text, const std::wstring& path)
         const int episode = SheetInt(fields[0].c_str());
         if (episode == -1)
             continue;
-        rows[episode] = EpisodeRow{SheetInt(fields[1].c_str()), SheetInt(fields[3].c_str())};
+        EpisodeRow row{SheetInt(fields[1].c_str()), SheetInt(fields[3].c_str())};
+        const auto keep = [&](int& value, int least, int most, const char* what, const std::string& cell) {
+            if (value >= least && value <= most)
+                return;
+            if (!outOfRange++)
+                firstOutOfRange = L"the " + ConvertToWide(what) + L" '" + ConvertToWide(cell) +
+                                  L"' of episode " + std::to_wstring(episode);
+            value = std::clamp(value, least, most);
+        };
+        keep(row.levelCount, INT_MIN, kMostLevels, "level count", fields[1]);
+        keep(row.starsRequired, 0, INT_MAX, "stars", fields[3]);
+        rows[episode] = row;
     }
     if (shortRows)
         GE_LOG(
@@ -82,6 +99,14 @@ void EpisodeTable::parse(const std::string& text, const std::wstring& path)
     if (extraRows)
         GE_LOG(L"Episode sheet '%s': %d rows have more than five cells; the extra cells are ignored.\n")
             << path << extraRows;
+    if (outOfRange)
+        GE_LOG(L"Episode sheet '%s': %d values lie beyond what a profile keeps and are read into range (%s): "
+               L"at most %d levels, at least 0 stars.\n")
+            << path << outOfRange << firstOutOfRange << kMostLevels;
+    if (rows.empty() && !emptyTold) {
+        emptyTold = true;
+        GE_LOG(L"Episode sheet '%s' names no readable episode; no episode is offered.\n") << path;
+    }
 }
 
 int EpisodeTable::levelCount(int episode) const

@@ -15,7 +15,9 @@ public:
     // keeps episodes the new sheet no longer has. A missing file adds nothing.
     void load(const std::wstring& path = L"td/setup_sheet.csv");
     // Rows short of five cells, or whose episode, level count or stars is no number,
-    // are skipped with one line; cells past the fifth are ignored with one line.
+    // are skipped with one line; cells past the fifth are ignored with one line. Level
+    // counts past what a profile keeps and negative stars are read into range with one
+    // line. A table left without episodes says so once.
     void parse(const std::string& text, const std::wstring& path = L"td/setup_sheet.csv");
 
     // -1 when the episode has no row.
@@ -25,4 +27,7 @@ public:
     int totalLevelCount() const;
 
     std::map<int, EpisodeRow> rows;
+
+private:
+    bool emptyTold = false;
 };

@@ -430,11 +430,13 @@ std::string SetupSheetWithRow(int episode, const std::string& row)
 }
 
 // From the main menu to the episode select, by clicks: it offers the episodes
-// `offered`, shows no negative count, and play on the first of them opens its levels
-// when `firstOpen`, else says how many stars open it (never a negative number).
-std::function<void(GameHarness&)> EpisodeSelectOffers(std::vector<int> offered, bool firstOpen)
+// `offered`, shows no negative count (and the stars as `stars`, when given), and play
+// on the first of them opens its levels when `firstOpen`, else says how many stars
+// open it (never a negative number).
+std::function<void(GameHarness&)> EpisodeSelectOffers(std::vector<int> offered, bool firstOpen,
+                                                      std::wstring stars = {})
 {
-    return [offered, firstOpen](GameHarness& h) {
+    return [offered, firstOpen, stars](GameHarness& h) {
         click::At(h, 512, 290); // play
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 14 || h.Screen() == 5; }, 60));
         if (h.Screen() == 14)
@@ -447,6 +449,10 @@ std::function<void(GameHarness&)> EpisodeSelectOffers(std::vector<int> offered, 
         EXPECT_EQ(select->episodes, offered);
         for (const EpisodePage& page : select->pager->pages)
             EXPECT_EQ(page.text.find(L'-'), std::wstring::npos) << "a plate says a negative count";
+        if (!stars.empty()) {
+            ASSERT_NE(select->findText(L"stars"), nullptr);
+            EXPECT_EQ(*select->findText(L"stars"), stars);
+        }
         ExpectUsable(h, "episode select");
         click::At(h, 512, 712); // play
         ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 6 || h.Screen() == 16; }, 30));
@@ -460,6 +466,40 @@ std::function<void(GameHarness&)> EpisodeSelectOffers(std::vector<int> offered, 
         const std::wstring& message = *locked->findText(L"message");
         EXPECT_EQ(message.find(L'-'), std::wstring::npos) << std::string(message.begin(), message.end());
     };
+}
+
+// A sheet without a readable episode: the episode select shows no plate and no
+// episode name, play there does nothing, "back" leads to the main menu; the game says
+// so once, however often the select opens.
+void EpisodeSelectEmpty(GameHarness& h)
+{
+    click::At(h, 512, 290); // play
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 14; }, 60));
+    click::At(h, 392, 500); // the name entry's OK
+    for (int visit = 0; visit < 2; ++visit) {
+        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 5; }, 60));
+        h.StepSeconds(0.6f);
+        h.Screenshot("episodes-none");
+        auto* select = dynamic_cast<HUDEpisodeSelectIOS*>(click::TopWindow(h));
+        ASSERT_NE(select, nullptr);
+        EXPECT_TRUE(select->episodes.empty());
+        EXPECT_EQ(select->pager->pageCount(), 0);
+        const std::wstring* name = select->findText(L"levelName");
+        EXPECT_TRUE(!name || name->empty()) << "a plate name without an episode";
+        click::At(h, 512, 712); // play: nothing to open
+        h.Step(10);
+        EXPECT_EQ(h.Screen(), 5);
+        ExpectUsable(h, "episode select");
+        ASSERT_TRUE(click::Button(h, L"back"));
+        ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == kMainMenu; }, 60));
+        click::At(h, 512, 290); // play again, straight to the episodes
+    }
+    const std::string log = h.LogHtml();
+    size_t told = 0;
+    for (size_t at = log.find("no readable episode"); at != std::string::npos;
+         at = log.find("no readable episode", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u);
 }
 
 // Play on the main menu opens the name entry (or, with a profile, the episodes):
@@ -881,6 +921,34 @@ std::vector<Particular> ParticularCases()
          Reach::Menu,
          0,
          EpisodeSelectOffers({1}, false)},
+        {"setup_sheet_no_readable_row",
+         [=] {
+             return Files{
+                 {"td/setup_sheet.csv", "episode;levels;reserved;stars;reserved\n0;x;0;0;0\n1;5;0\n"}};
+         },
+         {},
+         "Episode sheet 'td/setup_sheet.csv' names no readable episode; no episode is offered.",
+         Reach::Menu,
+         0,
+         EpisodeSelectEmpty},
+        {"setup_sheet_huge_level_count",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SetupSheetWithRow(0, "0;2147483647;0;0;0")}};
+         },
+         {},
+         "the level count '2147483647' of episode 0): at most 99 levels",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({0, 1}, true, L"0/312")},
+        {"setup_sheet_stars_minus_one",
+         [=] {
+             return Files{{"td/setup_sheet.csv", SetupSheetWithRow(1, "1;5;0;-1;0")}};
+         },
+         {},
+         "the stars '-1' of episode 1",
+         Reach::Menu,
+         0,
+         EpisodeSelectOffers({0, 1}, true, L"0/30")},
         // Splash pictures that are not there are no slides.
         {"splash_1000_missing",
          [=] {

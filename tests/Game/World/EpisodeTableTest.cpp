@@ -20,8 +20,14 @@ TEST(EpisodeTable, Rows)
         {"0;1 2;0;3;0\r\n", 0, 12, 3, 12, nullptr},                // spaces go before splitting
         {"ep;levels;x;stars;y\n0;4;0;1;0\n", 0, 4, 1, 4, nullptr}, // the header is no episode
         {"0;-3;0;0;0\n1;5;0;0;0\n", 1, 5, 0, 5, nullptr}, // a negative count adds nothing, does not stop
-        {"-1;9;0;0;0\n", -1, -1, -1, 0, nullptr},         // episode -1 is never stored
-        {"", 0, -1, -1, 0, nullptr},
+        {"-1;9;0;0;0\n", -1, -1, -1, 0, L"no readable episode"}, // episode -1 is never stored
+        {"", 0, -1, -1, 0, L"no readable episode"},
+        {"ep;levels;x;stars;y\n0;x;0;0;0\n", 0, -1, -1, 0, L"no readable episode"},
+        // Values a profile cannot keep are read into its range.
+        {"0;2147483647;0;0;0\n1;5;0;0;0\n", 0, 99, 0, 104, L"the level count '2147483647' of episode 0"},
+        {"0;100;0;0;0\n", 0, 99, 0, 99, L"at most 99 levels"},
+        {"0;99;0;0;0\n", 0, 99, 0, 99, nullptr},
+        {"0;5;0;0;0\n1;5;0;-1;0\n", 1, 5, 0, 10, L"the stars '-1' of episode 1"},
         // Damaged rows: the readable episodes stay, the damaged one has no row.
         {"0;5;0;0\n1;5;0;0;0\n", 0, -1, -1, 0, L"fewer than five cells"},
         {"0;5;0;0\n1;5;0;0;0\n", 1, 5, 0, 0, L"fewer than five cells"},
@@ -41,11 +47,21 @@ TEST(EpisodeTable, Rows)
         EXPECT_EQ(table.totalLevelCount(), c.total) << c.text;
         if (c.logged) {
             EXPECT_EQ(log.Count(c.logged), 1) << c.text << ": " << log.text;
-            EXPECT_EQ(log.Count(L"setup_sheet.csv"), 1) << c.text << ": " << log.text;
+            EXPECT_GE(log.Count(L"setup_sheet.csv"), 1) << c.text << ": " << log.text;
         } else {
             EXPECT_EQ(log.Lines(), 0) << c.text << ": " << log.text;
         }
     }
+}
+
+TEST(EpisodeTable, ASheetWithoutEpisodesIsToldOnce)
+{
+    LogCapture log;
+    EpisodeTable table;
+    table.parse("0;x;0;0;0\n");
+    table.parse("0;x;0;0;0\n"); // the sheet is read again at every level start
+    EXPECT_EQ(log.Count(L"no readable episode"), 1) << log.text;
+    EXPECT_TRUE(table.rows.empty());
 }
 
 TEST(EpisodeTable, ReloadKeepsRowsTheNewSheetLacks)
