@@ -99,7 +99,12 @@ void HUD::showBoostShop()
 
 void HUD::showModalInput()
 {
-    open(new HUDModalInput, kKeepScreen);
+    auto entry = std::make_unique<HUDModalInput>();
+    if (!entry->usable()) {
+        entry->goOnWithout();
+        return;
+    }
+    open(entry.release(), kKeepScreen);
 }
 
 void HUD::showModalMessage(ScreenId restoreId, const std::wstring& caption, const std::wstring& text)

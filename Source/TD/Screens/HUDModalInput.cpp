@@ -34,6 +34,56 @@ HUDModalInput::HUDModalInput()
     textChanged();
 }
 
+bool HUDModalInput::usable() const
+{
+    const HUDButtonOver* ok = okButton();
+    const TDFrameEntry* okFrame = ok && ok->name == L"ok" ? ok->currentFrame() : nullptr;
+    return inputFrame && inputFrame->mWidth > 0.0f && inputFrame->mHeight > 0.0f && okFrame &&
+           okFrame->mWidth > 0.0f && okFrame->mHeight > 0.0f;
+}
+
+void HUDModalInput::goOnWithout()
+{
+    TDMap* map = CurrentLevel();
+    if (!map)
+        return;
+    if (map->screen() == ScreenId::NewProfileName && isNameValid()) {
+        GE_LOG(L"Name entry: 'td/data/mm' has no field and \"ok\" button a player can use; it is not shown, "
+               L"and the new profile takes the name '%s'.\n")
+            << text;
+        acceptName(map, text);
+        return;
+    }
+    GE_LOG(L"Name entry: 'td/data/mm' has no field and \"ok\" button a player can use; it is not shown, and "
+           L"the profile names stay as they are.\n");
+    const bool askedByMenu = map->returnName() == L"mmenu" || map->returnName() == L"shop";
+    map->returnTo(askedByMenu ? ScreenId::MainMenu : ScreenId::Profiles);
+}
+
+void HUDModalInput::acceptName(TDMap* map, std::wstring name)
+{
+    HUD* hud = map->hud();
+    if (map->screen() == ScreenId::NewProfileName && map->progress()) {
+        map->progress()->selectProfile(name);
+        map->progress()->ensureSections();
+    } else if (map->screen() == ScreenId::RenameProfile && map->progress()) {
+        map->progress()->renameProfile(name);
+    }
+    map->setPendingProfileName(L"");
+    if (map->returnName() == L"mmenu") {
+        hud->popWindow();
+        hud->showEpisodeSelect();
+    } else if (map->returnName() == L"shop") {
+        hud->popWindow();
+        hud->showShop(0);
+        ShopReturnName = L"mmenu";
+    } else {
+        map->returnTo(ScreenId::Profiles);
+    }
+    if (HUDWindow* top = hud->topWindow())
+        top->refresh();
+}
+
 HUDButtonOver* HUDModalInput::okButton() const
 {
     return buttonAt(1);
@@ -120,26 +170,8 @@ std::wstring HUDModalInput::click(int x, int y)
         hud->popWindow();
         map->returnTo(ScreenId::Profiles);
     } else if (name == L"ok") {
-        if (map->screen() == ScreenId::NewProfileName && map->progress()) {
-            map->progress()->selectProfile(map->pendingProfileName());
-            map->progress()->ensureSections();
-        } else if (map->screen() == ScreenId::RenameProfile && map->progress()) {
-            map->progress()->renameProfile(map->pendingProfileName());
-        }
         hud->popWindow();
-        map->setPendingProfileName(L"");
-        if (map->returnName() == L"mmenu") {
-            hud->popWindow();
-            hud->showEpisodeSelect();
-        } else if (map->returnName() == L"shop") {
-            hud->popWindow();
-            hud->showShop(0);
-            ShopReturnName = L"mmenu";
-        } else {
-            map->returnTo(ScreenId::Profiles);
-        }
-        if (HUDWindow* top = hud->topWindow())
-            top->refresh();
+        acceptName(map, map->pendingProfileName());
     }
     return name;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TDMap;
+
 class HUDModalInput : public ButtonOverWindow {
 public:
     static constexpr size_t kMaxLength = 16;
@@ -17,6 +19,17 @@ public:
     // Digits, Latin and Cyrillic letters (without U+0401 and U+0451).
     static bool isAccepted(int ch);
     bool isNameValid() const;
+
+    // A player can use the entry: its field has room for the name and its "ok"
+    // button can be clicked. An entry that cannot be used is not shown: it would hold
+    // every input with no way out.
+    bool usable() const;
+    // In place of that entry: a new profile takes the name the entry offers; a
+    // rename, or a name already taken, goes back to the screen below unchanged.
+    void goOnWithout();
+    // The name taken: the profile created (screen 14) or renamed (15), then on to
+    // where the level object's ReturnScreenName leads. The entry is off the stack.
+    static void acceptName(TDMap* map, std::wstring name);
 
     // The typed text with its caret, as the field shows it, and its scale there: 1, or
     // less for a name wider than the field.

@@ -502,6 +502,31 @@ void EpisodeSelectEmpty(GameHarness& h)
     EXPECT_EQ(told, 1u);
 }
 
+// The name entry cannot be shown (its document is damaged): play takes the default
+// name and goes on to the episodes; renaming on the profiles screen keeps the name
+// and the screen, which still leads back to the main menu.
+void PlayTakesTheDefaultName(GameHarness& h)
+{
+    click::At(h, 512, 290); // play
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 5; }, 60)) << "screen " << h.Screen();
+    h.StepSeconds(0.5f);
+    h.Screenshot("episodes-default-name");
+    ExpectUsable(h, "episodes");
+    EXPECT_NE(h.ProfilesXml().find("name=\"Player1\""), std::string::npos) << h.ProfilesXml();
+    EXPECT_NE(h.LogHtml().find("takes the name 'Player1'"), std::string::npos);
+    ASSERT_TRUE(click::Button(h, L"back"));
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == kMainMenu; }, 60));
+    click::At(h, 512, 748); // the profile band
+    ASSERT_TRUE(h.StepUntil([&] { return h.Screen() == 13; }, 60));
+    ASSERT_TRUE(click::Button(h, L"rename"));
+    h.Step(10);
+    EXPECT_EQ(h.Screen(), 13) << "renaming without an entry leaves the profiles screen";
+    EXPECT_NE(h.ProfilesXml().find("name=\"Player1\""), std::string::npos);
+    ASSERT_TRUE(click::Button(h, L"back"));
+    EXPECT_TRUE(h.StepUntil([&] { return h.Screen() == kMainMenu; }, 60)) << "screen " << h.Screen();
+    ExpectUsable(h, "main menu");
+}
+
 // Play on the main menu opens the name entry (or, with a profile, the episodes):
 // the skin of "td/data/mm" is read there.
 void PlayOpensTheNextScreen(GameHarness& h)
@@ -973,7 +998,18 @@ std::vector<Particular> ParticularCases()
          "Layered image folder 'td/data/mm': layers.xml names no layer",
          Reach::Menu,
          0,
-         PlayOpensTheNextScreen},
+         PlayTakesTheDefaultName},
+        {"layers_sizes_negative",
+         [=] {
+             return Files{{"td/data/mm/layers.xml", Replaced(Replaced(ReadContent("td/data/mm/layers.xml"),
+                                                                      "width=\"", "width=\"-", true),
+                                                             "height=\"", "height=\"-", true)}};
+         },
+         {},
+         "Name entry: 'td/data/mm' has no field and \"ok\" button a player can use",
+         Reach::Menu,
+         0,
+         PlayTakesTheDefaultName},
         {"layers_size_as_huge_float",
          [=] {
              return Files{{"td/data/mm/layers.xml", Replaced(ReadContent("td/data/mm/layers.xml"),
