@@ -96,11 +96,14 @@ HUDModalDialog::HUDModalDialog(const std::wstring& caption, const std::wstring& 
 
 std::wstring HUDModalDialog::click(int x, int y)
 {
-    // Without buttons any click declines, so the dialog never holds the game.
+    // Without buttons any click declines, so the dialog never holds the game. One
+    // button stands first, where cancel does, whatever the damaged layout calls it.
     if (overButtons.empty()) {
         k2::SoundTags::Instance()->play(L"simple");
         return L"cancel";
     }
+    if (overButtons.size() == 1)
+        return ButtonOverWindow::click(x, y).empty() ? std::wstring() : L"cancel";
     return ButtonOverWindow::click(x, y);
 }
 
@@ -112,7 +115,7 @@ void HUDModalDialog::onMouseReleased(int x, int y)
     }
     if (overButtons.size() == 1) {
         if (overButtons[0]->hitTest(x, y))
-            onConfirm();
+            onCancel();
         return;
     }
     for (size_t i = 0; i < overButtons.size(); ++i) {

@@ -3,7 +3,7 @@
 // (draw layer 1). A message shows one button (the document's second, shifted 120 to
 // the right; the level object expects "ok"); a dialog shows two, cancel and confirm.
 // A document with fewer buttons still gives a window that closes: on its remaining
-// button, or on any click when it has none.
+// button, or on any click when it has none; a dialog closed so declines.
 #include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/World/ScreenId.h"
 
@@ -30,8 +30,8 @@ public:
     HUDModalDialog(const std::wstring& caption, const std::wstring& message);
 
     // Over the first button: cancel; over the second: confirm; others pass. With one
-    // button it confirms; with none, any release cancels (and a click answers
-    // "cancel").
+    // button that button cancels (a click on it answers "cancel"); with none, any
+    // release cancels (and any click answers "cancel").
     void onMouseReleased(int x, int y) override;
     std::wstring click(int x, int y) override;
     virtual void onConfirm() { close(); }

@@ -75,14 +75,22 @@ TEST(ModalMessage, ShowsTheSecondButtonShiftedAndHidesTheFirst)
 TEST(ModalMessage, ShortDocumentsStillGiveAWindowThatCloses)
 {
     LogCapture log;
-    WriteMessageDocument({"b1_close"});
-    {
+    // Whatever the one button left is called, a dialog's only answer is no: a damaged
+    // layout never turns one click into a reset.
+    for (const char* only : {"b1_close", "b1_ok"}) {
+        SCOPED_TRACE(only);
+        WriteMessageDocument({only});
         HUDModalMessage message(L"c", L"m", ScreenId::None);
-        EXPECT_EQ(message.click(150, 220), L"ok") << "the one button confirms";
+        EXPECT_EQ(message.click(150, 220), L"ok") << "a message's one button closes it";
         EXPECT_EQ(message.click(500, 20), L"");
         RecordingDialog dialog;
+        EXPECT_EQ(dialog.click(150, 220), L"cancel");
+        EXPECT_EQ(dialog.click(500, 20), L"");
+        dialog.onMouseReleased(500, 20);
+        EXPECT_EQ(dialog.alive, 1) << "a release beside the button";
         dialog.onMouseReleased(150, 220);
-        EXPECT_EQ(dialog.confirms, 1);
+        EXPECT_EQ(dialog.cancels, 1);
+        EXPECT_EQ(dialog.confirms, 0);
         EXPECT_EQ(dialog.alive, 0);
     }
     WriteMessageDocument({});
@@ -95,7 +103,7 @@ TEST(ModalMessage, ShortDocumentsStillGiveAWindowThatCloses)
         EXPECT_EQ(dialog.cancels, 1);
         EXPECT_EQ(dialog.alive, 0);
     }
-    EXPECT_GE(log.Count(L"td/data/mm"), 4) << log.text;
+    EXPECT_GE(log.Count(L"td/data/mm"), 6) << log.text;
 }
 
 TEST(ModalDialog, FirstButtonCancelsSecondConfirmsLaterOnesPass)
