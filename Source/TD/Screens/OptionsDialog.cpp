@@ -1,5 +1,7 @@
 #include "Source/TD/Screens/OptionsDialog.h"
+#include "Core/Base/Log.h"
 #include "Core/Base/StringEncoding.h"
+#include "Core/File/ImageContainer.h"
 #include "Framework/GameApplication.h"
 #include "Framework/GameWindow.h"
 #include "Framework/Layer/TextLayer.h"
@@ -116,11 +118,6 @@ GEResultEnum OptionsDialog::Init()
     if (GEResultEnum result =
             AddText(L"buttons/close/close_caption", L"options_OptionsOk", SkinFont(kFont80)))
         return result;
-    if (GEResultEnum result = AddSkinButton(&resetButton, L"buttons/reset/reset_in",
-                                            L"buttons/reset/reset_ac", kUnderlay, this))
-        return result;
-    if (GEResultEnum result = AddText(L"buttons/reset/reset_caption", L"options_reset", SkinFont(kFont32)))
-        return result;
     if (GEResultEnum result =
             AddSlider(&soundSlider, L"main_options/sound/sound_bar", L"main_options/sound/sound_begunok",
                       L"main_options/sound/sound_back"))
@@ -190,7 +187,26 @@ GEResultEnum OptionsDialog::Init()
         notice->SetPosition(512.0f, 560.0f, 0.0f);
         notice->SnapToPixels();
     }
+    AddResetButton();
     return GE_OK;
+}
+
+void OptionsDialog::AddResetButton()
+{
+    // The reset comes after everything else the dialog holds, and an options image
+    // without its pictures still gives the whole dialog, only without the button.
+    constexpr const wchar_t* kNormal = L"buttons/reset/reset_in";
+    constexpr const wchar_t* kHighlight = L"buttons/reset/reset_ac";
+    file::ImageContainer* image = GetContainer();
+    if (!image || !image->FindLayer(kNormal) || !image->FindLayer(kHighlight)) {
+        GE_LOG(L"Options: the image 'td/options' has no pictures for the reset button; the dialog is shown "
+               L"without it.\n");
+        return;
+    }
+    if (AddSkinButton(&resetButton, kNormal, kHighlight, kUnderlay, this))
+        return; // the button's own build has said why
+    // A reset without its caption is still a button; the missing anchor is logged.
+    (void)AddText(L"buttons/reset/reset_caption", L"options_reset", SkinFont(kFont32));
 }
 
 void OptionsDialog::ShowScreenMode()

@@ -47,6 +47,8 @@ private:
                            const wchar_t* underlay);
     GEResultEnum AddSwitch(SorvanSwitchButton** out, const wchar_t* unselected, const wchar_t* highlight,
                            const wchar_t* selected, const wchar_t* underlay);
+    // The reset button and its caption, when the image has the button's pictures.
+    void AddResetButton();
     // Selects the switch of the window's current mode.
     void ShowScreenMode();
     // A volume step of the -/+ buttons, offered to the slider's listener.

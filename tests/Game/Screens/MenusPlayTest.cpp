@@ -14,6 +14,7 @@
 #include "Source/TD/Screens/HUDMainMenu.h"
 #include "Source/TD/Screens/HUDModalInput.h"
 #include "Source/TD/Screens/OptionsDialog.h"
+#include "Source/TD/Screens/SorvanButton.h"
 #include "Source/TD/Screens/SorvanSwitchButton.h"
 #include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/Game.h"
@@ -23,6 +24,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
 #include "tests/Support/ClickPlayer.h"
+#include "tests/Support/ContentCheck.h"
 #include "tests/Support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -470,6 +472,61 @@ TEST(MenusPlay, ProfilesOptionsAndQuit)
             EXPECT_TRUE(Has(xml, "<music v=\"0.750000\"/>"));
         },
         240);
+}
+
+// The options dialog built whole, its reset button after every other control, and
+// whole too from an options folder without the reset's pictures, then without the
+// button; either way OK closes it.
+TEST(MenusPlay, TheOptionsDialogIsWholeWithOrWithoutItsResetButton)
+{
+    for (const bool withReset : {true, false}) {
+        SCOPED_TRACE(withReset ? "with reset" : "without reset");
+        GameSetup setup;
+        if (!withReset) {
+            std::string layers = ReadContent("td/options/layers.xml");
+            for (size_t at; (at = layers.find("buttons/reset/")) != std::string::npos;) {
+                const size_t from = layers.rfind('\n', at) + 1;
+                layers.erase(from, layers.find('\n', at) + 1 - from);
+            }
+            setup.contentFiles["td/options/layers.xml"] = layers;
+        }
+        RunGame(
+            withReset ? "MenusPlay.OptionsWithReset" : "MenusPlay.OptionsWithoutReset", setup,
+            [withReset](GameHarness& h) {
+                ToMainMenu(h);
+                Click(h, kOptions);
+                h.StepSeconds(0.5f);
+                h.Screenshot("options");
+                OptionsDialog* options = nullptr;
+                for (const widget::FrameEntry& entry : h.game()->frameManager->stack)
+                    if (auto* dialog = dynamic_cast<OptionsDialog*>(entry.frame))
+                        options = dialog;
+                ASSERT_NE(options, nullptr) << "no options dialog";
+                for (const void* control : {static_cast<const void*>(options->menuButton),
+                                            static_cast<const void*>(options->okButton),
+                                            static_cast<const void*>(options->cheatButton),
+                                            static_cast<const void*>(options->soundSlider),
+                                            static_cast<const void*>(options->musicSlider),
+                                            static_cast<const void*>(options->musicDecrease),
+                                            static_cast<const void*>(options->musicIncrease),
+                                            static_cast<const void*>(options->soundDecrease),
+                                            static_cast<const void*>(options->soundIncrease),
+                                            static_cast<const void*>(options->windowSwitch),
+                                            static_cast<const void*>(options->fullScreenSwitch)})
+                    EXPECT_NE(control, nullptr);
+                EXPECT_EQ(options->resetButton != nullptr, withReset);
+                if (withReset) {
+                    ASSERT_FALSE(options->children.empty());
+                    EXPECT_EQ(options->children.back(), static_cast<widget::Widget*>(options->resetButton))
+                        << "the reset is built after every other control";
+                }
+                Click(h, kOptionsOk);
+                h.StepSeconds(0.3f);
+                for (const widget::FrameEntry& entry : h.game()->frameManager->stack)
+                    EXPECT_EQ(dynamic_cast<OptionsDialog*>(entry.frame), nullptr) << "OK did not close it";
+                EXPECT_EQ(h.Screen(), 7);
+            });
+    }
 }
 
 // The options dialog's reset: it asks first; "cancel" keeps everything, "ok" starts
