@@ -55,6 +55,7 @@ shell.add_texts([
     ("profile_delete_message", "Delete this player and all progress?"),
     ("profile_reset_caption", "Reset?"),
     ("profile_reset_message", "Start this player's progress again?"),
+    ("profile_reset_unsaved", "The reset could not be saved: the progress will be back at the next start."),
     # level select: a level whose file cannot be read
     ("level_refused_caption", "Not found"),
     ("level_refused_text", "This level could not be loaded: its file is missing or damaged."),

@@ -6,9 +6,11 @@
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/TDButtonFrame.h"
+#include "Source/TD/Screens/TMessageBox.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Shell/PlayerProgress.h"
+#include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/TDPlayerStats.h"
@@ -159,12 +161,19 @@ void HUDConfirmProfileResetDialog::onConfirm()
     if (TDMap* map = CurrentLevel()) {
         if (map->hud())
             map->hud()->popWindow();
-        if (map->progress())
-            map->progress()->resetProfile();
+        const bool saved = !map->progress() || map->progress()->resetProfile();
         if (map->hud())
             map->hud()->showMainMenu();
         if (TDPlayerStats* stats = map->stats())
             stats->resetProfile();
+        if (!saved) {
+            GE_LOG(
+                L"The reset of the profile '%s' could not be saved; the player is told that the next start "
+                L"finds the progress as it was.\n")
+                << file::Profiles::Instance()->currentName();
+            (void)SorvanDialog::ShowModal(
+                new TMessageBox(L"profile_reset_unsaved", L"")); // logged if refused
+        }
     }
     close();
 }

@@ -617,7 +617,7 @@ void PlayerProgress::deleteProfile()
     refreshProfileNames();
 }
 
-void PlayerProgress::resetProfile()
+bool PlayerProgress::resetProfile()
 {
     // The player starts over under the same name and in the same slot; the volumes
     // and the screen mode are settings, not progress, and stay.
@@ -644,6 +644,7 @@ void PlayerProgress::resetProfile()
         gemsReloaded(getGems());
     if (tutorialEnabled)
         tutorialEnabled(isTutorialAvailable());
-    // Saved at once: a reset the player confirmed must not come back with the next start.
-    save();
+    // Written at once, not at the frame's end: a reset the player confirmed must not
+    // come back with the next start, and when it would, the player is told.
+    return Store()->save() && Store()->flush();
 }

@@ -112,8 +112,9 @@ public:
     void selectProfile(const std::wstring& name);
     void deleteProfile();
     // Empties the current profile of its progress (keeping its name, place and
-    // settings) and saves.
-    void resetProfile();
+    // settings) and saves at once; false when the file could not be written, so that
+    // the next start would find the progress again.
+    [[nodiscard]] bool resetProfile();
     void ensureSections();
     void refreshProfileNames();
     void refreshProfileList() { refreshProfileNames(); }

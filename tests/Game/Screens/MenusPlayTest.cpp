@@ -605,4 +605,56 @@ TEST(MenusPlay, TheOptionsResetAsksAndStartsThePlayerOver)
     });
 }
 
+// A reset that cannot be saved (a full or read-only disk) is told to the player in a
+// message box over the main menu; the file keeps the progress, which the next start
+// finds again.
+TEST(MenusPlay, AResetThatCannotBeSavedIsTold)
+{
+    GameSetup setup;
+    setup.profiles = "<Profiles currentProfile=\"Ada\"><Profile name=\"Player01234567890123456789\"/>"
+                     "<Profile name=\"Ada\"><levels><level n=\"0\" episode=\"0\" stars=\"3\"/></levels>"
+                     "</Profile></Profiles>";
+    RunGame(
+        "MenusPlay.ResetNotSaved", setup,
+        [](GameHarness& h) {
+            ToMainMenu(h);
+            h.Step(2);
+            // No file can be made where the save writes first: that name is a folder.
+            ASSERT_TRUE(fs::create_directory(h.UserFolder() / "profiles.xml.tmp"));
+            Click(h, kOptions);
+            h.StepSeconds(0.5f);
+            Click(h, kOptionsReset);
+            h.StepSeconds(0.3f);
+            auto* question = dynamic_cast<HUDConfirmProfileResetDialog*>(h.game()->mGameWindow->mModal);
+            ASSERT_NE(question, nullptr);
+            float x = 0.0f, y = 0.0f;
+            ASSERT_TRUE(click::ButtonCentre(question, L"ok", &x, &y));
+            Click(h, Point{x, y});
+            h.StepSeconds(0.5f);
+            const auto shownBox = [&h]() -> TMessageBox* {
+                for (const widget::FrameEntry& entry : h.game()->frameManager->stack)
+                    if (auto* box = dynamic_cast<TMessageBox*>(entry.frame))
+                        return box;
+                return nullptr;
+            };
+            TMessageBox* box = shownBox();
+            ASSERT_NE(box, nullptr) << "the player is not told";
+            EXPECT_EQ(box->textKey, L"profile_reset_unsaved");
+            EXPECT_TRUE(box->command.empty()) << "an information, with its one button";
+            h.Screenshot("reset-not-saved");
+            EXPECT_NE(dynamic_cast<HUDMainMenu*>(click::TopWindow(h)), nullptr);
+            EXPECT_TRUE(Has(h.ProfilesXml(), "stars=\"3\"")) << h.ProfilesXml();
+            EXPECT_TRUE(Has(h.LogHtml(), "The reset of the profile 'Ada' could not be saved")) << h.LogHtml();
+            Click(h, kMessageOk);
+            h.Step(5);
+            EXPECT_EQ(shownBox(), nullptr);
+            EXPECT_EQ(h.Screen(), 7);
+        },
+        [](const fs::path& user) {
+            std::ifstream in(user / "profiles.xml");
+            const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(Has(xml, "stars=\"3\"")) << "the next start finds the progress: " << xml;
+        });
+}
+
 } // namespace

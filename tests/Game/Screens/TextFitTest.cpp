@@ -282,7 +282,8 @@ void Menus(GameHarness& h, textfit::Check& check)
     for (const auto& [key, command] :
          std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"profile_corrupt", L""},
                                                                 {L"progress_confirm_text", L"restart"},
-                                                                {L"IllegalResolutionMessage", L""}}) {
+                                                                {L"IllegalResolutionMessage", L""},
+                                                                {L"profile_reset_unsaved", L""}}) {
         ASSERT_EQ(SorvanDialog::ShowModal(new TMessageBox(key, command)), GE_OK);
         h.Step(3);
         TMessageBox* box = Shown<TMessageBox>(h);

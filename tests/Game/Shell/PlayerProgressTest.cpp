@@ -321,7 +321,7 @@ TEST_F(PlayerProgressTest, ProfilesAreSelectedRenamedDeletedAndReset)
     progress.upgradeCache[1] = 2;
     const std::vector<std::wstring> order = Profiles::Instance()->getProfileNames();
     gemsSeen = -1;
-    progress.resetProfile();
+    EXPECT_TRUE(progress.resetProfile()) << "the reset is written at once";
     EXPECT_TRUE(progress.upgradeCache.empty());
     EXPECT_EQ(enabled, 1);
     EXPECT_EQ(gemsSeen, 0);
