@@ -681,10 +681,7 @@ void TDMob::drawBodyAs(TDMap& map, const Animations* animations)
         shadow.mDepth = mDrawY;
         map.queueUnitEntry(&shadow, upper, true);
     }
-    if (prototype->air)
-        map.queueFlyerEntry(&body);
-    else
-        map.queueUnitEntry(&body, upper, false);
+    map.queueUnitEntry(&body, upper, false);
 }
 
 MobRect TDMob::bodyRect(const TDFrameEntry& frame) const

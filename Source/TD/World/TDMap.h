@@ -380,8 +380,6 @@ public:
     // A unit's body and shadow (entries of frameEntries()) for this frame's painter lists,
     // by its height.
     void queueUnitEntry(TDFrameEntry* entry, bool upper, bool shadow);
-    // A flying unit's body: drawn above the spots and the towers it passes over.
-    void queueFlyerEntry(TDFrameEntry* body) { mAirUnits.push_back(body); }
     // Reorders the towers, keeping the order of equals (the boosting ones tick first).
     void orderTowers(const std::function<bool(const TDTower*, const TDTower*)>& before);
 
@@ -440,7 +438,6 @@ private:
     // The painter's lists of one frame, pointing into mFrameEntries.
     std::vector<TDFrameEntry*> mGroundLayers, mOverLayers, mTopLayers, mLevelObjects, mHashLayers;
     std::vector<TDFrameEntry*> mGroundShadows, mGroundUnits, mUpperShadows, mUpperUnits, mTowerSprites;
-    std::vector<TDFrameEntry*> mAirUnits;
     std::vector<TDFrameEntry*> mDrawList;
     FrameEntryPool mFrameEntries;
     bool mShowRanges = false;

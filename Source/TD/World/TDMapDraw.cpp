@@ -143,11 +143,10 @@ void TDMap::collectDrawList(render::Graphics* g)
     std::sort(mGroundUnits.begin(), mGroundUnits.end(), compareDepth);
     std::sort(mUpperUnits.begin(), mUpperUnits.end(), compareDepth);
     std::sort(mTowerSprites.begin(), mTowerSprites.end(), compareDepth);
-    std::sort(mAirUnits.begin(), mAirUnits.end(), compareDepth);
 
     for (const std::vector<TDFrameEntry*>* layer :
          {&mGroundLayers, &mGroundShadows, &mGroundUnits, &mOverLayers, &mUpperShadows, &mUpperUnits,
-          &mLevelObjects, &mTowerSprites, &mAirUnits, &mHashLayers})
+          &mLevelObjects, &mTowerSprites, &mHashLayers})
         Append(mDrawList, *layer);
 
     for (const ParticleEffect* effect : mEffects) {
@@ -217,7 +216,7 @@ void TDMap::clearDrawList()
     mDrawList.clear();
     for (std::vector<TDFrameEntry*>* list :
          {&mGroundLayers, &mOverLayers, &mTopLayers, &mLevelObjects, &mHashLayers, &mGroundShadows,
-          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites, &mAirUnits})
+          &mGroundUnits, &mUpperShadows, &mUpperUnits, &mTowerSprites})
         list->clear();
     mFrameEntries.release();
 }

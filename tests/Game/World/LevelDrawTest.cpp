@@ -262,9 +262,10 @@ TEST_F(LevelDraw, LinkLengthCoversTheWholeLink)
     EXPECT_EQ(map->linkLength(dangling), 0.0f) << "a link to a missing point has no length";
 }
 
-TEST_F(LevelDraw, AFlyerPassesOverTheSpotsAndTowersAWalkerPassesBehind)
+TEST_F(LevelDraw, FlyersAndWalkersAreDrawnWithTheUnitsBeforeTheSpotsAndTowers)
 {
     // Unit 1 walks, unit 2 flies; both stand on a spot with a tower lower on the screen.
+    // A flyer is a unit like any other to the painter: under the spot and the tower.
     tinyxml2::XMLDocument sheets;
     LevelAccess::prototypes(*map) = std::make_unique<PrototypeStore>(
         SheetsInto(sheets, {{"units", "id;health;fps;air\n1;10;1;0\n2;10;1;1\n"}}));
@@ -274,21 +275,18 @@ TEST_F(LevelDraw, AFlyerPassesOverTheSpotsAndTowersAWalkerPassesBehind)
         map->prototypes()->find(id)->sprite = &sprite;
     map->levelArt()->mSpotSprites.push_back(Entry(L"spot"));
 
-    struct Case {
-        int prototype;
-        std::vector<std::wstring> order;
-    } cases[] = {{1, {L"unit", L"spot", L"tower"}}, {2, {L"spot", L"tower", L"unit"}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "unit " << c.prototype);
+    const std::vector<std::wstring> order = {L"unit", L"spot", L"tower"};
+    for (int prototype : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "unit " << prototype);
         TDMob unit;
-        unit.mPrototypeId = c.prototype;
+        unit.mPrototypeId = prototype;
         unit.mFade = 1.0f;
         unit.mDrawX = 100.0f;
         unit.mDrawY = 200.0f;
         unit.drawBody(graphics.get(), *map);
         LevelAccess::towerSprites(*map).push_back(Queued(L"tower", 250.0f));
         map->collectDrawList(nullptr);
-        EXPECT_EQ(DrawListNames(), c.order);
+        EXPECT_EQ(DrawListNames(), order);
         map->clearDrawList();
     }
     for (int id : {1, 2})
