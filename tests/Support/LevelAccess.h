@@ -22,6 +22,7 @@ struct LevelAccess {
     static std::unique_ptr<PrototypeStore>& prototypes(TDMap& map) { return map.mPrototypes; }
     static UpgradesTable& upgrades(TDMap& map) { return *map.mUpgrades; }
     static std::unique_ptr<LevelArt>& levelArt(TDMap& map) { return map.mLevelArt; }
+    static std::unique_ptr<InterfaceAtlas>& interfaceAtlas(TDMap& map) { return map.mInterface; }
     static std::unique_ptr<render::ParticleEmitter>& activeButtonEmitter(TDMap& map)
     {
         return map.mActiveButtonEmitter;

@@ -18,6 +18,7 @@ struct ReplayedQuad {
     float x = 0.0f; // the first vertex: the top-left corner of an unrotated quad
     float y = 0.0f;
     u32 alpha = 0;
+    u32 color = 0;      // the first vertex's packed colour, alpha included
     float right = 0.0f; // the third vertex: its bottom-right corner
     float bottom = 0.0f;
 };
@@ -45,7 +46,7 @@ inline std::vector<ReplayedQuad> ReplayQuads(TextureRender& render,
         for (u32 quad = 0; quad < count / 2; ++quad) {
             render::SVertex2D v[4];
             std::memcpy(v, device->storage.data() + size_t(minVertex + quad * 4) * sizeof v[0], sizeof v);
-            quads.push_back({v[0].x, v[0].y, v[0].diffuse >> 24, v[2].x, v[2].y});
+            quads.push_back({v[0].x, v[0].y, v[0].diffuse >> 24, v[0].diffuse, v[2].x, v[2].y});
         }
     }
     EXPECT_EQ(render.BeginScene(), GE_OK);

@@ -1,7 +1,7 @@
 """Texts of the towers: the upgrade label's lines, the payment offers shown when the
-gold for a tower or an upgrade is short, and the tower menu's refusals. Each line of the upgrade label ends with a
-line break, since the label joins them without a separator; "%d" takes the change in
-percent, "%%" writes a percent sign."""
+gold for a tower or an upgrade is short, and a tier step's price in the tower menu.
+Each line of the upgrade label ends with a line break, since the label joins them
+without a separator; "%d" takes the change in percent, "%%" writes a percent sign."""
 import shell
 
 shell.add_texts([
@@ -11,12 +11,9 @@ shell.add_texts([
     ("towerUpgradeInfoIncome", "Income +%d%%\\n"),
     ("convertCristallToMoneyDialogText", "Not enough gold. Pay the missing gold in gems (%d)?"),
     ("gemShopDialogTitle", "More gems?"),
-    # The tower menu: a tier step's price, and why an item the player cannot pay for
-    # (drawn greyed out) does nothing.
+    # The tower menu: a tier step's price, paid from the level's budget.
     ("tierStepFree", "Free"),
     ("tierBudgetSpent", "No steps left"),
-    ("notEnoughGold", "Not enough gold"),
-    ("notEnoughGems", "Not enough gems"),
 ])
 
 

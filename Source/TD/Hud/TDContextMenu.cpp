@@ -10,14 +10,12 @@
 #include "Source/TD/Hud/TDButtonFrame.h"
 #include "Source/TD/Hud/TextFit.h"
 #include "Source/TD/Shell/AttributedString.h"
-#include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/InterfaceAtlas.h"
 #include "Source/TD/World/ParamSet.h"
-#include "Source/TD/World/Payment.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TDMap.h"
@@ -685,36 +683,6 @@ bool TDContextMenu::isTierStep(const TDContextMenuItem& item) const
     return type == TowerUpgradeMenu && item.kind == 1;
 }
 
-bool TDContextMenu::payable(const TDContextMenuItem& item) const
-{
-    const TDPlayerStats* wallet = map->stats();
-    if (!wallet)
-        return true;
-    if (isTierStep(item))
-        return static_cast<float>(map->budget()) >= shownPrice(item);
-    if (item.prototype) {
-        const bool gemsPay = type == BuildMenu ? gPremiumPointsTowerBuy : gPremiumPointsTowerUpgrade;
-        return Payment::Choose({shownPrice(item), 0}, wallet->money(), wallet->gems(), gemsPay).paid();
-    }
-    if (type == SpotMenu && spot)
-        return Payment::Choose({static_cast<float>(spot->mCostGold), spot->mCostReal}, wallet->money(),
-                               wallet->gems())
-            .paid();
-    return true;
-}
-
-std::wstring TDContextMenu::refusal(const TDContextMenuItem& item) const
-{
-    if (payable(item))
-        return std::wstring();
-    LocalStrings* texts = LocalStrings::Instance();
-    if (isTierStep(item))
-        return texts->get(L"tierBudgetSpent");
-    if (type == SpotMenu && spot && map->stats() && map->stats()->money() >= spot->mCostGold)
-        return texts->get(L"notEnoughGems");
-    return texts->get(L"notEnoughGold");
-}
-
 void TDContextMenu::drawRangePreview(render::Graphics* g)
 {
     if (state == Closing || !map->interfaceAtlas())
@@ -798,11 +766,12 @@ std::wstring TDContextMenu::priceText(const TDContextMenuItem& item, float* r, f
         *b = blue;
     };
     if (item.prototype && isTierStep(item)) {
-        // A tier step costs the player neither gold nor gems: no coin on its label.
-        const bool enabled = payable(item);
-        if (!enabled)
+        // A tier step costs the player neither gold nor gems: no coin on its label, which
+        // says whether the level's budget still pays for one.
+        const bool paid = static_cast<float>(map->budget()) >= shownPrice(item);
+        if (!paid)
             shortOf(0.94f, 0.44f, 0.44f);
-        return LocalStrings::Instance()->get(enabled ? L"tierStepFree" : L"tierBudgetSpent");
+        return LocalStrings::Instance()->get(paid ? L"tierStepFree" : L"tierBudgetSpent");
     }
     if (item.prototype) {
         const float price = shownPrice(item);
@@ -825,13 +794,8 @@ void TDContextMenu::drawItem(render::Graphics* g, TDContextMenuItem& item, float
     itemCenter(item, p, &x, &y);
     const UnitPrototype* offered = item.prototype;
     const TDFrameEntry* icon = ui ? itemIcon(*ui, item) : nullptr;
-    // What the player cannot pay for is drawn greyed out.
-    if (payable(item))
-        g->SetColor(1.0f, 1.0f, 1.0f, p);
-    else
-        g->SetColor(0.45f, 0.45f, 0.45f, p);
-    DrawCentred(g, icon, x, y);
     g->SetColor(1.0f, 1.0f, 1.0f, p);
+    DrawCentred(g, icon, x, y);
 
     if (offered && ui)
         ForEachBadge(*ui, *offered, [&](const TDFrameEntry* badge, float bx, float by) {

@@ -53,7 +53,6 @@ class SpellTable;
 class TDAnimationSet;
 class TDBulletList;
 class TDContextMenu;
-class TDContextMenuItem;
 class TDFloatingLabels;
 class TDLink;
 class TDMob;
@@ -267,8 +266,6 @@ public:
     UnitGrid* towerTargetGrid();
     // The standing effects of a tier (income, boost, reveal) for the tower to own.
     OwnedPointers<TDModifier> makeTowerEffects(TDTower* tower, const UnitPrototype& tier);
-    // A floating label at the menu item telling why it cannot be paid.
-    void refuseMenuItem(const TDContextMenu& menu, const TDContextMenuItem& item);
     // Pauses the level behind a payment dialog of screen id `screen`.
     void openPaymentDialog(ScreenId screen, const std::wstring& caption, const std::wstring& text);
     // Gold short, gems enough: asks whether `gems` gems should become the gold (screen

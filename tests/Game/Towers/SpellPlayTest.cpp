@@ -352,7 +352,7 @@ std::wstring Text(const wchar_t* key)
 
 } // namespace
 
-TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
+TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBought)
 {
     GameSetup setup = EverySpellOnTheFirstLevel();
     setup.contentFiles.erase("td/levels_normal/level_01_01.xml");
@@ -384,18 +384,20 @@ TEST(UpgradePlay, EveryClickOnTheArrowShowsWhatItBoughtOrWhyNot)
         const std::vector<std::wstring>& events = TDTutorial::Instance()->events;
         EXPECT_NE(std::find(events.begin(), events.end(), L"tower_upgraded"), events.end());
 
-        // With the budget spent the step is greyed out, and a click says why.
+        // With the budget spent the step says so on its label; a click buys nothing and
+        // puts nothing over the level.
         LevelAccess::budget(*map) = 0;
         ASSERT_TRUE(click::OpenTower(h, tower));
         h.Step(2);
         arrow = map->contextMenu()->items.back();
-        EXPECT_FALSE(map->contextMenu()->payable(*arrow));
         EXPECT_EQ(arrow->label->text, Text(L"tierBudgetSpent"));
         h.Screenshot("step-refused-offer");
+        const size_t labels = map->floatingLabels()->mLabels.size();
         ASSERT_TRUE(click::MenuItem(h, 1));
         EXPECT_EQ(tower->tierSteps(), 1);
         EXPECT_EQ(Played(h, L"upgradeTower"), 1);
-        EXPECT_TRUE(HasLabel(map, Text(L"tierBudgetSpent")));
+        EXPECT_LE(map->floatingLabels()->mLabels.size(), labels) << "the earlier ones may have gone";
+        EXPECT_FALSE(HasLabel(map, Text(L"tierBudgetSpent")));
         h.Screenshot("step-refused");
     });
 }

@@ -18,6 +18,7 @@
 #include "Source/TD/Shell/PlayerProgress.h"
 #include "Source/TD/Shell/Profiles.h"
 #include "Source/TD/Towers/TDGoldDrop.h"
+#include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
@@ -710,7 +711,7 @@ TEST(Pointer, CallingAWaveEarlyPaysAndLabels)
     });
 }
 
-TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
+TEST(Pointer, SpotMenusOpenCloseObeyTheAllowedSpotAndBuyOnlyWhatIsPaid)
 {
     RunGame("Pointer.SpotMenus", {}, [](GameHarness& h) {
         TDMap* map = StartLevelOne(h);
@@ -763,6 +764,31 @@ TEST(Pointer, SpotMenusOpenCloseAndObeyTheAllowedSpot)
         map->setAllowedSpot(-1);
         for (int index = 0; index < 100; ++index)
             map->setSpotBlocked(index, false);
+
+        // A locked spot the gold does not cover: its menu closes, nothing is bought, and
+        // nothing is said over the level.
+        TDSpot* locked = first->mSpot;
+        ASSERT_NE(locked, nullptr);
+        locked->mOwned = false;
+        locked->mCostGold = 50;
+        locked->mCostReal = 0;
+        locked->mFree = 0;
+        WalletAccess::money(*map->stats()) = 49;
+        Release(*map, first->centerX(), first->centerY());
+        ASSERT_NE(map->contextMenu(), nullptr);
+        ASSERT_EQ(map->contextMenu()->type, TDContextMenu::SpotMenu);
+        h.Step(20);
+        float itemX = 0.0f, itemY = 0.0f;
+        map->contextMenu()->itemCenter(*map->contextMenu()->items[0], 1.0f, &itemX, &itemY);
+        const size_t labels = map->floatingLabels()->mLabels.size();
+        Release(*map, itemX, itemY);
+        ASSERT_NE(map->contextMenu(), nullptr);
+        EXPECT_EQ(map->contextMenu()->state, TDContextMenu::Closing);
+        EXPECT_FALSE(locked->mOwned);
+        EXPECT_EQ(map->stats()->money(), 49);
+        EXPECT_EQ(map->screen(), ScreenId::Playing);
+        EXPECT_EQ(map->floatingLabels()->mLabels.size(), labels);
+        SettleMenu(*map, h);
 
         // Nothing there: the release goes on to the HUD, no menu.
         Release(*map, 1000.0f, 20.0f);

@@ -1,11 +1,16 @@
 // The tower context menu: what the build, tower and spot menus offer and at what
 // price, its opening and closing, and where its items answer the pointer.
+#include "Core/Render/BMFont.h"
+#include "Core/Render/Image.h"
+#include "Core/Resource/ResourceManager.h"
 #include "Source/TD/Hud/TDContextMenu.h"
+#include "Source/TD/Shell/AttributedString.h"
 #include "Source/TD/Shell/FeatureConfig.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/Towers/TDSpot.h"
 #include "Source/TD/Towers/TDTower.h"
 #include "Source/TD/Towers/TDTowerDrop.h"
+#include "Source/TD/World/InterfaceAtlas.h"
 #include "Source/TD/World/ParamSet.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/SheetToXml.h"
@@ -14,7 +19,9 @@
 #include "Source/TD/World/TDPlayerStats.h"
 #include "Source/TD/World/UnitPrototype.h"
 #include "Source/TD/World/UnlocksTable.h"
+#include "tests/Render/MemoryTexture.h"
 #include "tests/Support/LevelAccess.h"
+#include "tests/Support/ReplayedQuads.h"
 #include "tests/Support/TowerAccess.h"
 #include "tests/Support/WalletAccess.h"
 
@@ -235,32 +242,59 @@ TEST(ContextMenu, TowerMenuSellsAndStepsThenOffersAlternativesWithTheirChainPric
     EXPECT_EQ(Commands(menu), (std::vector<int>{3, 4}));
 }
 
-TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
+TEST(ContextMenu, WhatThePlayerCannotPayForShowsItsPriceInTheShortColour)
 {
-    // Tower 100's step costs 5 from the tier budget; its alternative 200 costs 80 gold;
-    // build item 20000 costs 50; the spot costs 50 gold and 3 gems.
+    // Drawn into a recording back end: every icon (100 x 100 here) in white, each label
+    // in its colour. Tower 100's step costs 5 from the tier budget; its alternative 200
+    // costs 80 gold; build item 20000 costs 50; the spot costs 50 gold and 3 gems.
+    test::TextureRender render;
+    std::unique_ptr<render::Shader> geom;
+    std::unique_ptr<render::ShaderTextured> mult, tint;
+    std::unique_ptr<render::Graphics> graphics;
+    ASSERT_NO_FATAL_FAILURE(test::StartBuiltinGraphics(render, geom, mult, tint, graphics));
+    ASSERT_EQ(render.BeginScene(), GE_OK);
+    const std::string path = GE_BINARY_DIR "/content/td/data/fonts/main_42_3";
+    auto font = resource::ResourceManager::Get<render::BMFont>(std::wstring(path.begin(), path.end()));
+    font->renderer = &render;
+    ASSERT_EQ(font->Load(), GE_OK);
+    auto* texture = new test::MemoryTexture(&render);
+    texture->SetSize(100, 100);
+    TDFrameEntry icon;
+    icon.mImage = std::make_shared<render::Image>(texture);
+    icon.mWidth = icon.mHeight = 100.0f;
+
     enum Menu { Step, Alternative, Build, Spot };
+    const u32 white = render::Graphics::PackColor(1.0f, 1.0f, 1.0f, 1.0f);
+    const u32 shortOf = render::Graphics::PackColor(0.94f, 0.44f, 0.44f, 1.0f);
+    const u32 red = render::Graphics::PackColor(1.0f, 0.0f, 0.0f, 1.0f);
     struct Case {
         Menu menu;
         int budget, money, gems;
-        bool gemsPay;           // the game converts gems into missing gold
-        const wchar_t* refusal; // null: payable
+        bool gemsPay;         // the game converts gems into missing gold
+        const wchar_t* label; // a tier step's: the key of its text
+        u32 color;
     };
     const Case cases[] = {
-        {Step, 5, 0, 0, false, nullptr},
-        {Step, 4, 1000, 1000, true, L"tierBudgetSpent"},
-        {Alternative, 0, 80, 0, false, nullptr},
-        {Alternative, 0, 79, 9, false, L"notEnoughGold"},
-        {Alternative, 0, 79, 2, true, nullptr}, // ceil(80 / 50) gems
-        {Alternative, 0, 79, 1, true, L"notEnoughGold"},
-        {Build, 0, 49, 1, true, nullptr},
-        {Build, 0, 49, 1, false, L"notEnoughGold"},
-        {Spot, 0, 50, 3, false, nullptr},
-        {Spot, 0, 49, 3, false, L"notEnoughGold"},
-        {Spot, 0, 50, 2, false, L"notEnoughGems"},
+        {Build, 0, 50, 0, false, L"$50", white},
+        {Build, 0, 49, 0, false, L"$50", shortOf},
+        {Build, 0, 49, 1, true, L"$50", shortOf}, // gems would pay: the gold is still short
+        {Alternative, 0, 80, 0, false, L"$80", white},
+        {Alternative, 0, 79, 9, false, L"$80", shortOf},
+        {Step, 5, 0, 0, false, L"tierStepFree", white},
+        {Step, 4, 1000, 1000, true, L"tierBudgetSpent", shortOf},
+        {Spot, 0, 50, 3, false, L"$50; #3", white},
+        {Spot, 0, 49, 3, false, L"$50; #3", red},
+        {Spot, 0, 50, 2, false, L"$50; #3", red},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "menu " << c.menu << " money " << c.money << " gems " << c.gems);
         MenuLevel level;
+        // One offer in each menu: the build menu's 20000, the tower's alternative 200.
+        level.map.unlocks()->parse("0;0;20000,100,200");
+        auto atlas = std::make_unique<InterfaceAtlas>();
+        atlas->towerIcons = {{20000, &icon}, {200, &icon}, {300, &icon}};
+        atlas->lvl2 = atlas->sell = atlas->buy = &icon;
+        LevelAccess::interfaceAtlas(level.map) = std::move(atlas);
         LevelAccess::budget(level.map) = c.budget;
         WalletAccess::money(*level.map.stats()) = c.money;
         WalletAccess::gems(*level.map.stats()) = c.gems;
@@ -278,19 +312,31 @@ TEST(ContextMenu, WhatThePlayerCannotPayForIsToldApartWithItsReason)
         } else {
             menu.setupSpot(level.spot.get());
         }
-        const TDContextMenuItem* item = nullptr;
-        for (const TDContextMenuItem* each : menu.items)
+        // The item under test; a sell item beside it shows no label.
+        TDContextMenuItem* item = nullptr;
+        for (TDContextMenuItem* each : menu.items) {
+            each->label->font = font;
+            each->label->build();
             if (each->command == command)
                 item = each;
-        ASSERT_NE(item, nullptr) << c.menu;
-        EXPECT_EQ(menu.isTierStep(*item), c.menu == Step) << c.menu;
-        EXPECT_EQ(menu.payable(*item), c.refusal == nullptr)
-            << c.menu << " money " << c.money << " gems " << c.gems;
-        EXPECT_EQ(menu.refusal(*item), c.refusal ? LocalStrings::Instance()->get(c.refusal) : std::wstring())
-            << c.menu << " money " << c.money << " gems " << c.gems;
-        if (c.menu == Step || c.menu == Alternative) {
-            EXPECT_TRUE(menu.payable(*menu.items[0])) << "selling is always possible";
         }
+        ASSERT_NE(item, nullptr);
+        level.open(&menu, 500.0f, 400.0f);
+        menu.draw(graphics.get());
+        EXPECT_EQ(item->label->text, c.menu == Step ? LocalStrings::Instance()->get(c.label) : c.label);
+        size_t icons = 0, glyphs = 0;
+        for (const test::ReplayedQuad& quad : test::ReplayQuads(render)) {
+            if (std::fabs(quad.right - quad.x - 100.0f) < 0.01f &&
+                std::fabs(quad.bottom - quad.y - 100.0f) < 0.01f) {
+                ++icons;
+                EXPECT_EQ(quad.color, white) << "an icon is drawn as it is, whatever the wallet holds";
+            } else {
+                ++glyphs;
+                EXPECT_EQ(quad.color, c.color) << "the price";
+            }
+        }
+        EXPECT_EQ(icons, menu.items.size());
+        EXPECT_GT(glyphs, 0u);
     }
     ResetFeatureFlags();
 }
