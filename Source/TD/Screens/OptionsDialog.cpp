@@ -6,7 +6,6 @@
 #include "Framework/GameWindow.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Framework/ScreenModeSignal.h"
-#include "Framework/Widget/FrameManager.h"
 #include "Platform/Bass/Bass.h"
 #include "Source/TD/Audio/Sound.h"
 #include "Source/TD/Audio/SoundSystem.h"
@@ -238,8 +237,11 @@ GEResultEnum OptionsDialog::OnButtonClick(widget::Button* button)
     if (is(menuButton) || is(okButton))
         return Hide(true);
     if (is(fullScreenSwitch) || is(windowSwitch)) {
-        if (is(windowSwitch) && application && application->IsWindowTooLarge())
-            return ShowWindowTooLarge(manager, renderer);
+        if (is(windowSwitch) && application && application->IsWindowTooLarge()) {
+            auto* message = new TMessageBox(L"IllegalResolutionMessage", L"");
+            message->renderer = renderer;
+            return SorvanDialog::ShowModal(message, manager);
+        }
         GEResultEnum result = application ? application->SwitchScreenMode() : GE_OK;
         ShowScreenMode();
         return result;
@@ -261,24 +263,6 @@ GEResultEnum OptionsDialog::OnButtonClick(widget::Button* button)
     if (is(soundDecrease) || is(soundIncrease))
         return StepVolume(soundSlider, sound->mSoundVolume, is(soundDecrease) ? -kVolumeStep : kVolumeStep);
     return GE_OK;
-}
-
-GEResultEnum OptionsDialog::ShowWindowTooLarge(widget::FrameManager* manager, render::Render* renderer)
-{
-    constexpr const wchar_t* kText = L"IllegalResolutionMessage";
-    if (!manager) {
-        framework::GameApplication* application = framework::GetGameApplication();
-        manager = application ? application->frameManager.get() : nullptr;
-    }
-    if (!manager)
-        return GE_FAIL;
-    for (const widget::FrameEntry& entry : manager->stack)
-        if (const auto* shown = dynamic_cast<const TMessageBox*>(entry.frame);
-            shown && shown->textKey == kText)
-            return GE_OK;
-    auto* message = new TMessageBox(kText, L"");
-    message->renderer = renderer;
-    return SorvanDialog::ShowModal(message, manager);
 }
 
 GEResultEnum OptionsDialog::OnSliderReleased(widget::Slider* slider, float value)

@@ -23,12 +23,6 @@ public:
     GEResultEnum OnButtonClick(widget::Button* button) override;
     GEResultEnum OnSliderReleased(widget::Slider* slider, float value) override;
 
-    // Tells the player that the window would not fit on this screen (the window switch
-    // and Alt+Enter answer so), unless that message shows already. Null: the
-    // application's frame manager and renderer.
-    static GEResultEnum ShowWindowTooLarge(widget::FrameManager* manager = nullptr,
-                                           render::Render* renderer = nullptr);
-
     SorvanButton* menuButton = nullptr;
     SorvanButton* okButton = nullptr;
     SorvanButton* cheatButton = nullptr;

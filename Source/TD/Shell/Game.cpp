@@ -387,11 +387,6 @@ GEResultEnum Game::SwitchScreenMode()
     if (GEResultEnum result = GameApplication::SwitchScreenMode())
         return result;
     const bool nowWindowed = window ? window->windowed != 0 : windowed != 0;
-    // A window asked for that does not fit: the player hears why, as from the options.
-    if (!wasWindowed && !nowWindowed && IsWindowTooLarge() && mGameWindow && mGameWindow->mMap) {
-        mGameWindow->mMap->showWindowTooLarge();
-        return GE_OK;
-    }
     // The profile's own accessor is the level object's; the element is written the same way.
     file::Profiles* profiles = file::Profiles::Instance();
     if (nowWindowed != wasWindowed && profiles->current) {

@@ -116,8 +116,6 @@ public:
     // The handler of a screen id; null for a screen that takes only the release tail.
     static ScreenCommand screenCommands(ScreenId screen);
     void onMenuCommand(const std::wstring& name);
-    // A window was asked for (Alt+Enter) where none fits: the options' answer.
-    void showWindowTooLarge();
     void resetUpgrades();
     bool hasBoughtUpgrades() const;
     // The screen-0 branch of a release (TDMapPointer.cpp); mx, my are map coordinates.

@@ -430,11 +430,6 @@ void TDMap::buyHealth()
     }
 }
 
-void TDMap::showWindowTooLarge()
-{
-    (void)OptionsDialog::ShowWindowTooLarge(); // one that cannot be built is logged
-}
-
 void TDMap::onMenuCommand(const std::wstring& name)
 {
     if (name != L"restart" && name != L"mmenu" && name != L"levels")

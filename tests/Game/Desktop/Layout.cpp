@@ -184,8 +184,8 @@ void Menus(GameHarness& h, Notes& notes)
     click::At(h, x, y);
     h.StepSeconds(0.6f);
 
-    // The message that no window fits on the screen, as the options and Alt+Enter give
-    // it: its text and its OK button.
+    // The message that no window fits on the screen, as the options' window switch gives
+    // it (Alt+Enter must not): its text down to its OK button.
     {
         auto* message = new TMessageBox(L"IllegalResolutionMessage", L"");
         ASSERT_EQ(SorvanDialog::ShowModal(message), GE_OK);
@@ -193,7 +193,6 @@ void Menus(GameHarness& h, Notes& notes)
         ASSERT_NE(message->firstButton, nullptr);
         const float okX = message->firstButton->gui::GameControl::position.x;
         const float okY = message->firstButton->gui::GameControl::position.y;
-        notes.Place("too-large.ok", okX, okY);
         DesignRect text;
         ASSERT_TRUE(LayerRect("td/data/mm", "text/message", &text));
         notes.Area("too-large.message", text.x, text.y, text.width, okY + 30.0f - text.y);

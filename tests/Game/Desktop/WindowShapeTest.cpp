@@ -1,8 +1,8 @@
 // The window at a real X display, with and without a window manager, driven by X input
 // events: full screen covers the display and leaves no button outside it, Alt+Enter
 // there and back keeps the window where it was and never opens one taller than the work
-// area (where none fits it says so, as the options do), the options dialog shows the mode
-// switched to while it is open, the episode row
+// area (where none fits it does nothing), the options dialog shows the mode switched to
+// while it is open, the episode row
 // is clipped where its frame is after a switch, a window resized from outside keeps
 // its picture's shape between bars while clicks follow the picture, and the click that
 // brings the window back from the desktop is not lost.
@@ -57,18 +57,15 @@ void AltEnter(Player& p, bool toWindow, bool fits)
     std::this_thread::sleep_for(700ms);
 }
 
-// After Alt+Enter where no window fits: the message that says so shows (its picture
-// taken as `shot`), and its OK closes it.
-void ExpectTheWindowWouldNotFit(Player& p, const std::string& shot)
+// After Alt+Enter where no window fits: nothing comes over the picture, not even the
+// message the options' window switch gives (the picture is taken as `shot`).
+void ExpectNothingShows(Player& p, const std::string& shot)
 {
     const DesignRect message = p.layout.Area("too-large.message");
-    EXPECT_TRUE(p.WaitFor("too-large", 10s, 0.85, &message))
-        << "Alt+Enter did not say the window would not fit";
+    EXPECT_FALSE(
+        Player::WaitUntil([&] { return p.Locate() && p.Likeness("too-large", &message) >= 0.85; }, 3s))
+        << "Alt+Enter put up a message";
     p.Shot(shot);
-    p.Click("too-large.ok", 300);
-    EXPECT_TRUE(Player::WaitUntil([&] { return p.Likeness("too-large", &message) < 0.6; }, 10s))
-        << "the message stays";
-    std::this_thread::sleep_for(500ms);
 }
 
 TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
@@ -95,7 +92,7 @@ TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
     EXPECT_TRUE(p.WaitFor("options-full", 15s, 0.85, &switches)) << "the dialog does not show full screen";
     AltEnter(p, true, screen.windowFits);
     if (!screen.windowFits)
-        ExpectTheWindowWouldNotFit(p, "02-alt-enter-no-window");
+        ExpectNothingShows(p, "02-alt-enter-no-window");
     EXPECT_TRUE(p.WaitFor(screen.windowFits ? "options-window" : "options-full", 10s, 0.85, &switches))
         << "the dialog's switches do not show the mode";
     p.Shot("02-options-after-alt-enter");
@@ -116,9 +113,9 @@ TEST_P(RealWindowShape, KeepsItsShapeAndItsPlace)
     const DesignRect second = layout.Area("episodes.second");
     EXPECT_TRUE(Shows(p, "episodes", &second, 0.9));
     if (!screen.windowFits) {
-        // No window fits: Alt+Enter leaves the full screen as it is and says why.
+        // No window fits: Alt+Enter leaves the full screen as it is.
         AltEnter(p, true, false);
-        ExpectTheWindowWouldNotFit(p, "04-alt-enter-no-window");
+        ExpectNothingShows(p, "04-alt-enter-no-window");
         EXPECT_TRUE(Shows(p, "episodes", nullptr, 0.8));
         p.Shot("04-episodes-still-full-screen");
         EXPECT_EQ(game.Terminate(30s), 0) << game.Stderr();

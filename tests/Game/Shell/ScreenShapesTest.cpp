@@ -1,8 +1,7 @@
 // The game on the screens players have, full screen: the bars beside (or above and below)
 // the picture hold the same on every shape (the side panels fill them whole on the screens
-// that show them, black elsewhere); Alt+Enter where no window fits says so, as the
-// options' window switch does; the first window opens centred on the screen, later ones
-// where the player left the last.
+// that show them, black elsewhere); Alt+Enter where no window fits does nothing; the first
+// window opens centred on the screen, later ones where the player left the last.
 #include "Framework/GameApplication.h"
 #include "Framework/GameWindow.h"
 #include "Framework/Widget/FrameManager.h"
@@ -159,7 +158,7 @@ void AltEnter(GameHarness& h)
 
 } // namespace
 
-TEST(ScreenShapes, AltEnterWhereNoWindowFitsSaysSoAsTheOptionsDo)
+TEST(ScreenShapes, AltEnterWhereNoWindowFitsDoesNothing)
 {
     GameSetup setup;
     setup.windowed = true; // asked for, but a 1024 x 768 window is taller than the screen
@@ -169,16 +168,18 @@ TEST(ScreenShapes, AltEnterWhereNoWindowFitsSaysSoAsTheOptionsDo)
         ASSERT_EQ(h.Start(), GE_OK);
         ASSERT_TRUE(click::ThroughSplash(h));
         ASSERT_EQ(h.game()->window->windowed, 0) << "no window fits: full screen";
-        EXPECT_EQ(WindowTooLargeMessages(h), 0);
-        AltEnter(h);
-        EXPECT_EQ(h.game()->window->windowed, 0);
-        EXPECT_EQ(WindowTooLargeMessages(h), 1) << "Alt+Enter did nothing and said nothing";
+        const size_t frames = h.game()->frameManager->stack.size();
+        const int screen = h.Screen();
+        // Twice: the second request finds the mode the first left.
+        for (int press = 0; press < 2; ++press) {
+            AltEnter(h);
+            EXPECT_EQ(h.game()->window->windowed, 0) << "press " << press;
+            EXPECT_EQ(WindowTooLargeMessages(h), 0) << "press " << press;
+            EXPECT_EQ(h.game()->frameManager->stack.size(), frames) << "press " << press;
+            EXPECT_EQ(h.Screen(), screen) << "press " << press;
+        }
         h.StepSeconds(0.6f);
         h.Screenshot("alt-enter");
-        // Once said, it is not said again over itself.
-        AltEnter(h);
-        EXPECT_EQ(WindowTooLargeMessages(h), 1);
-        EXPECT_EQ(h.game()->window->windowed, 0);
     });
 }
 
