@@ -73,7 +73,7 @@ void PlayerProgress::bind()
 
 namespace {
 
-// What checkProfile mended, for its one line.
+// What checkProfile found outside the ranges, for its one line.
 struct Mended {
     int count = 0;
     std::wstring first; // the first few, by name and value
@@ -89,7 +89,7 @@ struct Mended {
 // NaN when there is none.
 double StoredNumber(const tinyxml2::XMLElement* e, const char* name)
 {
-    const char* text = e->Attribute(name);
+    const char* text = e ? e->Attribute(name) : nullptr;
     if (!text)
         return std::nan("");
     char* end = nullptr;
@@ -97,82 +97,100 @@ double StoredNumber(const tinyxml2::XMLElement* e, const char* name)
     return end == text ? std::nan("") : value;
 }
 
-// Keeps an integer attribute inside [low, high]; a missing one stays missing.
-void KeepInt(tinyxml2::XMLElement* e, const char* name, int low, int high, Mended& mended)
+// The value play uses for an integer attribute: the stored one read into [low, high];
+// a missing one or one that is no number reads as 0 would. The file keeps what it
+// holds: `mended` (when given) notes a stored value play reads otherwise.
+int PlayInt(const tinyxml2::XMLElement* e, const char* name, int low, int high, Mended* mended = nullptr)
 {
-    const char* text = e->Attribute(name);
-    if (!text)
-        return;
+    const char* text = e ? e->Attribute(name) : nullptr;
     const double value = StoredNumber(e, name);
-    int wanted = 0;
-    if (std::isnan(value))
-        wanted = std::clamp(0, low, high);
-    else
-        wanted = static_cast<int>(
-            std::clamp(std::trunc(value), static_cast<double>(low), static_cast<double>(high)));
+    const int wanted = std::isnan(value)
+                           ? std::clamp(0, low, high)
+                           : static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(low),
+                                                         static_cast<double>(high)));
     int exact = 0;
-    if (e->QueryIntAttribute(name, &exact) == tinyxml2::XML_SUCCESS && exact == wanted)
-        return;
-    mended.note(name, text);
-    e->SetAttribute(name, wanted);
+    if (mended && text && !(e->QueryIntAttribute(name, &exact) == tinyxml2::XML_SUCCESS && exact == wanted))
+        mended->note(name, text);
+    return wanted;
 }
 
-void KeepVolume(tinyxml2::XMLElement* profile, const char* section, Mended& mended)
+// A level index or an upgrade id play can use: a whole number in [0, high].
+bool ReadIndex(const tinyxml2::XMLElement* e, const char* name, int high, int& index)
 {
-    tinyxml2::XMLElement* e = profile->FirstChildElement(section);
-    if (!e || !e->Attribute("v"))
-        return;
+    const double value = StoredNumber(e, name);
+    if (!(value >= 0 && value <= high && value == std::trunc(value)))
+        return false;
+    index = static_cast<int>(value);
+    return true;
+}
+
+// Whether a stored level is the given one. Only indices a level file can have count:
+// a table that failed to load must not cost the player the results of its levels, and
+// a level no episode can hold is never played.
+bool IsLevel(const tinyxml2::XMLElement* e, int episode, int level)
+{
+    int storedEpisode = 0, storedLevel = 0;
+    return ReadIndex(e, "episode", PlayerProgress::kMaxIndex, storedEpisode) &&
+           ReadIndex(e, "n", PlayerProgress::kMaxIndex, storedLevel) &&
+           (episode < 0 || storedEpisode == episode) && (level < 0 || storedLevel == level);
+}
+
+bool IsUpgrade(const tinyxml2::XMLElement* e, int id)
+{
+    int stored = 0;
+    return e->QueryIntAttribute("id", &stored) == tinyxml2::XML_SUCCESS && stored == id;
+}
+
+// A volume as play uses it: in [0, 1], 1 for one that is no number.
+float PlayVolume(const tinyxml2::XMLElement* e, Mended* mended = nullptr)
+{
+    if (!e->Attribute("v"))
+        return 0.0f;
     const double value = StoredNumber(e, "v");
     if (value >= 0.0 && value <= 1.0)
-        return;
-    mended.note(section, e->Attribute("v"));
-    e->SetAttribute(
-        "v", FloatText(std::isnan(value) ? 1.0f : static_cast<float>(std::clamp(value, 0.0, 1.0))).c_str());
+        return static_cast<float>(value);
+    if (mended)
+        mended->note(e->Name(), e->Attribute("v"));
+    return std::isnan(value) ? 1.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
 }
 
 } // namespace
+
+int PlayerProgress::upgradeTop(int id) const
+{
+    return std::max(-1, upgradeTopLevel ? upgradeTopLevel(id) : kMaxIndex);
+}
 
 void PlayerProgress::checkProfile()
 {
     if (!profile)
         bind();
     Mended mended;
-    if (tinyxml2::XMLElement* gems = profile->FirstChildElement("gems"))
-        KeepInt(gems, "amount", 0, kMaxGems, mended);
-    KeepInt(profile, "lastEpisode", 0, kMaxIndex, mended);
-    // Only indices no level file can have are dropped: a table that failed to load
-    // must not cost the player the results of its levels.
-    const auto index = [](double value) {
-        return value >= 0 && value <= kMaxIndex && value == std::trunc(value);
-    };
-    if (tinyxml2::XMLElement* levels = profile->FirstChildElement("levels")) {
-        for (tinyxml2::XMLElement* e = levels->FirstChildElement("level"); e;) {
-            tinyxml2::XMLElement* next = e->NextSiblingElement("level");
-            // A level no episode can hold is never played: it only spoils sums and lists.
-            if (!index(StoredNumber(e, "episode")) || !index(StoredNumber(e, "n"))) {
+    PlayInt(profile->FirstChildElement("gems"), "amount", 0, kMaxGems, &mended);
+    if (const tinyxml2::XMLElement* levels = profile->FirstChildElement("levels")) {
+        for (const tinyxml2::XMLElement* e = levels->FirstChildElement("level"); e;
+             e = e->NextSiblingElement("level")) {
+            if (!IsLevel(e, -1, -1)) {
                 mended.note("level", e->Attribute("n"));
-                levels->DeleteChild(e);
-                e = next;
                 continue;
             }
-            KeepInt(e, "stars", 0, kMaxStars, mended);
+            PlayInt(e, "stars", 0, kMaxStars, &mended);
             for (const char* count : {"kills", "combo", "healthBonus", "gems", "high"})
-                KeepInt(e, count, 0, kMaxCount, mended);
-            e = next;
+                PlayInt(e, count, 0, kMaxCount, &mended);
         }
     }
-    if (tinyxml2::XMLElement* upgrades = profile->FirstChildElement("upgrades")) {
-        for (tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e;
-             e = e->NextSiblingElement("upgrade")) {
-            const int top = upgradeTopLevel ? upgradeTopLevel(ReadIntAttribute(e, "id")) : kMaxIndex;
-            KeepInt(e, "level", -1, std::max(-1, top), mended);
-        }
-        upgradeCache.clear();
-    }
-    KeepVolume(profile, "sound", mended);
-    KeepVolume(profile, "music", mended);
+    if (const tinyxml2::XMLElement* upgrades = profile->FirstChildElement("upgrades"))
+        for (const tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e;
+             e = e->NextSiblingElement("upgrade"))
+            if (int id = 0; e->QueryIntAttribute("id", &id) == tinyxml2::XML_SUCCESS)
+                PlayInt(e, "level", -1, upgradeTop(id), &mended);
+    upgradeCache.clear();
+    for (const char* volume : {"sound", "music"})
+        if (const tinyxml2::XMLElement* e = profile->FirstChildElement(volume))
+            PlayVolume(e, &mended);
     if (mended.count)
-        GE_LOG(L"Profile '%s': %d stored values lay outside their ranges and were read into them (%s%s)\n")
+        GE_LOG(L"Profile '%s': %d stored values lie outside what this game can use; play reads them into "
+               L"range and the file keeps them (%s%s)\n")
             << Store()->currentName() << mended.count << mended.first << (mended.count > 4 ? L", ..." : L"");
 }
 
@@ -204,7 +222,7 @@ tinyxml2::XMLElement* PlayerProgress::levelElement(int episode, int level)
 {
     tinyxml2::XMLElement* levels = section("levels", true);
     for (tinyxml2::XMLElement* e = levels->FirstChildElement("level"); e; e = e->NextSiblingElement("level"))
-        if (ReadIntAttribute(e, "n") == level && ReadIntAttribute(e, "episode") == episode)
+        if (IsLevel(e, episode, level))
             return e;
     tinyxml2::XMLElement* created = levels->InsertNewChildElement("level");
     created->SetAttribute("n", level);
@@ -217,7 +235,7 @@ const tinyxml2::XMLElement* PlayerProgress::findLevelElement(int episode, int le
     const tinyxml2::XMLElement* levels = section("levels", false);
     for (const tinyxml2::XMLElement* e = levels ? levels->FirstChildElement("level") : nullptr; e;
          e = e->NextSiblingElement("level"))
-        if (ReadIntAttribute(e, "n") == level && ReadIntAttribute(e, "episode") == episode)
+        if (IsLevel(e, episode, level))
             return e;
     return nullptr;
 }
@@ -227,12 +245,12 @@ LevelResult PlayerProgress::getLevelResult(int episode, int level)
     // A read leaves the save data as it is: a level never played reads all zeros.
     const tinyxml2::XMLElement* e = findLevelElement(episode, level);
     LevelResult result;
-    result.kills = ReadIntAttribute(e, "kills");
-    result.combo = ReadIntAttribute(e, "combo");
-    result.healthBonus = ReadIntAttribute(e, "healthBonus");
-    result.stars = ReadIntAttribute(e, "stars");
-    result.gems = ReadIntAttribute(e, "gems");
-    result.high = ReadIntAttribute(e, "high");
+    result.kills = PlayInt(e, "kills", 0, kMaxCount);
+    result.combo = PlayInt(e, "combo", 0, kMaxCount);
+    result.healthBonus = PlayInt(e, "healthBonus", 0, kMaxCount);
+    result.stars = PlayInt(e, "stars", 0, kMaxStars);
+    result.gems = PlayInt(e, "gems", 0, kMaxCount);
+    result.high = PlayInt(e, "high", 0, kMaxCount);
     result.mode = ReadIntAttribute(e, "mode");
     return result;
 }
@@ -246,10 +264,14 @@ void PlayerProgress::setLevelResult(int episode, int level, const LevelResult& r
     e->SetAttribute("gems", result.gems);
     // The best score is that of a won level: a lost one (no stars) leaves it.
     const int score = result.stars > 0 ? result.kills + result.healthBonus : 0;
-    const int high = ReadIntAttribute(e, "high");
-    e->SetAttribute("high", score > high ? score : high);
-    const int stars = ReadIntAttribute(e, "stars");
-    e->SetAttribute("stars", result.stars > stars ? result.stars : stars);
+    // The best kept: a stored value that play reads into range stays as it is.
+    const auto keepBest = [e](const char* name, int value, int high) {
+        const int stored = PlayInt(e, name, 0, high);
+        if (!e->Attribute(name) || value > stored)
+            e->SetAttribute(name, std::max(value, stored));
+    };
+    keepBest("high", score, kMaxCount);
+    keepBest("stars", result.stars, kMaxStars);
     profile->SetAttribute("lastEpisode", episode);
     addGems(result.gems);
     save();
@@ -281,9 +303,9 @@ void PlayerProgress::getFurthestLevel(int& episode, int& level)
         const tinyxml2::XMLElement* levels = section("levels", false);
         for (const tinyxml2::XMLElement* l = levels ? levels->FirstChildElement("level") : nullptr; l;
              l = l->NextSiblingElement("level"))
-            if (ReadIntAttribute(l, "episode") == e && ReadIntAttribute(l, "stars") >= 1 &&
-                ReadIntAttribute(l, "n") > level)
-                level = ReadIntAttribute(l, "n");
+            if (int n = 0; IsLevel(l, e, -1) && PlayInt(l, "stars", 0, kMaxStars) >= 1 &&
+                           ReadIndex(l, "n", kMaxIndex, n) && n > level)
+                level = n;
         return;
     }
 }
@@ -294,8 +316,8 @@ int PlayerProgress::getEpisodeStars(int episode)
     int sum = 0;
     for (const tinyxml2::XMLElement* l = levels ? levels->FirstChildElement("level") : nullptr; l;
          l = l->NextSiblingElement("level"))
-        if (episode == -1 || ReadIntAttribute(l, "episode") == episode)
-            sum += ReadIntAttribute(l, "stars");
+        if (IsLevel(l, episode, -1))
+            sum += PlayInt(l, "stars", 0, kMaxStars);
     return sum;
 }
 
@@ -308,14 +330,14 @@ int PlayerProgress::getGems()
         gems = section("gems", true);
         gems->SetAttribute("amount", 0);
     }
-    return ReadIntAttribute(gems, "amount");
+    return PlayInt(gems, "amount", 0, kMaxGems);
 }
 
 void PlayerProgress::addGems(int delta)
 {
     tinyxml2::XMLElement* gems = section("gems", true);
     // Summed wide, so that no balance wraps round.
-    const long long sum = static_cast<long long>(ReadIntAttribute(gems, "amount")) + delta;
+    const long long sum = static_cast<long long>(PlayInt(gems, "amount", 0, kMaxGems)) + delta;
     gems->SetAttribute("amount", static_cast<int>(std::clamp<long long>(sum, 0, kMaxGems)));
     save();
 }
@@ -345,8 +367,8 @@ int PlayerProgress::getUpgradeLevel(int id)
     }
     for (const tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e;
          e = e->NextSiblingElement("upgrade"))
-        if (ReadIntAttribute(e, "id") == id)
-            return upgradeCache[id] = ReadIntAttribute(e, "level");
+        if (IsUpgrade(e, id))
+            return upgradeCache[id] = PlayInt(e, "level", -1, upgradeTop(id));
     // Not listed: -2 this once; the cache answers -1, not bought, from now on.
     return -2;
 }
@@ -358,7 +380,7 @@ void PlayerProgress::setUpgradeLevel(int id, int level)
     tinyxml2::XMLElement* found = nullptr;
     for (tinyxml2::XMLElement* e = upgrades->FirstChildElement("upgrade"); e && !found;
          e = e->NextSiblingElement("upgrade"))
-        if (ReadIntAttribute(e, "id") == id)
+        if (IsUpgrade(e, id))
             found = e;
     if (!found) {
         found = upgrades->InsertNewChildElement("upgrade");
@@ -404,7 +426,7 @@ float ReadVolume(tinyxml2::XMLElement* profile, const char* name)
         e->SetAttribute("v", FloatText(1.0f).c_str());
         return 1.0f;
     }
-    return ReadFloatAttribute(e, "v");
+    return PlayVolume(e);
 }
 
 } // namespace

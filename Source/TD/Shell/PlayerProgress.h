@@ -28,7 +28,7 @@ struct LevelResult {
 class PlayerProgress {
 public:
     static constexpr int kVersion = 4;
-    // The valid ranges of stored values; checkProfile reads every value into them.
+    // The ranges of the stored values that play uses; reads keep them inside.
     static constexpr int kMaxGems = 9999999;
     static constexpr int kMaxStars = 3;
     static constexpr int kMaxCount = 1000000; // kills, combo, bonuses, scores, gems of a level
@@ -52,11 +52,12 @@ public:
     // levels are only kept below kMaxIndex.
     std::function<int(int id)> upgradeTopLevel;
 
-    // Reads the current profile's stored values into their ranges: counts that
-    // overflow or run negative, stars, gems, volumes, upgrade levels (to the upgrade
-    // table's top where it knows the id), and levels whose indices no level file can
-    // have (which are dropped). One log line for the profile when anything was
-    // mended; nothing is saved.
+    // Tells in one log line which stored values of the current profile play reads
+    // into their ranges: counts that overflow or run negative, stars, gems, volumes,
+    // upgrade levels (to the upgrade table's top where it knows the id), and levels
+    // whose indices no level file can have (which play passes over). The file keeps
+    // them all as they are: content that changes between versions never costs the
+    // player what was stored.
     void checkProfile();
 
     // -- level results ------------------------------------------------------------------
@@ -127,6 +128,8 @@ public:
 private:
     void bind();
     void save();
+    // The highest level play gives upgrade `id` (-1 when it has no steps).
+    int upgradeTop(int id) const;
     // The child section of the profile; created (appended) when missing and `create`.
     tinyxml2::XMLElement* section(const char* name, bool create);
     tinyxml2::XMLElement* levelElement(int episode, int level);

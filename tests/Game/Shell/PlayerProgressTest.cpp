@@ -235,6 +235,67 @@ TEST_F(PlayerProgressTest, UpgradeLevelsOfListedAndUnlistedIds)
     EXPECT_EQ(progress.getUpgradeLevel(11), -1);
 }
 
+// Content changes between versions (an upgrade loses steps, a level table shrinks):
+// play reads what it can use, but a save gives none of the stored values up, and what
+// the game cannot read at all goes back into the file as it came.
+TEST_F(PlayerProgressTest, PlayReadsStoredValuesIntoRangeAndTheFileKeepsThem)
+{
+    const char* const kept[] = {
+        "<level n=\"0\" episode=\"x\" stars=\"3\" kills=\"9\"/>",
+        "<level n=\"0\" episode=\"0\" stars=\"1e30\" kills=\"-4\" high=\"2147483647\"/>",
+        "<level n=\"200\" episode=\"1\" stars=\"3\"/>",
+        "<level n=\"1.5\" episode=\"1\" stars=\"3\"/>",
+        "<upgrade id=\"1\" level=\"5\"/>",
+        "<upgrade id=\"2\" level=\"3\"/>",
+        "<upgrade id=\"x\" level=\"4\"/>",
+        "<sound v=\"7.5\"/>",
+        "<later what=\"a section of a newer version\">",
+        "<part/>",
+    };
+    std::ofstream(folder / "profiles.xml", std::ios::binary)
+        << "<Profiles currentProfile=\"Old\">\n<Profile name=\"Old\" version=\"4\">\n<levels>" << kept[0]
+        << kept[1] << kept[2] << kept[3] << "</levels>\n<upgrades>" << kept[4] << kept[5] << kept[6]
+        << "</upgrades>\n"
+        << "<gems amount=\"12345678901\"/>" << kept[7] << kept[8] << kept[9]
+        << "</later>\n</Profile>\n</Profiles>\n";
+    Profiles::Instance()->load();
+    PlayerProgress progress;
+    // The table now: upgrade 1 has three steps, upgrade 2 none.
+    progress.upgradeTopLevel = [](int id) { return id == 1 ? 2 : id == 2 ? -1 : PlayerProgress::kMaxIndex; };
+    progress.checkProfile();
+
+    EXPECT_EQ(progress.getUpgradeLevel(1), 2);
+    EXPECT_EQ(progress.getUpgradeLevel(2), -1);
+    EXPECT_EQ(progress.getUpgradeLevel(0), -2) << "an id that is no number is no upgrade 0";
+    EXPECT_EQ(progress.getGems(), PlayerProgress::kMaxGems);
+    EXPECT_FLOAT_EQ(progress.getSoundVolume(), 1.0f);
+    const LevelResult first = progress.getLevelResult(0, 0);
+    EXPECT_EQ(first.stars, PlayerProgress::kMaxStars);
+    EXPECT_EQ(first.kills, 0);
+    EXPECT_EQ(first.high, PlayerProgress::kMaxCount);
+    EXPECT_EQ(progress.getEpisodeStars(-1), PlayerProgress::kMaxStars) << "only the level play can use";
+    EXPECT_EQ(progress.getEpisodeStars(1), 0);
+
+    // A level finished and a gem spent: both saved, and with them everything kept.
+    progress.setLevelResult(0, 1, LevelResult{5, 1, 2, 1, 3, 0, 0});
+    progress.addGems(-1);
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("<gems amount=\"" + std::to_string(PlayerProgress::kMaxGems - 1) + "\"/>"),
+              std::string::npos)
+        << "a balance play changed is play's";
+    for (const char* element : kept)
+        EXPECT_NE(saved.find(element), std::string::npos) << element << " is not in\n" << saved;
+    EXPECT_NE(saved.find("<level n=\"1\" episode=\"0\""), std::string::npos) << saved;
+
+    // Once the content has its steps again, the player has the upgrade as bought.
+    Profiles::Instance()->load();
+    PlayerProgress later;
+    later.upgradeTopLevel = [](int) { return 9; };
+    later.checkProfile();
+    EXPECT_EQ(later.getUpgradeLevel(1), 5);
+    EXPECT_EQ(later.getUpgradeLevel(2), 3);
+}
+
 TEST_F(PlayerProgressTest, OwningASpotTwiceKeepsOneEntry)
 {
     PlayerProgress progress;

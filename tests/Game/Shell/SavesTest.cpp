@@ -289,47 +289,58 @@ TEST(Saves, AbsurdStoredValuesAreReadIntoTheirRangesWithOneLine)
                      "        <fs v=\"0\"/>\n"
                      "    </Profile>\n"
                      "</Profiles>\n";
-    RunGame("Saves.Absurd", setup, [](GameHarness& h) {
-        ASSERT_EQ(h.Start(), GE_OK);
-        TDMap* map = click::Level(h);
-        ASSERT_NE(map, nullptr);
-        PlayerProgress* progress = map->progress();
-        EXPECT_EQ(progress->getGems(), 0);
-        progress->addGems(-10); // no wrap below the lowest int
-        EXPECT_EQ(progress->getGems(), 0);
-        const LevelResult first = progress->getLevelResult(0, 0);
-        EXPECT_EQ(first.stars, 3);
-        EXPECT_EQ(first.kills, PlayerProgress::kMaxCount);
-        EXPECT_EQ(first.combo, 0);
-        EXPECT_EQ(first.gems, PlayerProgress::kMaxCount);
-        EXPECT_EQ(first.high, 0);
-        EXPECT_EQ(progress->getEpisodeStars(-1), 5) << "the level in episode -1 counts for nothing";
-        int episode = -1, level = -1;
-        progress->getFurthestLevel(episode, level);
-        EXPECT_EQ(episode, 0);
-        EXPECT_EQ(level, 1);
-        int top = -2;
-        for (const UpgradeDef& upgrade : map->upgrades()->mUpgrades)
-            if (upgrade.id == 1)
-                top = static_cast<int>(upgrade.steps.size()) - 1;
-        ASSERT_GE(top, 0) << "the content has upgrade 1";
-        EXPECT_EQ(progress->getUpgradeLevel(1), top);
-        EXPECT_FLOAT_EQ(progress->getSoundVolume(), 1.0f);
-        EXPECT_FLOAT_EQ(progress->getMusicVolume(), 1.0f);
-        EXPECT_EQ(progress->profile->IntAttribute("lastEpisode", -1), 0);
-        // A win on top of the largest stored values overflows nothing.
-        LevelResult won;
-        won.kills = 10;
-        won.healthBonus = 5;
-        won.stars = 2;
-        won.gems = 30;
-        progress->setLevelResult(0, 0, won);
-        EXPECT_EQ(progress->getGems(), 30);
-        EXPECT_GE(progress->getLevelResult(0, 0).high, 15);
-        ASSERT_TRUE(click::ThroughSplash(h));
-        h.Screenshot("main-menu");
-        EXPECT_EQ(Count(h.LogHtml(), "Profile 'Odd':"), 1) << h.LogHtml();
-    });
+    RunGame(
+        "Saves.Absurd", setup,
+        [](GameHarness& h) {
+            ASSERT_EQ(h.Start(), GE_OK);
+            TDMap* map = click::Level(h);
+            ASSERT_NE(map, nullptr);
+            PlayerProgress* progress = map->progress();
+            EXPECT_EQ(progress->getGems(), 0);
+            progress->addGems(-10); // no wrap below the lowest int
+            EXPECT_EQ(progress->getGems(), 0);
+            const LevelResult first = progress->getLevelResult(0, 0);
+            EXPECT_EQ(first.stars, 3);
+            EXPECT_EQ(first.kills, PlayerProgress::kMaxCount);
+            EXPECT_EQ(first.combo, 0);
+            EXPECT_EQ(first.gems, PlayerProgress::kMaxCount);
+            EXPECT_EQ(first.high, 0);
+            EXPECT_EQ(progress->getEpisodeStars(-1), 5) << "the level in episode -1 counts for nothing";
+            int episode = -1, level = -1;
+            progress->getFurthestLevel(episode, level);
+            EXPECT_EQ(episode, 0);
+            EXPECT_EQ(level, 1);
+            int top = -2;
+            for (const UpgradeDef& upgrade : map->upgrades()->mUpgrades)
+                if (upgrade.id == 1)
+                    top = static_cast<int>(upgrade.steps.size()) - 1;
+            ASSERT_GE(top, 0) << "the content has upgrade 1";
+            EXPECT_EQ(progress->getUpgradeLevel(1), top);
+            EXPECT_FLOAT_EQ(progress->getSoundVolume(), 1.0f);
+            EXPECT_FLOAT_EQ(progress->getMusicVolume(), 1.0f);
+            EXPECT_STREQ(progress->profile->Attribute("lastEpisode"), "-7") << "the file keeps what it held";
+            // A win on top of the largest stored values overflows nothing.
+            LevelResult won;
+            won.kills = 10;
+            won.healthBonus = 5;
+            won.stars = 2;
+            won.gems = 30;
+            progress->setLevelResult(0, 0, won);
+            EXPECT_EQ(progress->getGems(), 30);
+            EXPECT_GE(progress->getLevelResult(0, 0).high, 15);
+            ASSERT_TRUE(click::ThroughSplash(h));
+            h.Screenshot("main-menu");
+            EXPECT_EQ(Count(h.LogHtml(), "Profile 'Odd':"), 1) << h.LogHtml();
+        },
+        [](const fs::path& user) {
+            // Saved after the win: what play read otherwise is still there as it was.
+            const std::string text = ReadAll(user / "profiles.xml");
+            for (const char* kept :
+                 {"<level n=\"99999\" episode=\"-1\" stars=\"3\"/>", "<upgrade id=\"1\" level=\"1000000\"/>",
+                  "stars=\"1e30\"", "<music v=\"1e30\"/>"})
+                EXPECT_NE(text.find(kept), std::string::npos) << kept << " is not in\n" << text;
+            EXPECT_NE(text.find("lastEpisode=\"0\""), std::string::npos) << "play's own values are saved";
+        });
 }
 
 // The identity of the file on disk: every save writes a new file and renames it over.
