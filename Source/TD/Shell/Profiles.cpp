@@ -270,16 +270,12 @@ void Profiles::load()
     }
     if (found != Found::Missing) {
         damagedInPlace = true;
-        if (!moveDamagedAside(why)) {
+        // A file left in place is never written over (see write()); its backup is read all the same.
+        if (!moveDamagedAside(why))
             GE_LOG(
                 L"%s could not be read as profiles and cannot be moved aside; nothing is saved there while "
                 L"the game runs\n")
                 << path;
-            standIn = true;
-            startEmpty();
-            loadError = true;
-            return;
-        }
     }
     if (recoverFromBackup(found == Found::Missing ? L"is missing" : L"could not be read"))
         return;

@@ -10,7 +10,8 @@
 // "profiles.xml.damaged-2", ...) before anything is written over it, and the progress
 // is then read from the backup; only when that fails too does the default profile
 // stand in, and it never takes the backup's place. When the damaged file cannot be
-// moved aside, nothing is written there for the rest of the run.
+// moved aside, nothing is written there for the rest of the run (the backup is still
+// read).
 //
 // Another program may replace "profiles.xml" while the game runs (a restored backup, a
 // sync client): before each save the file there is compared with the one this run last

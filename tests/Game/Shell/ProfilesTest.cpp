@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -275,6 +276,41 @@ TEST_F(ProfilesTest, ADamagedFileThatCouldNotBeMovedAsideIsLeftAlone)
         EXPECT_EQ(ReadAll(folder / "profiles.xml"), good);
         EXPECT_FALSE(fs::exists(folder / "profiles.xml.damaged"));
         EXPECT_EQ(log.Count(L"could not be moved aside; progress will not be kept"), 1);
+    });
+}
+
+// The same in a folder that stays read-only, with a good backup beside the damaged
+// file: the progress is read from the backup all the same, and nothing is written.
+TEST_F(ProfilesTest, ABackupServesWhereTheDamagedFileCannotBeMovedAside)
+{
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(base, fs::perms::all);
+    RunUnprivileged([&] {
+        const std::string backup = "<Profiles currentProfile=\"Keeper\">\n    <Profile name=\"Keeper\" "
+                                   "lastEpisode=\"2\"/>\n</Profiles>\n";
+        Put("not xml");
+        Put(backup, "profiles.xml.bak");
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        LogCapture log;
+        Profiles* profiles = Load();
+        EXPECT_EQ(profiles->currentName(), L"Keeper");
+        EXPECT_STREQ(profiles->current->Attribute("lastEpisode"), "2");
+        EXPECT_FALSE(Profiles::loadError) << "nothing was lost: no message";
+        EXPECT_EQ(log.Count(L"cannot be moved aside"), 1);
+        EXPECT_EQ(log.Count(L"the progress was read from its backup"), 1);
+        profiles->selectProfile(L"Played");
+        EXPECT_FALSE(profiles->save());
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_FALSE(profiles->save()) << "the damaged file is never written over";
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"profiles.xml", "profiles.xml.bak"}));
+        EXPECT_EQ(ReadAll(folder / "profiles.xml"), "not xml");
+        EXPECT_EQ(ReadAll(folder / "profiles.xml.bak"), backup);
     });
 }
 
