@@ -3,6 +3,7 @@
 // 14) or a new name for the current profile (15). "ok" shows only while the name is
 // new and not empty; the typed text is kept in the level object's PendingProfileName.
 #include "Source/TD/Hud/ButtonOverWindow.h"
+#include "Source/TD/Shell/Profiles.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ class TDMap;
 
 class HUDModalInput : public ButtonOverWindow {
 public:
-    static constexpr size_t kMaxLength = 16;
+    static constexpr size_t kMaxLength = file::Profiles::kMaxNameLength;
     static constexpr int kBackspace = 8;
 
     HUDModalInput();

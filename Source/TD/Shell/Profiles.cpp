@@ -187,24 +187,36 @@ void Profiles::startEmpty()
 
 void Profiles::cleanNames()
 {
-    const auto clean = [](tinyxml2::XMLElement* e, const char* attribute) {
+    int mended = 0;
+    int cut = 0;
+    std::wstring firstCut;
+    const auto mend = [&](tinyxml2::XMLElement* e, const char* attribute) {
         const std::wstring name = Wide(e->Attribute(attribute));
-        const std::wstring kept = CleanName(name);
+        const std::wstring clean = CleanName(name);
+        // No screen lays out more of a stored name than the name entry takes.
+        const std::wstring kept =
+            clean.size() <= kMaxNameLength || clean == kDefaultName ? clean : clean.substr(0, kMaxNameLength);
         if (kept == name)
-            return false;
+            return;
+        mended += clean != name ? 1 : 0;
+        if (kept != clean && e != root && cut++ == 0)
+            firstCut = kept;
         std::string storage;
         e->SetAttribute(attribute, Text(kept, storage));
-        return true;
     };
-    int mended = clean(root, "currentProfile") ? 1 : 0;
+    mend(root, "currentProfile");
     for (tinyxml2::XMLElement* e = root->FirstChildElement("Profile"); e;
          e = e->NextSiblingElement("Profile"))
-        mended += clean(e, "name") ? 1 : 0;
+        mend(e, "name");
     if (mended)
         GE_LOG(
             L"%d profile names held control characters or others that a profile file cannot keep; they were "
             L"left out\n")
             << mended;
+    if (cut)
+        GE_LOG(L"%d profile names were longer than the %d characters a name can have; they were cut to that "
+               L"length (the first now reads '%s')\n")
+            << cut << static_cast<int>(kMaxNameLength) << firstCut;
 }
 
 bool Profiles::parse(const char* text, size_t length)

@@ -13,6 +13,8 @@
 // moved aside, nothing is written there for the rest of the run (the backup is still
 // read).
 //
+// A stored name longer than the name entry takes is cut to that length as it is read.
+//
 // Another program may replace "profiles.xml" while the game runs (a restored backup, a
 // sync client): before each save the file there is compared with the one this run last
 // read or wrote (which file it is, its size and its time), and one that differs is
@@ -37,6 +39,8 @@ class Profiles : public base::Singletone<Profiles> {
 public:
     static constexpr const wchar_t* kFileName = L"profiles.xml";
     static constexpr const wchar_t* kDefaultName = L"Player01234567890123456789";
+    // The longest name the name entry takes; the default name is the one longer name.
+    static constexpr size_t kMaxNameLength = 16;
 
     Profiles();
     // Saves first (unless the application's no-save flag is set and no save waits).

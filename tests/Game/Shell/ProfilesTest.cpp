@@ -131,6 +131,35 @@ TEST_F(ProfilesTest, SelectRenameAndRemove)
     EXPECT_EQ(profiles->printDocument().rfind("<?xml", 0), 0u);
 }
 
+// A name no longer than the name entry takes is all a screen ever lays out; the
+// default name, which the game gives itself, is the one longer name.
+TEST_F(ProfilesTest, StoredNamesAreCutToTheLengthTheNameEntryAllowsWithOneLine)
+{
+    const std::string longName(40, 'L');
+    std::string secondLong = "Ann";
+    for (int i = 0; i < 30; ++i)
+        secondLong += "\xC3\xA9"; // é
+    Put("<Profiles currentProfile=\"" + longName + "\">\n<Profile name=\"" + longName +
+        "\"/>\n<Profile name=\"Player01234567890123456789\"/>\n<Profile name=\"" + secondLong +
+        "\"/>\n<Profile name=\"Sixteen_letters_\"/>\n</Profiles>\n");
+    LogCapture log;
+    Profiles* profiles = Load();
+    const std::wstring cut(Profiles::kMaxNameLength, L'L');
+    EXPECT_EQ(profiles->getProfileNames(),
+              (Names{cut, Profiles::kDefaultName, L"Ann" + std::wstring(Profiles::kMaxNameLength - 3, L'é'),
+                     L"Sixteen_letters_"}));
+    EXPECT_EQ(profiles->currentName(), cut);
+    EXPECT_FALSE(Profiles::loadError);
+    EXPECT_EQ(log.Count(L"2 profile names were longer than the 16 characters a name can have"), 1)
+        << std::string(log.text.begin(), log.text.end());
+    EXPECT_EQ(log.Count(L"'" + cut + L"'"), 1);
+    EXPECT_EQ(log.Lines(), 1);
+    ASSERT_TRUE(profiles->save());
+    const std::string saved = ReadAll(folder / "profiles.xml");
+    EXPECT_NE(saved.find("currentProfile=\"" + longName.substr(0, 16) + "\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(longName.substr(0, 17)), std::string::npos) << saved;
+}
+
 TEST_F(ProfilesTest, DamagedFilesAreKeptAsideUnderNamesThatSaySoAndReported)
 {
     const std::vector<std::string> damaged = {
@@ -368,7 +397,7 @@ TEST_F(ProfilesTest, KilledMidSaveTheFileIsAlwaysCompleteAndParseable)
             Profiles* profiles = Load();
             // Big enough that a write takes a while.
             for (int i = 0; i < 300; ++i)
-                profiles->selectProfile(L"Filler profile number " + std::to_wstring(i));
+                profiles->selectProfile(L"Filler " + std::to_wstring(i));
             for (int i = 0;; ++i) {
                 profiles->root->SetAttribute("state", i);
                 profiles->save();

@@ -10,6 +10,7 @@
 #include "Source/TD/World/TDMap.h"
 #include "Source/TD/World/UpgradesTable.h"
 #include "tests/Support/ClickPlayer.h"
+#include "tests/Support/ContentCheck.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/GameProcess.h"
 #include "tests/Support/Unprivileged.h"
@@ -17,6 +18,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -341,6 +346,89 @@ TEST(Saves, AbsurdStoredValuesAreReadIntoTheirRangesWithOneLine)
                 EXPECT_NE(text.find(kept), std::string::npos) << kept << " is not in\n" << text;
             EXPECT_NE(text.find("lastEpisode=\"0\""), std::string::npos) << "play's own values are saved";
         });
+}
+
+// This process's resident memory in MB: "VmRSS:" now, "VmHWM:" at its peak.
+long MemoryMb(const std::string& field)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size())) / 1024;
+    return -1;
+}
+
+// Ends this process (a game run's child) at once, with a line, when its resident memory
+// passes `limitMb` while the guard lives: text laid out without end eats memory within
+// one frame, faster than any check between frames could see.
+class MemoryGuard {
+public:
+    explicit MemoryGuard(long limitMb)
+        : watcher([this, limitMb] {
+              while (!done) {
+                  if (const long now = MemoryMb("VmRSS:"); now > limitMb) {
+                      std::fprintf(stderr, "The resident memory passed %ld MB: %ld MB\n", limitMb, now);
+                      std::_Exit(3);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~MemoryGuard()
+    {
+        done = true;
+        watcher.join();
+    }
+
+private:
+    std::atomic<bool> done{false};
+    std::thread watcher;
+};
+
+// A profile file within the size the game reads whose current name alone is ten
+// million characters: the name is cut as it is read, with one line, and the menu that
+// greets the player by it is as cheap as ever.
+TEST(Saves, AHugeStoredNameIsCutAsItIsReadAndCostsNoMemory)
+{
+    std::string name(10000000, 'W'); // the widest letter the menu's font draws
+    GameSetup setup;
+    setup.profiles = "<Profiles currentProfile=\"" + name +
+                     "\">\n"
+                     "    <Profile name=\"Other\"/>\n"
+                     "    <Profile name=\"" +
+                     name +
+                     "\">\n"
+                     "        <fs v=\"0\"/>\n"
+                     "    </Profile>\n"
+                     "</Profiles>\n";
+    name.clear();
+    name.shrink_to_fit();
+    RunGame(
+        "Saves.HugeName", setup,
+        [](GameHarness& h) {
+    // Under the address sanitizer, shadow memory and guard zones make the resident
+    // size no measure of the game's own: there the bound is left out.
+#ifndef __SANITIZE_ADDRESS__
+            constexpr long kLimitMb = 400;
+            const MemoryGuard guard(kLimitMb);
+#endif
+            ASSERT_EQ(h.Start(), GE_OK);
+            ASSERT_TRUE(click::ThroughSplash(h));
+            h.Step(600); // ten seconds at the menu
+#ifndef __SANITIZE_ADDRESS__
+            EXPECT_LT(MemoryMb("VmHWM:"), kLimitMb);
+#endif
+            const std::wstring current = file::Profiles::Instance()->currentName();
+            EXPECT_TRUE(current == std::wstring(file::Profiles::kMaxNameLength, L'W'))
+                << "the name holds " << current.size() << " characters";
+            EXPECT_EQ(h.Screen(), 7);
+            EXPECT_TRUE(ShowsAPicture(h)) << "the menu shows no picture";
+            h.Screenshot("main-menu");
+            EXPECT_EQ(
+                Count(h.LogHtml(), "1 profile names were longer than the 16 characters a name can have"), 1);
+        },
+        {}, 120);
 }
 
 // The identity of the file on disk: every save writes a new file and renames it over.
