@@ -454,6 +454,40 @@ BOOL CreateHardLinkW(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES)
     return errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS) : FailFromErrno();
 }
 
+BOOL Win32_FinalPath(const std::wstring& path, std::wstring& end)
+{
+    // As many links as the system itself follows in one path.
+    constexpr int kMaxLinks = 40;
+    std::string current;
+    if (!ToSystemPath(path.c_str(), current))
+        return FALSE;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            end = links == 0 ? path : Win32_PathToWide(current);
+            return TRUE;
+        }
+        // The size lstat gives is a hint only: read until the target fits.
+        std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+            if (length < 0)
+                return FailFromErrno();
+            if (static_cast<std::size_t>(length) < target.size()) {
+                target.resize(static_cast<std::size_t>(length));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (target.empty() || target[0] != '/') {
+            const std::size_t slash = current.rfind('/');
+            target.insert(0, slash == std::string::npos ? std::string() : current.substr(0, slash + 1));
+        }
+        current = std::move(target);
+    }
+    return FailWith(ERROR_CANT_RESOLVE_FILENAME);
+}
+
 DWORD GetFileAttributesW(LPCWSTR path)
 {
     std::string systemPath;

@@ -7,6 +7,8 @@
 #include "Platform/Win32/WinProcess.h"
 #include "Platform/Win32/WinTypes.h"
 
+#include <string>
+
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 
@@ -49,6 +51,7 @@ constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
@@ -136,6 +139,13 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR replacement, DWORD flags);
 // A second name for an existing file; fails when `link` exists (ERROR_ALREADY_EXISTS).
 BOOL CreateHardLinkW(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security);
+// Where the chain of symbolic links that starts at `path` ends, as
+// GetFinalPathNameByHandleW tells it for an open file, but read from the links alone,
+// so that a chain whose end is missing has an end too: a relative target is taken
+// from its link's folder, and `path` itself is the end when it is no link. FALSE with
+// ERROR_CANT_RESOLVE_FILENAME after 40 links (a loop), or with the error of a link
+// that cannot be read. The stand-in's own call: Windows has none like it.
+BOOL Win32_FinalPath(const std::wstring& path, std::wstring& end);
 // Literal lookup (no wildcards): FILE_ATTRIBUTE_DIRECTORY or FILE_ATTRIBUTE_NORMAL,
 // INVALID_FILE_ATTRIBUTES when nothing is there.
 DWORD GetFileAttributesW(LPCWSTR path);

@@ -194,6 +194,42 @@ TEST_F(WinFileTest, FoldersDeletionMovesAndAttributes)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Where a chain of symbolic links ends, whether or not anything is there; a file that
+// is no link is its own end, and a loop has none.
+TEST_F(WinFileTest, TheFinalPathFollowsAChainOfLinksToItsEnd)
+{
+    namespace fs = std::filesystem;
+    Put("sync/real.xml", "real");
+    fs::create_directories(root / "links");
+    fs::create_symlink(root / "sync/real.xml", root / "absolute");
+    fs::create_symlink("links/middle", root / "relative");
+    fs::create_symlink("../sync/real.xml", root / "links/middle");
+    fs::create_symlink("sync/gone.xml", root / "dangling");
+    fs::create_symlink("loop-b", root / "loop-a");
+    fs::create_symlink("loop-a", root / "loop-b");
+    const struct {
+        const char* start;
+        std::string end; // empty: there is none
+    } cases[] = {
+        {"sync/real.xml", "sync/real.xml"},     {"absolute", "sync/real.xml"},
+        {"relative", "links/../sync/real.xml"}, {"dangling", "sync/gone.xml"},
+        {"nothing/here", "nothing/here"},       {"loop-a", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::wstring end = L"unchanged";
+        SetLastError(ERROR_SUCCESS);
+        const BOOL found = Win32_FinalPath(At(c.start), end);
+        if (c.end.empty()) {
+            EXPECT_FALSE(found);
+            EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+        } else {
+            EXPECT_TRUE(found);
+            EXPECT_EQ(end, At(c.end));
+        }
+    }
+}
+
 TEST_F(WinFileTest, AttributeDataCarriesTheLastWriteTimeInFileTimeSteps)
 {
     Put("dated.txt", "12345");

@@ -255,6 +255,7 @@ void Profiles::load()
 {
     damagedInPlace = false;
     damagedCopy.clear();
+    linkTold = false;
     fileKnown = false;
     standIn = false;
     saveDue = false;
@@ -265,7 +266,7 @@ void Profiles::load()
         startEmpty();
         return;
     }
-    const std::wstring path = folder + kFileName;
+    const std::wstring path = filePath();
     std::string text;
     std::wstring why;
     FileIdentity identity;
@@ -283,13 +284,13 @@ void Profiles::load()
     if (found != Found::Missing) {
         damagedInPlace = true;
         // A file left in place is never written over (see write()); its backup is read all the same.
-        if (!moveDamagedAside(why))
+        if (!moveDamagedAside(path, why))
             GE_LOG(
                 L"%s could not be read as profiles and cannot be moved aside; nothing is saved there while "
                 L"the game runs\n")
                 << path;
     }
-    if (recoverFromBackup(found == Found::Missing ? L"is missing" : L"could not be read"))
+    if (recoverFromBackup(path, found == Found::Missing ? L"is missing" : L"could not be read"))
         return;
     // The default profile stands in; when something was lost it never becomes the backup.
     startEmpty();
@@ -297,6 +298,36 @@ void Profiles::load()
         standIn = true;
         loadError = true;
     }
+}
+
+std::wstring Profiles::filePath()
+{
+    const std::wstring named = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
+    std::wstring end;
+    const bool ended = Win32_FinalPath(named, end) != FALSE;
+    if (ended && end == named)
+        return named;
+    if (ended && GetFileAttributesW(end.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // Only a plain file is written through the link: anything else is refused as
+        // what stands at the name itself.
+        FileHandle file;
+        file.handle = CreateFileW(end.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file.handle != INVALID_HANDLE_VALUE && GetFileType(file.handle) == FILE_TYPE_DISK ? end
+                                                                                                 : named;
+    }
+    // Missing: it is made at the first save where its folder is.
+    const size_t slash = end.find_last_of(L"/\\");
+    const DWORD folder =
+        ended && slash != std::wstring::npos ? GetFileAttributesW(end.substr(0, slash + 1).c_str()) : 0;
+    if (ended && folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY))
+        return end;
+    if (!linkTold)
+        GE_LOG(L"%s is a symbolic link that leads nowhere a file can be saved (%s); the profiles are saved "
+               L"in its place\n")
+            << named << (ended ? end : std::wstring(L"its links go round in a loop or cannot be read"));
+    linkTold = true;
+    return named;
 }
 
 bool Profiles::moveAside(const std::wstring& path, const wchar_t* suffix, std::wstring& aside, bool link)
@@ -324,9 +355,8 @@ bool Profiles::keepOutsideFile(const std::wstring& path)
     return true;
 }
 
-bool Profiles::moveDamagedAside(const std::wstring& reason)
+bool Profiles::moveDamagedAside(const std::wstring& path, const std::wstring& reason)
 {
-    const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
     std::wstring aside;
     if (!moveAside(path, L".damaged", aside))
         return false;
@@ -341,9 +371,8 @@ bool Profiles::moveDamagedAside(const std::wstring& reason)
     return true;
 }
 
-bool Profiles::recoverFromBackup(const std::wstring& lost)
+bool Profiles::recoverFromBackup(const std::wstring& path, const std::wstring& lost)
 {
-    const std::wstring path = UserDataFileContainer::Instance()->GetRootPath() + kFileName;
     const std::wstring backup = path + L".bak";
     std::string text;
     std::wstring why;
@@ -402,7 +431,7 @@ bool Profiles::write()
     const std::string text = printDocument();
     if (fileKnown && text == fileText)
         return true; // nothing changed
-    const std::wstring path = folder + kFileName;
+    const std::wstring path = filePath();
     // Whatever stands there now may no longer be the damaged file: it is neither moved
     // nor written over.
     if (damagedInPlace) {

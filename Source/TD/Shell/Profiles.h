@@ -13,6 +13,9 @@
 // moved aside, nothing is written there for the rest of the run (the backup is still
 // read).
 //
+// Where "profiles.xml" is a symbolic link (a file kept in a synced folder), all of this
+// happens to the plain file the link names, beside that file: the link stays a link.
+//
 // A stored name longer than the name entry takes is cut to that length as it is read.
 //
 // Another program may replace "profiles.xml" while the game runs (a restored backup, a
@@ -96,6 +99,11 @@ public:
 
 private:
     void startEmpty();
+    // The file "profiles.xml" stands for: the name itself or, where that is a symbolic
+    // link (a file kept in a synced folder), the plain file at the end of its links,
+    // made there when it is missing. A link that leads nowhere a file can be saved (a
+    // loop, a missing folder) is the name itself, with one line: the save replaces it.
+    std::wstring filePath();
     // False when the text holds no usable profiles.
     [[nodiscard]] bool parse(const char* text, size_t length);
     // Moves a file aside as `path` + `suffix` (then "-2", "-3", ...), or with `link` gives
@@ -104,14 +112,15 @@ private:
                           bool link = false);
     // Keeps a file that another program put at `path` aside; false when it stays.
     bool keepOutsideFile(const std::wstring& path);
-    bool moveDamagedAside(const std::wstring& reason);
+    bool moveDamagedAside(const std::wstring& path, const std::wstring& reason);
     // Reads the backup in place of a lost "profiles.xml"; false when it cannot be.
-    bool recoverFromBackup(const std::wstring& lost);
+    bool recoverFromBackup(const std::wstring& path, const std::wstring& lost);
     bool write();
     // Makes the names of the document ones it can keep, with one line when it must.
     void cleanNames();
 
     bool damagedInPlace = false; // a damaged file still waits to be moved aside
+    bool linkTold = false;       // the line about a link that leads nowhere
     // The text of "profiles.xml" as this run last read or wrote it whole.
     std::string fileText;
     bool fileKnown = false;

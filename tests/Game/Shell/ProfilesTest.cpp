@@ -343,6 +343,126 @@ TEST_F(ProfilesTest, ABackupServesWhereTheDamagedFileCannotBeMovedAside)
     });
 }
 
+// "profiles.xml" as a symbolic link to a file kept in a synced folder: saves write the
+// file the link names, through a temporary file beside it and with the backup beside
+// it, and every link stays a link.
+TEST_F(ProfilesTest, SavesWriteThroughALinkToTheFileItNames)
+{
+    const fs::path synced = base / "synced";
+    const std::string before =
+        "<Profiles currentProfile=\"Synced\">\n    <Profile name=\"Synced\"/>\n</Profiles>\n";
+    const struct {
+        const char* what;
+        std::vector<std::pair<fs::path, fs::path>> links; // link, its target as stored
+        fs::path file;                                    // the file the chain names
+        bool exists;
+    } cases[] = {
+        {"absolute link",
+         {{folder / "profiles.xml", synced / "profiles.xml"}},
+         synced / "profiles.xml",
+         true},
+        {"chain of relative links",
+         {{folder / "profiles.xml", "../chain/next.xml"},
+          {base / "chain" / "next.xml", "../synced/game.xml"}},
+         synced / "game.xml",
+         true},
+        {"link to a file not made yet",
+         {{folder / "profiles.xml", synced / "new.xml"}},
+         synced / "new.xml",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& made : {synced, base / "chain"}) {
+            fs::remove_all(made);
+            fs::create_directories(made);
+        }
+        fs::remove(folder / "profiles.xml");
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(target, link);
+        if (c.exists)
+            std::ofstream(c.file, std::ios::binary) << before;
+
+        LogCapture log;
+        Profiles* profiles = Load();
+        EXPECT_EQ(profiles->currentName(), c.exists ? L"Synced" : Profiles::kDefaultName);
+        profiles->selectProfile(L"Mine");
+        ASSERT_TRUE(profiles->save());
+        const std::string mine = ReadAll(c.file);
+        EXPECT_NE(mine.find("currentProfile=\"Mine\""), std::string::npos) << mine;
+        if (c.exists) {
+            EXPECT_EQ(ReadAll(c.file.string() + ".bak"), before);
+        }
+        profiles->selectProfile(L"Again");
+        ASSERT_TRUE(profiles->save());
+        EXPECT_NE(ReadAll(c.file).find("currentProfile=\"Again\""), std::string::npos);
+        EXPECT_EQ(ReadAll(c.file.string() + ".bak"), mine);
+        for (const auto& [link, target] : c.links) {
+            ASSERT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), target);
+        }
+        for (const char* name : {"profiles.xml.bak", "profiles.xml.tmp", "profiles.xml.outside"})
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name))) << name;
+        EXPECT_FALSE(fs::exists(c.file.string() + ".tmp"));
+        EXPECT_EQ(log.Lines(), 0) << std::string(log.text.begin(), log.text.end());
+    }
+}
+
+// A link that leads where no file can be made gives way to the file itself at the
+// first save, with one line.
+TEST_F(ProfilesTest, ALinkThatLeadsNowhereGivesWayToTheFileWithOneLine)
+{
+    const struct {
+        const char* what;
+        fs::path target;
+    } cases[] = {
+        {"loop", folder / "profiles.xml"},
+        {"missing folder", base / "unmounted" / "profiles.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder / "profiles.xml");
+        fs::create_symlink(c.target, folder / "profiles.xml");
+        LogCapture log;
+        Profiles* profiles = Load();
+        EXPECT_EQ(profiles->currentName(), Profiles::kDefaultName);
+        profiles->selectProfile(L"Mine");
+        for (int save = 0; save < 2; ++save)
+            EXPECT_TRUE(profiles->save());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "profiles.xml")));
+        EXPECT_NE(ReadAll(folder / "profiles.xml").find("currentProfile=\"Mine\""), std::string::npos);
+        EXPECT_EQ(log.Count(L"is a symbolic link that leads nowhere a file can be saved"), 1)
+            << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(log.Lines(), 1);
+    }
+}
+
+// A damaged file behind the link is kept aside beside it and its backup there is read,
+// as they would be in the per-user folder; the link stays for the next save.
+TEST_F(ProfilesTest, ADamagedFileBehindALinkIsKeptAsideBesideIt)
+{
+    const fs::path synced = base / "synced";
+    fs::create_directories(synced);
+    const std::string backup =
+        "<Profiles currentProfile=\"Synced\">\n    <Profile name=\"Synced\"/>\n</Profiles>\n";
+    std::ofstream(synced / "profiles.xml", std::ios::binary) << "not xml";
+    std::ofstream(synced / "profiles.xml.bak", std::ios::binary) << backup;
+    fs::create_symlink(synced / "profiles.xml", folder / "profiles.xml");
+    LogCapture log;
+    Profiles* profiles = Load();
+    EXPECT_EQ(profiles->currentName(), L"Synced");
+    EXPECT_FALSE(Profiles::loadError);
+    EXPECT_EQ(profiles->damagedCopy, ConvertToWide((synced / "profiles.xml.damaged").string()));
+    EXPECT_EQ(ReadAll(synced / "profiles.xml.damaged"), "not xml");
+    EXPECT_EQ(log.Count(L"the progress was read from its backup"), 1);
+    profiles->selectProfile(L"Mine");
+    ASSERT_TRUE(profiles->save());
+    EXPECT_TRUE(fs::is_symlink(folder / "profiles.xml"));
+    EXPECT_NE(ReadAll(synced / "profiles.xml").find("currentProfile=\"Mine\""), std::string::npos);
+    EXPECT_EQ(ReadAll(synced / "profiles.xml.bak"), backup);
+    EXPECT_FALSE(fs::exists(folder / "profiles.xml.damaged"));
+}
+
 TEST_F(ProfilesTest, APerUserFolderWithAnyNameWorks)
 {
     UseFolder(base / "Ünïcødé ✓ папка" / "ZavavEdovari");
