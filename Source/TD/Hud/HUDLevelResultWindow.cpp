@@ -111,10 +111,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(L"td/ui_levelresult")
     }
     setText(L"gems", Text(L"gems") + L": " + std::to_wstring(gemsAwarded));
 
-    // The best total of a won level; a profile from before this rule may hold a lost
-    // level's total, which does not count.
-    const int bestWon = previous.stars > 0 ? previous.high : 0;
-    bestScore = map->gameResult() == 1 ? std::max(killScore + lifeBonus, bestWon) : bestWon;
+    bestScore = std::max(killScore + lifeBonus, previous.high);
 
     if (progress) {
         LevelResult result;

@@ -31,7 +31,7 @@ public:
     int comboBonus = 0;
     int lifeBonus = 0;
     int gemsAwarded = 0;
-    int bestScore = 0; // the best total of the level won, this result's included
+    int bestScore = 0; // the best total of the level, won or lost, this result's included
 
 private:
     void setPhase(int phase);

@@ -262,8 +262,8 @@ void PlayerProgress::setLevelResult(int episode, int level, const LevelResult& r
     e->SetAttribute("kills", result.kills);
     e->SetAttribute("healthBonus", result.healthBonus);
     e->SetAttribute("gems", result.gems);
-    // The best score is that of a won level: a lost one (no stars) leaves it.
-    const int score = result.stars > 0 ? result.kills + result.healthBonus : 0;
+    // The best score is the best total of any result, won or lost.
+    const int score = result.kills + result.healthBonus;
     // The best kept: a stored value that play reads into range stays as it is.
     const auto keepBest = [e](const char* name, int value, int high) {
         const int stored = PlayInt(e, name, 0, high);

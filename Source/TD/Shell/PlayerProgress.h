@@ -63,7 +63,8 @@ public:
     // -- level results ------------------------------------------------------------------
     LevelResult getLevelResult(int episode, int level);
     // Writes combo, kills, healthBonus and gems; keeps the best stars and the best high
-    // of a won result (one with stars); adds the result's gems to the balance.
+    // (kills + healthBonus of any result, won or lost); adds the result's gems to the
+    // balance.
     void setLevelResult(int episode, int level, const LevelResult& result);
     // The first level of the episode without stars; the last one when all have stars.
     int getFirstUnfinishedLevel(int episode);

@@ -324,28 +324,30 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
             const int levels = map->episodeLevelCount(0);
             ASSERT_GE(levels, 2);
 
-            // health, won, stars shown, gems awarded, best score shown (the stored stars
-            // grow row by row; the kills pay 120 each time).
+            // health, won, kill bounty, stars shown, gems awarded, best score shown (the
+            // stored stars grow row by row).
             struct Row {
                 float health;
                 bool won;
+                int kills;
                 int stars;
                 int gems;
                 int storedStars;
                 int best;
             } rows[] = {
-                {0.0f, false, 0, 0, 0, 0},     // a defeat: no stars, no gems, no best yet
-                {5.0f, true, 1, 15, 1, 620},   // first win with 1 star
-                {25.0f, true, 3, 30, 3, 2620}, // later 3 stars: two more
-                {25.0f, true, 3, 0, 3, 2620},  // again: no star gems
-                {12.5f, true, 2, 0, 3, 2620},  // fewer stars keep the stored 3
-                {0.0f, false, 0, 0, 3, 2620},  // a defeat keeps the best of the wins
+                {0.0f, false, 120, 0, 0, 0, 120},   // a defeat: no stars or gems; best = its total
+                {5.0f, true, 120, 1, 15, 1, 620},   // first win with 1 star
+                {25.0f, true, 120, 3, 30, 3, 2620}, // later 3 stars: two more
+                {25.0f, true, 120, 3, 0, 3, 2620},  // again: no star gems
+                {12.5f, true, 120, 2, 0, 3, 2620},  // fewer stars keep the stored 3
+                {0.0f, false, 120, 0, 0, 3, 2620},  // a lower defeat keeps the best
+                {0.0f, false, 3000, 0, 0, 3, 3000}, // a higher one is the new best
             };
             int row = 0;
             for (const Row& r : rows) {
                 LevelAccess::maxHealth(*map) = 25.0f;
                 LevelAccess::health(*map) = r.health;
-                map->stats()->mKillRewardSum = 120;
+                map->stats()->mKillRewardSum = r.kills;
                 map->stats()->mComboBonusSum = 0;
                 const int gemsBefore = map->stats()->gems();
                 HUDLevelResultWindow* window = OpenResult(map, r.won);
@@ -371,10 +373,12 @@ TEST(HudInGame, ResultWindowStarsGemsCountUpAndProfile)
                 h.Step(50, 0.1f);
                 EXPECT_EQ(window->state, HUDLevelResultWindow::Finished) << "row " << row;
                 const int life = static_cast<int>(r.health * 100.0f);
-                EXPECT_EQ(*window->findText(L"killScore"), Text(L"game_kill_score") + L"120");
+                EXPECT_EQ(*window->findText(L"killScore"),
+                          Text(L"game_kill_score") + std::to_wstring(r.kills));
                 EXPECT_EQ(*window->findText(L"lifeBonus"), Text(L"game_life_bonus") + std::to_wstring(life));
                 EXPECT_EQ(*window->findText(L"totalScore"),
-                          Text(L"game_total_score") + std::to_wstring(120 + life));
+                          Text(L"game_total_score") + std::to_wstring(r.kills + life));
+                EXPECT_EQ(progress->getLevelResult(0, 0).high, r.best) << "row " << row;
                 ASSERT_NE(window->findText(L"bestScore"), nullptr) << "row " << row;
                 EXPECT_EQ(*window->findText(L"bestScore"), Text(L"game_best_score") + std::to_wstring(r.best))
                     << "row " << row;
@@ -433,8 +437,8 @@ TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
                 h.StepUntil([&] { return result->state == HUDLevelResultWindow::Finished; }, 60 * 10));
             EXPECT_EQ(*result->findText(L"killScore"), Text(L"game_kill_score") + std::to_wstring(bounty));
             EXPECT_EQ(*result->findText(L"totalScore"), Text(L"game_total_score") + std::to_wstring(bounty));
-            EXPECT_EQ(*result->findText(L"bestScore"), Text(L"game_best_score") + L"0")
-                << "a level never won has no best score";
+            EXPECT_EQ(*result->findText(L"bestScore"), Text(L"game_best_score") + std::to_wstring(bounty))
+                << "the first result of a level is its best, won or lost";
             // The figure is the gold the kills paid, not their number: its label says so.
             EXPECT_EQ(Text(L"game_kill_score").find(L"Kills"), std::wstring::npos)
                 << "the label reads as a count";

@@ -163,11 +163,12 @@ TEST_F(PlayerProgressTest, LevelResultsKeepTheBestAndAddTheGems)
     EXPECT_EQ(r.high, 120);
     EXPECT_EQ(progress.getGems(), 6);
     EXPECT_NE(Saved().find("high=\"120\""), std::string::npos);
-    // A lost one, however many kills it paid: the best is a won level's.
+    // A lost one counts too: a higher total is the new best, and the stars stay.
     progress.setLevelResult(1, 2, LevelResult{500, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(progress.getLevelResult(1, 2).high, 120);
+    EXPECT_EQ(progress.getLevelResult(1, 2).high, 500);
+    EXPECT_EQ(progress.getLevelResult(1, 2).stars, 3);
     progress.setLevelResult(1, 3, LevelResult{46, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(progress.getLevelResult(1, 3).high, 0) << "a level never won has no best score";
+    EXPECT_EQ(progress.getLevelResult(1, 3).high, 46) << "a level never won has the best of its defeats";
 
     progress.setLevelResult(0, 0, LevelResult{1, 0, 0, 2, 0, 0, 0});
     EXPECT_EQ(progress.getEpisodeStars(1), 3);
