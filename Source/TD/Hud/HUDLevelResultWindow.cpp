@@ -160,6 +160,19 @@ void HUDLevelResultWindow::update(float dt)
         button->mColor.w = alpha;
 }
 
+void HUDLevelResultWindow::onMousePressed(int x, int y)
+{
+    HUDWindow::onMousePressed(x, y);
+    pressedEarly = state == FadeIn;
+}
+
+std::wstring HUDLevelResultWindow::click(int x, int y)
+{
+    const bool early = state == FadeIn || pressedEarly;
+    pressedEarly = false;
+    return early ? std::wstring() : HUDWindow::click(x, y);
+}
+
 void HUDLevelResultWindow::draw(render::Graphics* graphics)
 {
     const TDMap* map = CurrentLevel();

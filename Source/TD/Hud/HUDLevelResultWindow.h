@@ -16,6 +16,11 @@ public:
 
     void update(float dt) override;
     void draw(render::Graphics* graphics) override;
+    void onMousePressed(int x, int y) override;
+    // No button takes a press before the window is in full view: while it fades in, a
+    // click meant for the level it opened over finds nothing, and so does the release
+    // of a press made then.
+    std::wstring click(int x, int y) override;
 
     // 3 at full health exactly, 2 from half, 1 above none, else 0 (also above full).
     static int starsFor(float health, float maxHealth);
@@ -35,6 +40,7 @@ public:
 
 private:
     void setPhase(int phase);
+    bool pressedEarly = false; // the press being held began during the fade-in
     // The text `key` (localised) followed by the count.
     void setCount(const wchar_t* name, const wchar_t* key, int value);
 };

@@ -447,6 +447,62 @@ TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
         {}, 240);
 }
 
+// The result window's buttons take no press before the player can see them: a click
+// meant for the level as it ends, or one made while the window fades in, presses none.
+TEST(HudInGame, TheResultWindowTakesNoPressBeforeItIsShown)
+{
+    RunGame("HudInGame.ResultWindowTakesNoEarlyPress", {}, [](GameHarness& h) {
+        TDMap* map = StartLevelOne(h);
+        ASSERT_NE(map, nullptr);
+        TDTutorial::Instance()->disable();
+        ASSERT_FALSE(map->hud()->spellButtons.empty());
+        // Frames from the level's end to the press (negative: before it) and from the
+        // press to the release; the window takes one frame to come up and fades in for
+        // a quarter of a second (15 frames).
+        struct Case {
+            const char* what;
+            int press;
+            int release;
+            bool continues;
+        } cases[] = {
+            {"pressed on the level, released once shown", -3, 40, false},
+            {"pressed and released as it fades in", 4, 3, false},
+            {"pressed as it fades in, released once shown", 8, 30, false},
+            {"pressed and released once shown", 20, 3, true},
+        };
+        // A point of Continue over the first spell button.
+        const HUDWindow shape(L"td/ui_levelresult");
+        const TDButtonFrame* done = shape.findButton(L"done");
+        ASSERT_NE(done, nullptr);
+        HUDSpellButton* spell = map->hud()->spellButtons[0];
+        const float x = std::clamp(spell->x, done->mX + 1.0f, done->mX + done->mWidth - 1.0f);
+        const float y = std::clamp(spell->y, done->mY + 1.0f, done->mY + done->mHeight - 1.0f);
+        ASSERT_TRUE(spell->hitTest(static_cast<int>(x), static_cast<int>(y)))
+            << "Continue lies off the spell button: the fixture tests nothing";
+        for (const Case& c : cases) {
+            map->hud()->clearWindows();
+            LevelAccess::setScreen(*map, ScreenId::Playing);
+            map->setSpeed(1.0f);
+            h.Step(2);
+            h.MouseMove(x, y);
+            h.Step(2);
+            if (c.press < 0) {
+                h.MouseDown(x, y);
+                h.Step(-c.press);
+            }
+            map->showVictory();
+            if (c.press >= 0) {
+                h.Step(c.press);
+                h.MouseDown(x, y);
+            }
+            h.Step(c.release);
+            h.MouseUp(x, y);
+            h.Step(3);
+            EXPECT_EQ(h.Screen() == ToInt(ScreenId::UpgradeShop), c.continues) << c.what;
+        }
+    });
+}
+
 TEST(HudInGame, AClickOnARechargingSpellButtonDoesOneThing)
 {
     RunGame("HudInGame.OneClickOneAction", {}, [](GameHarness& h) {
