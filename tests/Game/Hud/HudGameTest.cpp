@@ -83,6 +83,23 @@ HUDLevelResultWindow* OpenResult(TDMap* map, bool won)
     return window;
 }
 
+// The second level with one unit a second after the start, before the level title
+// would end by itself.
+GameSetup OneUnitLevel()
+{
+    GameSetup setup;
+    setup.contentFiles["td/levels_normal/level_01_02.xml"] =
+        "<?xml version=\"1.0\" "
+        "encoding=\"utf-8\"?>\n<map><li>./td/data/maps/ep01_02/</li><budget>200</budget>"
+        "<points><point id=\"1\" x=\"20\" y=\"384\"><param name=\"spawn\" value=\"1\"/></point>"
+        "<point id=\"2\" x=\"1004\" y=\"384\"><param name=\"goal\" value=\"1\"/></point></points>"
+        "<links><link sid=\"1\" eid=\"2\" anchor_x=\"512\" anchor_y=\"384\"/></links><spots/>"
+        "<waves timeout=\"1\"><wave timeout=\"1\" spawn=\"1\" wipeAward=\"10\">"
+        "<enemy id=\"1\" upgrade=\"1\" x=\"0\" y=\"0\"/></wave></waves></map>\n";
+    setup.removedFiles = {"td/levels_normal/level_01_02.cache"};
+    return setup;
+}
+
 } // namespace
 
 TEST(HudInGame, CountersMenuAndModalMessageOverLevelOne)
@@ -286,19 +303,7 @@ TEST(HudInGame, WindowsOverALevelLeaveItsCountersInSight)
 // first wave walks in.
 TEST(HudInGame, TheLevelTitleMakesWayForTheFirstUnits)
 {
-    // The second level with one unit a second after the start, before the title would
-    // end by itself.
-    GameSetup setup;
-    setup.contentFiles["td/levels_normal/level_01_02.xml"] =
-        "<?xml version=\"1.0\" "
-        "encoding=\"utf-8\"?>\n<map><li>./td/data/maps/ep01_02/</li><budget>200</budget>"
-        "<points><point id=\"1\" x=\"20\" y=\"384\"><param name=\"spawn\" value=\"1\"/></point>"
-        "<point id=\"2\" x=\"1004\" y=\"384\"><param name=\"goal\" value=\"1\"/></point></points>"
-        "<links><link sid=\"1\" eid=\"2\" anchor_x=\"512\" anchor_y=\"384\"/></links><spots/>"
-        "<waves timeout=\"1\"><wave timeout=\"1\" spawn=\"1\" wipeAward=\"10\">"
-        "<enemy id=\"1\" upgrade=\"1\" x=\"0\" y=\"0\"/></wave></waves></map>\n";
-    setup.removedFiles = {"td/levels_normal/level_01_02.cache"};
-    RunGame("HudInGame.TheLevelTitleMakesWayForTheFirstUnits", setup, [](GameHarness& h) {
+    RunGame("HudInGame.TheLevelTitleMakesWayForTheFirstUnits", OneUnitLevel(), [](GameHarness& h) {
         TDMap* map = StartLevelOf(h, 0, 1);
         ASSERT_NE(map, nullptr);
         GameWindow* root = h.game()->mGameWindow;
@@ -445,6 +450,87 @@ TEST(HudInGame, ALevelLostAfterKillsShowsTheirBounty)
             h.Screenshot("defeat-after-kills");
         },
         {}, 240);
+}
+
+// The result counts up on its own clock: however fast the level ran, and wherever the
+// player paused it as its last unit died, the counts take the same time and end on the
+// values the profile keeps.
+TEST(HudInGame, TheResultCountsUpWhateverTheGameSpeed)
+{
+    RunGame("HudInGame.TheResultCountsUpWhateverTheGameSpeed", OneUnitLevel(), [](GameHarness& h) {
+        TDMap* map = StartLevelOf(h, 0, 1);
+        ASSERT_NE(map, nullptr);
+        // The level's speed up to the last kill; what the player does then: nothing,
+        // pause at once, or pause a moment and play on.
+        enum After { Nothing, PauseAtTheEnd, PauseThenPlay };
+        struct Case {
+            const char* what;
+            float speed;
+            After after;
+        } cases[] = {
+            {"at normal speed", 1.0f, Nothing},
+            {"at fast-forward", 2.0f, Nothing},
+            {"paused as the level ends", 1.0f, PauseAtTheEnd},
+            {"paused at the last kill, then played on", 2.0f, PauseThenPlay},
+        };
+        int normalFrames = 0;
+        for (const Case& c : cases) {
+            map->hud()->clearWindows();
+            ASSERT_TRUE(map->startLevel()) << c.what;
+            h.Step(2);
+            if (map->screen() == ScreenId::UnlockMessage) {
+                h.Step(60);
+                map->onScreenCommand(L"ok", 0, 0);
+                h.Step(2);
+            }
+            ASSERT_EQ(map->screen(), ScreenId::Playing) << c.what;
+            ASSERT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60 * 5)) << c.what;
+            map->setSpeed(c.speed);
+            h.StepSeconds(0.5f);
+            map->waves()->mobs[0]->damage(1.0e6f);
+            if (c.after == PauseThenPlay) {
+                h.Step(2);
+                ASSERT_TRUE(click::Button(h, L"pause_btn")) << c.what;
+                h.StepSeconds(1.0f);
+                ASSERT_EQ(map->screen(), ScreenId::Playing) << c.what << ": the level ended while paused";
+                ASSERT_TRUE(click::Button(h, L"speed_btn", 0)) << c.what;
+            }
+            if (c.after == PauseAtTheEnd) {
+                ASSERT_TRUE(h.StepUntil([&] { return map->waves()->mobs.empty(); }, 60 * 5)) << c.what;
+                map->setSpeed(0.0f);
+            }
+            ASSERT_TRUE(h.StepUntil([&] { return map->hud()->topWindow() != nullptr; }, 60 * 5)) << c.what;
+            auto* result = dynamic_cast<HUDLevelResultWindow*>(map->hud()->topWindow());
+            ASSERT_NE(result, nullptr) << c.what;
+            const int kills = map->stats()->mKillRewardSum;
+            const int life = static_cast<int>(map->health() * 100.0f);
+            ASSERT_GT(kills, 0) << c.what;
+            EXPECT_EQ(map->progress()->getLevelResult(0, 1).kills, kills) << c.what << ": stored as it opens";
+            EXPECT_EQ(map->progress()->getLevelResult(0, 1).healthBonus, life) << c.what;
+            int frames = 0;
+            while (result->state != HUDLevelResultWindow::Finished && frames < 60 * 10) {
+                h.Step();
+                ++frames;
+            }
+            if (c.speed == 1.0f && c.after == Nothing)
+                normalFrames = frames;
+            EXPECT_NEAR(frames, normalFrames, 1) << c.what;
+            EXPECT_EQ(*result->findText(L"killScore"), Text(L"game_kill_score") + std::to_wstring(kills))
+                << c.what;
+            EXPECT_EQ(*result->findText(L"lifeBonus"), Text(L"game_life_bonus") + std::to_wstring(life))
+                << c.what;
+            EXPECT_EQ(*result->findText(L"totalScore"),
+                      Text(L"game_total_score") + std::to_wstring(kills + life))
+                << c.what;
+            ASSERT_NE(result->findText(L"bestScore"), nullptr) << c.what;
+            EXPECT_EQ(*result->findText(L"bestScore"),
+                      Text(L"game_best_score") + std::to_wstring(kills + life))
+                << c.what;
+            if (c.after == PauseThenPlay)
+                h.Screenshot("victory-after-pause");
+        }
+        EXPECT_GT(normalFrames, 60 * 3) << "the counts take their seconds";
+    });
 }
 
 // The result window's buttons take no press before the player can see them: a click
