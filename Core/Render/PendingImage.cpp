@@ -44,7 +44,7 @@ void PendingImage::DecodeAhead(base::Stream& stream)
     DecodeAheadQueue::Instance().Schedule(job);
 }
 
-bool PendingImage::ProbeSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height)
+bool PendingImage::HeaderSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height)
 {
     if (ImageLoader::KindForExtension(extension.c_str()) != ImageLoader::Kind::Devil)
         return false;
@@ -60,7 +60,13 @@ bool PendingImage::ProbeSize(base::Stream& stream, const std::wstring& extension
         return false;
     width = BigEndian(head + 16);
     height = BigEndian(head + 20);
-    return width > 0 && height > 0 && width <= u32(kMaxImageSide) && height <= u32(kMaxImageSide);
+    return true;
+}
+
+bool PendingImage::ProbeSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height)
+{
+    return HeaderSize(stream, extension, width, height) && width > 0 && height > 0 &&
+           width <= u32(kMaxImageSide) && height <= u32(kMaxImageSide);
 }
 
 GEResultEnum PendingImage::DecodeInto(Texture& texture)

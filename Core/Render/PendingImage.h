@@ -24,8 +24,10 @@ public:
     PendingImage(const PendingImage&) = delete;
     PendingImage& operator=(const PendingImage&) = delete;
 
-    // The width and height a PNG's header gives; false for a stream that is no PNG
-    // (its decoding is not put off). The stream is read from its start and left there.
+    // The width and height a PNG's header gives, whatever they are; false for a stream
+    // that is no PNG. The stream is read from its start and left there.
+    static bool HeaderSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height);
+    // The same, and false too for a size no decoder accepts (its decoding is not put off).
     static bool ProbeSize(base::Stream& stream, const std::wstring& extension, u32& width, u32& height);
 
     // Reads the file from `stream` (this image's file, opened already) and has it

@@ -12,6 +12,8 @@
 #include "Core/Resource/ResourceManager.h"
 #include "Platform/Win32/Windows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -35,7 +37,51 @@ std::wstring MissKey(const std::wstring& name)
     return std::wstring(folder.data()) + L"|" + name;
 }
 
+// Atlas pages, by data folder, that could not be used: each of their frames fails
+// without a line of its own.
+std::set<std::wstring>& RefusedPages()
+{
+    static std::set<std::wstring> pages;
+    return pages;
+}
+
+// Atlas pages, by data folder, whose frames lying outside them were told.
+std::set<std::wstring>& PagesWithFramesOutside()
+{
+    static std::set<std::wstring> pages;
+    return pages;
+}
+
+ResourceTexture::PageTally*& CurrentTally()
+{
+    static ResourceTexture::PageTally* tally = nullptr;
+    return tally;
+}
+
+// A size as the log lines write it: "1024x512".
+std::wstring Size(float w, float h)
+{
+    return std::to_wstring(std::lround(w)) + L"x" + std::to_wstring(std::lround(h));
+}
+
 } // namespace
+
+ResourceTexture::PageTally::PageTally() : outer(CurrentTally())
+{
+    CurrentTally() = this;
+}
+
+ResourceTexture::PageTally::~PageTally()
+{
+    CurrentTally() = outer;
+}
+
+void ResourceTexture::TellPage(const std::wstring& line)
+{
+    PageTally* tally = CurrentTally();
+    if (!tally || tally->count++ == 0)
+        GE_LOG(L"%s\n") << line;
+}
 
 const wchar_t* const ResourceTexture::kExtensions[kExtensionCount] = {L"",     L".dds", L".jpg",
                                                                       L".gif", L".png", L".tga"};
@@ -47,6 +93,8 @@ ResourceTexture::~ResourceTexture() = default;
 void ResourceTexture::ForgetMisses()
 {
     KnownMisses().clear();
+    RefusedPages().clear();
+    PagesWithFramesOutside().clear();
 }
 
 u32 ResourceTexture::Release()
@@ -65,8 +113,21 @@ std::wstring ResourceTexture::OwnExtension(const std::wstring& name)
     return name.substr(dot);
 }
 
+GEResultEnum ResourceTexture::Refuse(const std::wstring& line)
+{
+    if (pageOf)
+        TellPage(line);
+    else
+        GE_LOG(L"%s\n") << line;
+    return GE_FAIL;
+}
+
 GEResultEnum ResourceTexture::LoadAtlas()
 {
+    // A page that could not be used is told once, not again by each of its frames.
+    const std::wstring page = MissKey(atlasPath);
+    if (RefusedPages().count(page))
+        return GE_FAIL;
     atlas = ResourceManager::Get<ResourceTexture>(atlasPath);
     if (!atlas) {
         GE_LOG(L"Texture '%s': no atlas '%s'.\n") << Resource::name << atlasPath;
@@ -75,9 +136,71 @@ GEResultEnum ResourceTexture::LoadAtlas()
     atlas->renderer = renderer;
     if (!atlas->IsLoaded()) {
         atlas->wantedAhead = !container || container->decodeAhead;
-        return atlas->Load();
+        atlas->pageOf = this;
+        const GEResultEnum result = atlas->Load();
+        atlas->pageOf = nullptr;
+        if (result != GE_OK) {
+            RefusedPages().insert(page);
+            return result;
+        }
     }
-    return GE_OK;
+    return FrameInsidePage() ? GE_OK : GE_FAIL;
+}
+
+bool ResourceTexture::FrameInsidePage()
+{
+    // The frame's texels from its place on the page: a page of another size than the
+    // frames were laid out on would stretch a corner of itself over each of them.
+    const float pageW = atlas->width, pageH = atlas->height;
+    const float texelScale = scale > 0.0f ? scale : 1.0f;
+    const float frameW = width / texelScale, frameH = height / texelScale;
+    if (u * pageW + frameW <= pageW + 1.0f && v * pageH + frameH <= pageH + 1.0f)
+        return true;
+    if (PagesWithFramesOutside().insert(MissKey(atlasPath)).second)
+        TellPage(L"Atlas page '" + atlasPath + L"': frames lie outside its " + Size(pageW, pageH) +
+                 L" (the first, '" + nameInContainer + L"', is " + Size(frameW, frameH) +
+                 L"); they are drawn without art.");
+    return false;
+}
+
+bool ResourceTexture::PageSizeServes(u32 w, u32 h)
+{
+    // What the device takes, and never more than a decoder does.
+    u32 mostW = u32(render::kMaxImageSide), mostH = u32(render::kMaxImageSide);
+    if (renderer && renderer->GetCaps().maxTextureWidth && renderer->GetCaps().maxTextureHeight) {
+        mostW = std::min(mostW, renderer->GetCaps().maxTextureWidth);
+        mostH = std::min(mostH, renderer->GetCaps().maxTextureHeight);
+    }
+    std::wstring why;
+    if (w > mostW || h > mostH) {
+        why = L"larger than the " + Size(float(mostW), float(mostH)) + L" a texture may be";
+    } else if (pageOf->du > 0.0f && pageOf->dv > 0.0f && pageOf->width > 0.0f && pageOf->height > 0.0f) {
+        // The frame asking for the page says how large a page it was laid out on.
+        const float texelScale = pageOf->scale > 0.0f ? pageOf->scale : 1.0f;
+        const float laidW = pageOf->width / texelScale / pageOf->du;
+        const float laidH = pageOf->height / texelScale / pageOf->dv;
+        if (float(w) > 2.0f * laidW + 1.0f || float(h) > 2.0f * laidH + 1.0f)
+            why = L"but its frames are laid out on " + Size(laidW, laidH);
+    }
+    if (why.empty())
+        return true;
+    TellPage(L"Atlas page '" + Resource::name + L"' is " + Size(float(w), float(h)) + L", " + why +
+             L"; its frames are drawn without art.");
+    return false;
+}
+
+bool ResourceTexture::PageHeaderServes(file::FileInfo& found, const std::wstring& extension)
+{
+    u32 w = 0, h = 0;
+    bool known = false;
+    std::string head;
+    if (found.container->HeadReadAhead(found.path, head)) {
+        base::MemoryStream stream(head.data(), static_cast<u32>(head.size()));
+        known = render::PendingImage::HeaderSize(stream, extension, w, h);
+    } else if (std::unique_ptr<base::Stream> stream{found.container->OpenRead(found.path)}) {
+        known = render::PendingImage::HeaderSize(*stream, extension, w, h);
+    }
+    return !known || PageSizeServes(w, h);
 }
 
 GEResultEnum ResourceTexture::DoLoad()
@@ -103,33 +226,33 @@ GEResultEnum ResourceTexture::DoLoad()
         found.reset(
             file::FileManager::Instance()->GetFileInfo(Resource::name, kExtensions, kExtensionCount, &index));
         if (!found) {
-            GE_LOG(L"Texture '%s' not found.\n") << Resource::name;
             KnownMisses().insert(miss);
-            return GE_FAIL;
+            return Refuse(L"Texture '" + Resource::name + L"' not found.");
         }
     }
-    if (!found->container || index >= kExtensionCount) {
-        GE_LOG(L"Texture '%s': the lookup gave no place to read from.\n") << Resource::name;
-        return GE_FAIL;
-    }
+    if (!found->container || index >= kExtensionCount)
+        return Refuse(L"Texture '" + Resource::name + L"': the lookup gave no place to read from.");
     const std::wstring extension = index != 0 ? std::wstring(kExtensions[index])
                                               : OwnExtension(container ? nameInContainer : Resource::name);
+    // A page is measured from its header first: one that cannot serve its frames is
+    // never decoded.
+    if (pageOf && !PageHeaderServes(*found, extension))
+        return GE_FAIL;
     const bool defers = renderer && renderer->DefersDecoding() && !rawPixels;
     if (defers && DeferFromHeadReadAhead(*found, extension))
         return GE_OK;
     std::unique_ptr<base::Stream> stream(found->container->OpenRead(found->path));
-    if (!stream) {
-        GE_LOG(L"Texture '%s': '%s' could not be opened.\n") << Resource::name << found->path;
-        return GE_FAIL;
-    }
+    if (!stream)
+        return Refuse(L"Texture '" + Resource::name + L"': '" + found->path + L"' could not be opened.");
     if (defers && DeferDecoding(*found, *stream, extension))
         return GE_OK;
     std::unique_ptr<render::ImageData> image(render::ImageLoader::Instance()->CreateImageData(
         stream.get(), extension.c_str(), container ? static_cast<const base::ImageInfo*>(this) : nullptr));
-    if (!image) {
-        GE_LOG(L"Texture '%s': '%s' could not be decoded.\n") << Resource::name << found->path;
+    if (!image)
+        return Refuse(L"Texture '" + Resource::name + L"': '" + found->path + L"' could not be decoded.");
+    // Pages of kinds whose header is not read above, before their pixels are.
+    if (pageOf && !PageSizeServes(u32(image->GetWidth()), u32(image->GetHeight())))
         return GE_FAIL;
-    }
     if (!container) {
         width = static_cast<float>(image->GetWidth());
         height = static_cast<float>(image->GetHeight());

@@ -46,15 +46,48 @@ public:
     // empty when that dot belongs to a folder name.
     static std::wstring OwnExtension(const std::wstring& name);
     // A texture looked up by path and not found is remembered as missing for the run
-    // (per data folder) and not looked up again; this forgets every such miss.
+    // (per data folder) and not looked up again, and so is an atlas page that could not
+    // be used; this forgets every such miss.
     static void ForgetMisses();
+
+    // While one stands, atlas pages that cannot be used are counted: the first is told
+    // in its own line, the others only counted, so that whoever loads many frames tells
+    // them in one line with the count. The innermost one counts.
+    class PageTally {
+    public:
+        PageTally();
+        ~PageTally();
+        PageTally(const PageTally&) = delete;
+        PageTally& operator=(const PageTally&) = delete;
+        int Count() const { return count; }
+
+    private:
+        friend class ResourceTexture;
+        PageTally* outer;
+        int count = 0;
+    };
 
     render::Render* renderer = nullptr;        // set by the caller before loading
     file::ImageContainer* container = nullptr; // not owned; null for plain files
     std::wstring nameInContainer;
 
 private:
+    // A line about an atlas page: written, or only counted by the standing tally once
+    // it has counted one.
+    static void TellPage(const std::wstring& line);
     GEResultEnum LoadAtlas();
+    // Tells why the texture cannot load (through the page tally when it loads as an
+    // atlas page); GE_FAIL.
+    GEResultEnum Refuse(const std::wstring& line);
+    // Loading as an atlas page: false (told) when a page of w x h cannot serve the
+    // frame asking for it, being larger than a texture may be or far larger than
+    // the frame's place on it says its page is.
+    bool PageSizeServes(u32 w, u32 h);
+    // The same from the page file's header, before any of it is decoded; true when the
+    // header gives no size.
+    bool PageHeaderServes(file::FileInfo& found, const std::wstring& extension);
+    // Whether this member's frame lies inside its loaded page; told once per page.
+    bool FrameInsidePage();
     // Makes the device texture of a PNG file with its size from the file's header and
     // its decoding put off; false when the image cannot wait.
     bool DeferDecoding(file::FileInfo& found, base::Stream& stream, const std::wstring& extension);
@@ -72,6 +105,8 @@ private:
     // for its first draw waits too, rather than decode every page of every sprite
     // folder at start-up.
     bool wantedAhead = true;
+    // Set while this texture loads as the atlas page of that member.
+    const ResourceTexture* pageOf = nullptr;
 };
 
 } // namespace resource

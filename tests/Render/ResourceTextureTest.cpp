@@ -9,6 +9,7 @@
 #include "tests/Render/ImageTestSupport.h"
 #include "tests/Render/MemoryTexture.h"
 #include "tests/Support/LogCapture.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -245,4 +246,97 @@ TEST_F(ResourceTextureTest, AtlasMembersShareOneLoadedAtlas)
     container.layers[L"a"].atlasPath = L"menu/nothing";
     auto broken = Get(L"menu/a", &container, L"a");
     EXPECT_EQ(broken->Load(), GE_FAIL) << "an atlas that fails to load fails its member";
+}
+
+namespace {
+
+// The signature and header chunk of a PNG of that size, and nothing after them: a page
+// read from its header alone, for decoding it would fail.
+std::string PngHeaderOnly(u32 w, u32 h)
+{
+    const auto big = [](u32 v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    return std::string("\x89PNG\r\n\x1A\n", 8) + big(13) + "IHDR" + big(w) + big(h) +
+           std::string("\x08\x06\x00\x00\x00", 5) + big(0);
+}
+
+} // namespace
+
+// A page is measured against the frames drawn from it: one larger than a texture may be,
+// or far larger than the frames' places on it say it is, is refused from its header
+// before it is decoded; frames lying outside their page get no art. Either way the page
+// is told in one line however many frames ask for it.
+TEST_F(ResourceTextureTest, AtlasPagesOfAnotherSizeThanTheirFrames)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        bool loads;
+        const wchar_t* logged;
+    } cases[] = {
+        {"the size the frames are laid out on", "sheet0.dds", SolidDds(kBlue, 8, 8), true, nullptr},
+        {"twice that size", "sheet1.dds", SolidDds(kBlue, 16, 16), true, nullptr},
+        {"a header beyond any texture", "sheet2.png", PngHeaderOnly(20000, 8), false,
+         L"Atlas page 'menu/sheet2.png' is 20000x8, larger than the 16384x16384 a texture may be; its frames "
+         L"are drawn without art."},
+        {"a header far larger than the frames' layout", "sheet3.png", PngHeaderOnly(8, 64), false,
+         L"Atlas page 'menu/sheet3.png' is 8x64, but its frames are laid out on 8x8; its frames are drawn "
+         L"without art."},
+        {"a page of a kind without a header read ahead", "sheet4.dds", SolidDds(kBlue, 64, 8), false,
+         L"is 64x8, but its frames are laid out on 8x8"},
+        {"a page the frames lie outside", "sheet5.dds", SolidDds(kBlue, 2, 2), false,
+         L"Atlas page 'menu/sheet5.dds': frames lie outside its 2x2 (the first, 'a', is 4x4); they are drawn "
+         L"without art."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(std::string("menu/") + c.file, c.bytes);
+        // Two 4 x 4 frames on the right half of a page laid out 8 x 8.
+        FakeImageContainer container;
+        for (const wchar_t* layer : {L"a", L"b"}) {
+            base::ImageInfo info(layer, 0, 0, 4, 4, 255, 0, true, false, 1.0f);
+            info.inAtlas = true;
+            info.atlasPath = L"menu/" + std::wstring(c.file, c.file + std::strlen(c.file));
+            info.u = 0.5f;
+            info.du = 0.5f;
+            info.v = layer[0] == L'a' ? 0.0f : 0.5f;
+            info.dv = 0.5f;
+            container.layers[layer] = info;
+        }
+        LogCapture log;
+        auto a = Get(L"menu/a", &container, L"a");
+        auto b = Get(L"menu/b", &container, L"b");
+        EXPECT_EQ(a->Load(), c.loads ? GE_OK : GE_FAIL);
+        EXPECT_EQ(b->Load(), c.loads ? GE_OK : GE_FAIL);
+        if (c.loads) {
+            EXPECT_EQ(log.Lines(), 0);
+            continue;
+        }
+        EXPECT_EQ(log.Lines(), 1) << std::string(log.text.begin(), log.text.end());
+        EXPECT_EQ(log.Count(c.logged), 1) << std::string(log.text.begin(), log.text.end());
+    }
+}
+
+// Under a tally the first page that cannot be used is told and the others are counted.
+TEST_F(ResourceTextureTest, PagesThatCannotBeUsedAreCountedUnderATally)
+{
+    FakeImageContainer container;
+    for (int i = 0; i < 5; ++i) {
+        const std::wstring layer = L"f" + std::to_wstring(i);
+        base::ImageInfo info(layer, 0, 0, 4, 4, 255, 0, true, false, 1.0f);
+        info.inAtlas = true;
+        info.atlasPath = L"menu/gone" + std::to_wstring(i % 3);
+        container.layers[layer] = info;
+    }
+    LogCapture log;
+    {
+        const ResourceTexture::PageTally tally;
+        for (int i = 0; i < 5; ++i) {
+            const std::wstring layer = L"f" + std::to_wstring(i);
+            EXPECT_EQ(Get(L"menu/" + layer, &container, layer)->Load(), GE_FAIL);
+        }
+        EXPECT_EQ(tally.Count(), 3) << "pages, not frames";
+    }
+    EXPECT_EQ(log.Lines(), 1);
+    EXPECT_EQ(log.Count(L"Texture 'menu/gone0' not found."), 1);
 }

@@ -6,6 +6,7 @@
 #include "Core/File/FileManager.h"
 #include "Core/File/ImageContainer.h"
 #include "Core/Render/Image.h"
+#include "Core/Render/ResourceTexture.h"
 #include "Source/TD/World/TDFrameEntry.h"
 #include "Source/TD/World/TowerFamily.h"
 
@@ -136,6 +137,8 @@ int TDResources::loadContainer(const std::wstring& path)
         return 0;
     }
     render::Render* target = activeRenderer();
+    // Pages that cannot be used: the first is told, the others counted below.
+    const resource::ResourceTexture::PageTally pages;
     std::vector<std::wstring> folders;
     container->ListFolders(L"", folders, true);
     int registered = 0;
@@ -168,6 +171,10 @@ int TDResources::loadContainer(const std::wstring& path)
         mDescriptions.push_back(description);
         ++registered;
     }
+    if (pages.Count() > 1)
+        GE_LOG(L"Sprite description '%s': %d atlas pages are missing, damaged or of another size than their "
+               L"frames (the first is told above); their frames are drawn without art.\n")
+            << path << pages.Count();
     return registered;
 }
 

@@ -13,6 +13,7 @@
 #include "Source/TD/Shell/Game.h"
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/World/TDMap.h"
+#include "Source/TD/World/TDResources.h"
 #include "tests/File/FileTestSupport.h"
 #include "tests/Psd/PsdWriter.h"
 #include "tests/Support/ClickPlayer.h"
@@ -144,8 +145,40 @@ void ExpectUsable(GameHarness& h, const std::string& step)
     EXPECT_TRUE(ShowsAPicture(h)) << step << ": the window shows no picture";
 }
 
+// The number of lines of the log that name `text`.
+int Occurrences(const std::string& log, const std::string& text)
+{
+    int count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// Starts the first level of the first episode from the main menu and plays a second of
+// it; false when it does not start. `started` looks at the game right after the start.
+bool PlayFirstLevel(GameHarness& h, const std::function<void()>& started = {})
+{
+    TDMap* map = h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
+    if (!map)
+        return false;
+    ResetRandomCounter();
+    map->setEpisode(0);
+    map->setLevel(0);
+    if (!map->startLevel())
+        return false;
+    if (started)
+        started();
+    h.Step(2);
+    if (map->screen() == ScreenId::UnlockMessage)
+        map->onScreenCommand(L"ok", 0, 0);
+    h.Step(60);
+    return true;
+}
+
 // A damaged page of a tower's frames is told when a level starts, where the page is
-// first read, not at the game's start; the level is played, the tower without art.
+// first read, not at the game's start, in one line however many frames it holds; the
+// level is played, the tower without art.
 TEST(DamagedAtlasPage, IsToldByTheLevelStartThatReadsIt)
 {
     const std::string page = "td/towers/artillery/atlas_0.png";
@@ -164,17 +197,9 @@ TEST(DamagedAtlasPage, IsToldByTheLevelStartThatReadsIt)
                 // Every folder's first page has this file name; the folder tells them apart.
                 const std::string named = "artillery/atlas_0.png";
                 EXPECT_EQ(h.LogHtml().find(named), std::string::npos) << "the menu read the page";
-                TDMap* map = h.game()->mGameWindow ? h.game()->mGameWindow->mMap : nullptr;
-                ASSERT_NE(map, nullptr);
-                ResetRandomCounter();
-                map->setEpisode(0);
-                map->setLevel(0);
-                ASSERT_TRUE(map->startLevel());
-                EXPECT_NE(h.LogHtml().find(named), std::string::npos) << "no log line names the page";
-                h.Step(2);
-                if (map->screen() == ScreenId::UnlockMessage)
-                    map->onScreenCommand(L"ok", 0, 0);
-                h.Step(60);
+                ASSERT_TRUE(PlayFirstLevel(h, [&] {
+                    EXPECT_EQ(Occurrences(h.LogHtml(), named), 1) << "not one log line names the page";
+                }));
                 ExpectUsable(h, "level");
             },
             {}, 120);
@@ -570,14 +595,15 @@ std::string SplashListWithMissing(int missing)
     return list + "studio.png\n";
 }
 
-// The page picture of a font made `side` texels square (all clear): far more than
-// the 512 its description lays its glyphs out on.
+// A picture `side` texels square (all black), written a row at a time: far more than
+// a font's or an atlas page's frames are laid out on.
 std::string ClearPng(int side)
 {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("td-page-" + std::to_string(getpid()) + ".png");
     std::string bytes;
-    if (WritePng(path.string(), std::vector<std::uint32_t>(size_t(side) * size_t(side), 0u), side, side)) {
+    if (WritePngRows(path.string(), side, side,
+                     [side](int, std::uint32_t* row) { std::fill(row, row + side, 0u); })) {
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -1189,6 +1215,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParticularDamage, ::testing::ValuesIn(Particular
                          [](const ::testing::TestParamInfo<Particular>& item) {
                              return std::string(item.param.name);
                          });
+
+// The most this process has held resident, in MiB (0 when unreadable).
+long PeakResidentMib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return 0;
+}
+
+// The first tower description's layers, each of them drawn from a page of its own that
+// is not there: `pages` pages in all.
+std::string ArtilleryOnMissingPages(int pages)
+{
+    const std::string layers = ReadContent("td/towers/artillery/layers.xml");
+    std::string extra;
+    for (int i = 0; i < pages; ++i)
+        extra += "  <Layer name=\"artillery_0/special/" + std::to_string(1000 + i) +
+                 "\" x=\"9\" y=\"57\" width=\"87\" height=\"71\" opacity=\"255\" ind=\"" +
+                 std::to_string(1000 + i) + "\" atlas=\"missing_" + std::to_string(i) +
+                 ".png\" tu1=\"0.5\" tv1=\"0.8\" tu2=\"0.58\" tv2=\"0.9\"/>\n";
+    return Replaced(layers, "</Layers>", extra + "</Layers>");
+}
+
+// Atlas pages whose frames cannot be drawn from them: one of a size the frames were not
+// laid out on is refused from its header before it is decoded (the peak memory stays
+// low), and pages that are not there are counted in one line. A level is played, the
+// frames of those pages without art, and no page is named by more than one line.
+TEST(AtlasPageUnfitForItsFrames, IsToldOnceAndItsFramesHaveNoArt)
+{
+    struct Case {
+        const char* name;
+        std::function<Files()> files;
+        const char* description; // whose frames of `list` lose their art
+        const char* list;
+        std::string named; // a page named by exactly one line
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"page_16384_square",
+         [] {
+             return Files{{"td/towers/artillery/atlas_0.png", ClearPng(16384)}};
+         },
+         "td/artillery_0", "idle", "td/towers/artillery/atlas_0.png",
+         "is 16384x16384, but its frames are laid out on 1024x512"},
+        {"page_1x1",
+         [] {
+             return Files{{"td/units/t1units/atlas_0.png", ClearPng(1)}};
+         },
+         "td/unit_00", "walk", "td/units/t1units/atlas_0.png", "frames lie outside its 1x1"},
+        {"pages_5000_missing",
+         [] {
+             return Files{{"td/towers/artillery/layers.xml", ArtilleryOnMissingPages(5000)}};
+         },
+         nullptr, nullptr, "td/towers/artillery/missing_0.png", "5000 atlas pages are missing"},
+    };
+    for (const Case& c : cases) {
+        GameSetup setup;
+        for (const auto& [path, bytes] : c.files())
+            setup.contentFiles[path] = bytes;
+        RunGame(
+            std::string("AtlasPageUnfitForItsFrames.") + c.name, setup,
+            [&c](GameHarness& h) {
+                SCOPED_TRACE(c.name);
+                ASSERT_EQ(h.Start(), GE_OK);
+                ASSERT_TRUE(ReachMenu(h));
+                ASSERT_TRUE(PlayFirstLevel(h));
+                ExpectUsable(h, "level");
+                EXPECT_LT(PeakResidentMib(), 400) << "the page was decoded";
+                const std::string log = h.LogHtml();
+                EXPECT_EQ(Occurrences(log, c.named), 1)
+                    << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+                EXPECT_NE(log.find(c.logged), std::string::npos)
+                    << "the log does not say \"" << c.logged << "\"";
+                EXPECT_LT(log.size(), 200000u) << "the log grew to " << log.size() << " bytes";
+                if (c.description) {
+                    const SpriteDescription* description = TDResources::Instance()->find(
+                        std::wstring(c.description, c.description + std::strlen(c.description)));
+                    ASSERT_NE(description, nullptr);
+                    ASSERT_FALSE(description->frames(c.list).empty());
+                    for (const TDFrameEntry* frame : description->frames(c.list))
+                        EXPECT_FALSE(frame->mImage) << "a frame of the page has art";
+                }
+            },
+            {}, 180);
+    }
+}
 
 // The program itself: content that cannot make a screen ends it with a non-zero status
 // and the message on stderr (no display to show the box on).
