@@ -287,17 +287,6 @@ GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& 
             if (!renderer || renderer->LoadTexture(folder + fileName, nullptr, &image) != GE_OK)
                 return fail(L"a page texture could not be loaded");
             pages[id].reset(image);
-            // Texture coordinates are taken over the picture: one of another size than
-            // the font was laid out on puts every glyph in the wrong place.
-            const float texW = float(image->GetWidth()) * image->GetScaleX();
-            const float texH = float(image->GetHeight()) * image->GetScaleY();
-            if (std::fabs(texW - scaleW * textureScale) > 1.0f ||
-                std::fabs(texH - scaleH * textureScale) > 1.0f)
-                return fail(L"page " + std::to_wstring(id) + L" is " + std::to_wstring(image->GetWidth()) +
-                            L"x" + std::to_wstring(image->GetHeight()) +
-                            L" but scaleW and scaleH lay the glyphs out on " +
-                            std::to_wstring(static_cast<int>(scaleW)) + L"x" +
-                            std::to_wstring(static_cast<int>(scaleH)));
         }
     }
     if (pageLists == 0)
@@ -374,7 +363,50 @@ GEResultEnum BMFont::Parse(const char* data, size_t length, const std::wstring& 
             glyph->second.kerning[first] = amount * textScale;
         }
     }
+    if (const std::wstring fault = PageSizeFault(); !fault.empty())
+        return fail(fault);
     return GE_OK;
+}
+
+std::wstring BMFont::PageSizeFault() const
+{
+    // Texture coordinates are taken over each page's own picture, so a page trimmed
+    // by its packer still draws every char inside it at its place.
+    const float layoutW = scaleW * textureScale, layoutH = scaleH * textureScale;
+    const std::wstring layout =
+        std::to_wstring(static_cast<int>(scaleW)) + L"x" + std::to_wstring(static_cast<int>(scaleH));
+    int trimmed = 0;
+    std::wstring firstTrimmed;
+    for (u32 id = 0; id < pages.size(); ++id) {
+        const Image* image = pages[id].get();
+        if (!image)
+            continue;
+        const float texW = float(image->GetWidth()) * image->GetScaleX();
+        const float texH = float(image->GetHeight()) * image->GetScaleY();
+        const std::wstring picture = L"page " + std::to_wstring(id) + L" is " +
+                                     std::to_wstring(image->GetWidth()) + L"x" +
+                                     std::to_wstring(image->GetHeight());
+        // A larger picture holds texels no glyph is laid out on (a page of 16384 for a
+        // 512 layout would hold a gigabyte for nothing).
+        if (texW - layoutW > 1.0f || texH - layoutH > 1.0f)
+            return picture + L" but scaleW and scaleH lay the glyphs out on " + layout;
+        if (texW + 1.0f > layoutW && texH + 1.0f > layoutH)
+            continue;
+        for (const auto& [c, glyph] : glyphs)
+            if (glyph.page == id &&
+                (glyph.texX + glyph.texWidth - texW >= 1.0f || glyph.texY + glyph.texHeight - texH >= 1.0f))
+                return picture + L", smaller than the " + layout +
+                       L" scaleW and scaleH lay the glyphs out on, and char " + std::to_wstring(c) +
+                       L" runs past it";
+        if (trimmed++ == 0)
+            firstTrimmed = picture;
+    }
+    if (trimmed)
+        GE_LOG(
+            L"Font '%s': %d of its %d pages are smaller than the %s scaleW and scaleH say (%s); every char "
+            L"on them lies inside the picture, so they are drawn from as they are.\n")
+            << name << trimmed << static_cast<int>(pages.size()) << layout << firstTrimmed;
+    return {};
 }
 
 GEResultEnum BMFont::RenderText(Graphics* graphics, DrawTextParam* param, const std::wstring& text,

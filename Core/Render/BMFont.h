@@ -77,6 +77,10 @@ public:
 
 private:
     void ReleasePages();
+    // Why a loaded page cannot be drawn from (empty when every one can): larger than
+    // scaleW and scaleH, or smaller with a char running past it. Pages a packer
+    // trimmed, with every char inside, are told in one line and kept.
+    std::wstring PageSizeFault() const;
 };
 
 } // namespace render

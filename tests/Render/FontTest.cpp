@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -81,6 +82,16 @@ protected:
         TempFolderTest::TearDown();
     }
 
+    // Pictures for page 1 cut short of the 64 x 64 layout, as packers trim them: in both
+    // directions, and in one.
+    void PutTrimmedPages()
+    {
+        for (const auto& [file, w, h] :
+             {std::tuple{"fonts/trimmed.dds", 60u, 62u}, {"fonts/narrow.dds", 59u, 64u}})
+            Put(file, imgtest::Bytes(imgtest::MakeDds(w, h, 1, 0x41, nullptr, 32,
+                                                      imgtest::BgraBytes(std::vector<u32>(w * h, ~0u)))));
+    }
+
     resource::ResourceHandle<render::BMFont> Load(const std::wstring& name)
     {
         auto handle = resource::ResourceManager::Get<render::BMFont>(name);
@@ -125,6 +136,21 @@ protected:
             *draws = calls;
         EXPECT_EQ(render.BeginScene(), GE_OK);
         return quads;
+    }
+
+    // Replays what was drawn since the scene began and returns its first `count` vertices
+    // (after the half-pixel snap).
+    std::vector<render::SVertex2D> ReplayedVertices(size_t count)
+    {
+        EXPECT_EQ(render.EndScene(), GE_OK);
+        render.log.clear();
+        EXPECT_EQ(render.ExecuteCommands(), GE_OK);
+        auto* cache = render::GetVertexCache<render::SVertex2D>(render);
+        auto* device = static_cast<test::MemoryVertexBuffer*>(cache->GetMainBuffer()->GetDevice());
+        std::vector<render::SVertex2D> v(count);
+        std::memcpy(v.data(), device->storage.data(), count * sizeof(render::SVertex2D));
+        EXPECT_EQ(render.BeginScene(), GE_OK);
+        return v;
     }
 
     static void ExpectLefts(const std::vector<Quad>& quads, const std::vector<std::pair<float, float>>& at)
@@ -211,6 +237,8 @@ TEST_F(FontTest, PageLayoutsAndSizesOfOtherWriters)
     Put("fonts/big.dds",
         imgtest::Bytes(imgtest::MakeDds(128, 128, 1, 0x41, nullptr, 32,
                                         imgtest::BgraBytes(std::vector<u32>(128 * 128, ~0u)))));
+    PutTrimmedPages();
+    const std::string onTrimmed = Replace(good, "page1.dds", "trimmed.dds");
     struct Case {
         const char* what;
         std::string xml;
@@ -227,6 +255,18 @@ TEST_F(FontTest, PageLayoutsAndSizesOfOtherWriters)
         {"a negative size", Replace(good, "size=\"16\"", "size=\"-16\""), true, L"is read as 16"},
         {"a page picture larger than scaleW and scaleH", Replace(good, "page1.dds", "big.dds"), false,
          L"page 1 is 128x128 but scaleW and scaleH lay the glyphs out on 64x64"},
+        // Packers trim a page to what its glyphs cover.
+        {"a page trimmed by its packer", onTrimmed, true,
+         L"1 of its 2 pages are smaller than the 64x64 scaleW and scaleH say (page 1 is 60x62); every char "
+         L"on "
+         L"them lies inside the picture"},
+        {"a page trimmed in one direction", Replace(good, "page1.dds", "narrow.dds"), true,
+         L"1 of its 2 pages are smaller than the 64x64 scaleW and scaleH say (page 1 is 59x64)"},
+        {"a trimmed page a char runs past",
+         Replace(onTrimmed, "<char id=\"120\" x=\"0\"", "<char id=\"120\" x=\"56\""), false,
+         L"page 1 is 60x62, smaller than the 64x64 scaleW and scaleH lay the glyphs out on, and char 120 "
+         L"runs "
+         L"past it"},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -427,20 +467,42 @@ TEST_F(FontTest, TranslatedTextMovesEveryGlyph)
     EXPECT_EQ(graphics->SetFont(font), GE_OK);
     const std::wstring text = L"AB";
     graphics->DrawText(text).Translate(100.0f, 50.0f);
-    ASSERT_EQ(render.EndScene(), GE_OK);
-    render.log.clear();
-    ASSERT_EQ(render.ExecuteCommands(), GE_OK);
-    auto* cache = render::GetVertexCache<render::SVertex2D>(render);
-    auto* device = static_cast<test::MemoryVertexBuffer*>(cache->GetMainBuffer()->GetDevice());
-    render::SVertex2D v[8];
-    std::memcpy(v, device->storage.data(), sizeof v);
+    const std::vector<render::SVertex2D> v = ReplayedVertices(8);
     EXPECT_FLOAT_EQ(v[0].x, 100.5f);
     EXPECT_FLOAT_EQ(v[0].y, 51.5f);
     EXPECT_FLOAT_EQ(v[4].x, 110.5f);
     EXPECT_FLOAT_EQ(v[0].u, 0.0f);
     EXPECT_FLOAT_EQ(v[2].u, 8.0f / 64.0f);
     EXPECT_FLOAT_EQ(v[2].v, 10.0f / 64.0f);
-    ASSERT_EQ(render.BeginScene(), GE_OK);
+}
+
+// Texture coordinates come from each page's own picture: a glyph on a trimmed page is
+// drawn from its place in that picture, and at its place on the screen.
+TEST_F(FontTest, AGlyphOnATrimmedPageIsDrawnFromItsPlace)
+{
+    PutTrimmedPages();
+    Put("fonts/trimmed.fnt",
+        Replace(Replace(FontXml(), "page1.dds", "trimmed.dds"), "<char id=\"120\" x=\"0\" y=\"0\"",
+                "<char id=\"120\" x=\"40\" y=\"50\""));
+    font = Load(L"fonts/trimmed");
+    ASSERT_TRUE(font->IsLoaded());
+    EXPECT_EQ(graphics->SetFont(font), GE_OK);
+    const std::wstring text = L"Ax";
+    graphics->DrawText(text);
+    const std::vector<render::SVertex2D> v = ReplayedVertices(8);
+    // 'A' on the whole page 0, 'x' at (40, 50) of the 60 x 62 page 1; the vertices half a
+    // pixel up and left.
+    const float expected[2][6] = {{1.0f, 2.0f, 0.0f, 0.0f, 8.0f / 64.0f, 10.0f / 64.0f},
+                                  {11.0f, 2.0f, 40.0f / 60.0f, 50.0f / 62.0f, 48.0f / 60.0f, 60.0f / 62.0f}};
+    for (int glyph = 0; glyph < 2; ++glyph) {
+        const render::SVertex2D* q = v.data() + glyph * 4;
+        EXPECT_FLOAT_EQ(q[0].x, expected[glyph][0] - 0.5f) << glyph;
+        EXPECT_FLOAT_EQ(q[0].y, expected[glyph][1] - 0.5f) << glyph;
+        EXPECT_FLOAT_EQ(q[0].u, expected[glyph][2]) << glyph;
+        EXPECT_FLOAT_EQ(q[0].v, expected[glyph][3]) << glyph;
+        EXPECT_FLOAT_EQ(q[2].u, expected[glyph][4]) << glyph;
+        EXPECT_FLOAT_EQ(q[2].v, expected[glyph][5]) << glyph;
+    }
 }
 
 TEST_F(FontTest, CentredTextIsDrawnAboutItsPoint)
@@ -448,16 +510,9 @@ TEST_F(FontTest, CentredTextIsDrawnAboutItsPoint)
     EXPECT_EQ(graphics->SetFont(font), GE_OK);
     const std::wstring text = L"ABC D"; // 45 wide
     graphics->DrawText(text).SetAlign(2, 0).Translate(100.0f, 50.0f);
-    ASSERT_EQ(render.EndScene(), GE_OK);
-    render.log.clear();
-    ASSERT_EQ(render.ExecuteCommands(), GE_OK);
-    auto* cache = render::GetVertexCache<render::SVertex2D>(render);
-    auto* device = static_cast<test::MemoryVertexBuffer*>(cache->GetMainBuffer()->GetDevice());
-    render::SVertex2D v[4];
-    std::memcpy(v, device->storage.data(), sizeof v);
+    const std::vector<render::SVertex2D> v = ReplayedVertices(4);
     EXPECT_FLOAT_EQ(v[0].x, 100.0f - 23.0f + 0.5f); // floor(-22.5), as the measured box
     EXPECT_FLOAT_EQ(v[0].y, 51.5f);
-    ASSERT_EQ(render.BeginScene(), GE_OK);
 }
 
 TEST_F(FontTest, SetFontWithAnEmptyHandleKeepsTheFont)
