@@ -131,7 +131,7 @@ void TDTutorial::offerEvent(const std::wstring& name)
     TDMap* map = CurrentLevel();
     const int episode = map ? map->episode() : 0;
     const int level = map ? map->level() : 0;
-    bool cleared = false, completed = false;
+    bool completed = false;
     std::vector<const TDTutorialStep*> activatedNow;
     for (TDTutorialStep* step : steps) {
         const int state = storedState(step);
@@ -142,19 +142,18 @@ void TDTutorial::offerEvent(const std::wstring& name)
             runCommands(step->commands);
             showOverlay(step);
             activatedNow.push_back(step);
-            cleared = false;
         } else if (state == TDTutorialStep::Active && name == step->complete) {
             storeState(step, TDTutorialStep::Done);
             runCommands(step->completion);
             clearOverlay();
-            cleared = completed = true;
+            completed = true;
         }
     }
     if (!completed)
         return;
-    // A step that holds the player to a spot keeps its hint: a step that began with
-    // this very event waits behind it, or the spot would stand restricted unexplained.
-    TDTutorialStep* still = nullptr;
+    // A step that holds the player to a spot keeps its hint and the skip button: a
+    // step that began with this very event waits behind it, or the player would stand
+    // held to the spot unexplained, with no way to skip.
     for (TDTutorialStep* step : steps) {
         if (storedState(step) != TDTutorialStep::Active || !step->conditionHolds(episode, level))
             continue;
@@ -166,11 +165,7 @@ void TDTutorial::offerEvent(const std::wstring& name)
             showOverlay(step);
             return;
         }
-        // Otherwise the last active step in file order, as showing each in turn would leave it.
-        still = step;
     }
-    if (cleared && still)
-        showOverlay(still);
 }
 
 void TDTutorial::showGifts()

@@ -36,9 +36,10 @@ public:
     TDTutorial();
     ~TDTutorial() override;
 
-    // Offers the event to every step in file order (all of them see it). When a
-    // completion cleared the overlay, a step still active shows its own again, so its
-    // restrictions never stand without its hint and the skip button.
+    // Offers the event to every step in file order (all of them see it). After a
+    // completion, a step still active that holds the player to a spot shows its own
+    // overlay again, so that restriction never stands without its hint and the skip
+    // button.
     void fireEvent(const std::wstring& name);
     // Rereads the enabled flag and every step's state from the current profile.
     void loadProgress();

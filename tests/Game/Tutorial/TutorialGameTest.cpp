@@ -251,12 +251,13 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
         EXPECT_EQ(map->progress()->getTutorialStepState(11), 1);
         map->setEpisode(0);
 
-        // One event completes A and activates B: B's overlay stays, also when B comes
-        // before A and A's completion clears it (B, still active, shows it again).
+        // One event completes A and activates B: with B after A, B's overlay stays;
+        // with B before A, A's completion clears the overlay B has just shown (B holds
+        // no spot, so nothing brings it back).
         struct Case {
             bool bFirst;
             int visible;
-        } cases[] = {{false, 1}, {true, 1}};
+        } cases[] = {{false, 1}, {true, 0}};
         for (const Case& c : cases) {
             for (int id : {20, 21})
                 map->progress()->setTutorialStepState(id, 0);
@@ -266,7 +267,7 @@ TEST(TutorialGame, ConditionAndFileOrderOfSteps)
             EXPECT_EQ(map->progress()->getTutorialStepState(20), 2) << c.bFirst;
             EXPECT_EQ(map->progress()->getTutorialStepState(21), 1) << c.bFirst;
             EXPECT_EQ(tutorial->visible, c.visible) << "B first: " << c.bFirst;
-            EXPECT_EQ(tutorial->skipButtonShown, 1) << "B first: " << c.bFirst;
+            EXPECT_EQ(tutorial->skipButtonShown, c.visible) << "B first: " << c.bFirst;
         }
     });
 }
