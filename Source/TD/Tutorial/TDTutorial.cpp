@@ -192,8 +192,6 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
                 map->setSpeed(1.0f);
             else if (value == 1)
                 map->setSpeed(0.0f);
-            if (value == 0 || value == 1)
-                holdsPause = value;
             map->updateSpeedButtons();
         } else if (name == L"dropChanceOverride") {
             if (progress)
@@ -247,12 +245,7 @@ void TDTutorial::disable()
     if (TDMap* map = CurrentLevel()) {
         map->setDropChanceOverride(0.0f);
         map->setAllowedSpot(-1);
-        if (holdsPause && map->screen() == ScreenId::Playing) {
-            map->setSpeed(1.0f);
-            map->updateSpeedButtons();
-        }
     }
-    holdsPause = 0;
     if (progress)
         progress->setTutorialParam(L"dropChanceOverride", 0);
     if (HUD* hud = Hud()) {
@@ -294,7 +287,6 @@ void TDTutorial::resetSteps()
         map->setDropChanceOverride(0.0f);
         map->setAllowedSpot(-1);
     }
-    holdsPause = 0;
     if (HUD* hud = Hud()) {
         hud->shopBlock = 0;
         hud->uiBlock = 0;

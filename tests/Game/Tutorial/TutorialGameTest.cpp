@@ -693,8 +693,12 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             EXPECT_EQ(tutorial->active, 0);
             EXPECT_EQ(tutorial->visible, 0);
             EXPECT_EQ(tutorial->skipPending, 0);
-            EXPECT_EQ(map->speed(), 1.0f) << "the game the tutorial held runs again";
+            // The game stays as still as the tutorial left it; the play button, no
+            // longer blocked, runs it.
+            EXPECT_EQ(map->speed(), 0.0f) << "the skip changed the game's speed";
             h.Screenshot("4-after-skip");
+            ASSERT_TRUE(click::Button(h, L"play_btn"));
+            EXPECT_EQ(map->speed(), 1.0f);
         },
         [&](const std::filesystem::path& user) {
             std::ifstream in(user / "profiles.xml");
