@@ -72,9 +72,6 @@ STEPS = [
 
 TEXTS = [(key, text) for _id, _f, _a, _c, key, text, _t, _cmds, _done in STEPS] + [
     ("tutorial_skip_label", "Skip"),
-    # Rises where the player acted when a step gives gold or gems.
-    ("tutorialGiftGold", "+%d gold"),
-    ("tutorialGiftGems", "+%d gems"),
 ]
 # The strings file is written by the shell module's turn, so the texts join at import.
 shell.add_texts(TEXTS)

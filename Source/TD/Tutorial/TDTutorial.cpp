@@ -8,7 +8,6 @@
 #include "Core/Render/Image.h"
 #include "Core/Render/Render.h"
 #include "Framework/Layer/ImageLayer.h"
-#include "Framework/Layer/RectHitLayer.h"
 #include "Framework/Layer/TextLayer.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDDocument.h"
@@ -117,12 +116,6 @@ void TDTutorial::storeState(TDTutorialStep* step, int state)
 
 void TDTutorial::fireEvent(const std::wstring& name)
 {
-    offerEvent(name);
-    showGifts();
-}
-
-void TDTutorial::offerEvent(const std::wstring& name)
-{
     if (events.size() >= kEventMemory)
         events.erase(events.begin());
     events.push_back(name);
@@ -168,15 +161,6 @@ void TDTutorial::offerEvent(const std::wstring& name)
     }
 }
 
-void TDTutorial::showGifts()
-{
-    std::vector<Gift> gifts;
-    gifts.swap(pendingGifts);
-    if (TDMap* map = CurrentLevel())
-        for (const Gift& gift : gifts)
-            map->showGift(gift.pattern, gift.amount, overlayPlaces); // empty while no overlay shows
-}
-
 void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
 {
     TDMap* map = CurrentLevel();
@@ -205,15 +189,11 @@ void TDTutorial::runCommands(const std::vector<TDTutorialCommand>& commands)
             if (hud)
                 hud->uiBlock = value;
         } else if (name == L"addGems") {
-            if (map && map->stats()) {
+            if (map && map->stats())
                 map->stats()->addGems(value);
-                pendingGifts.push_back({L"tutorialGiftGems", value});
-            }
         } else if (name == L"addMoney") {
-            if (map && map->stats()) {
+            if (map && map->stats())
                 map->stats()->addMoney(value);
-                pendingGifts.push_back({L"tutorialGiftGold", value});
-            }
         } else if (name == L"spot") {
             if (map)
                 map->setAllowedSpot(value);
@@ -344,7 +324,6 @@ void TDTutorial::showOverlay(TDTutorialStep* step)
             picture->SetImage(texture, true);
             picture->SetPosition(info->x, info->y, 0.0f);
             overlayImages.push_back(picture);
-            overlayPlaces.push_back(layer::Rect{info->x, info->y, info->width, info->height});
             imageRoot->AddChild(picture);
             continue;
         }
@@ -368,7 +347,6 @@ void TDTutorial::clearOverlay()
     // A layer takes itself off its parent as it goes.
     overlayTexts.clear();
     overlayImages.clear();
-    overlayPlaces.clear();
     Unlink(imageRoot.get());
     Unlink(textRoot.get());
     Unlink(skipButton.get());

@@ -20,7 +20,6 @@ namespace layer {
 class ImageLayer;
 class Layer;
 class TextLayer;
-struct Rect;
 } // namespace layer
 class PlayerProgress;
 class TDMap;
@@ -81,7 +80,6 @@ public:
     int skipButtonShown = 0;             // the skip button hangs on the screen
     std::unique_ptr<file::ImageContainer> images;
     OwnedPointers<layer::ImageLayer> overlayImages;
-    std::vector<layer::Rect> overlayPlaces; // the screen boxes of overlayImages
     OwnedPointers<layer::TextLayer> overlayTexts;
     std::unique_ptr<layer::Layer> imageRoot;
     std::unique_ptr<layer::Layer> textRoot;
@@ -91,22 +89,11 @@ public:
     std::vector<std::wstring> events;
 
 private:
-    struct Gift {
-        const wchar_t* pattern; // the label's text key
-        int amount;
-    };
-
-    void offerEvent(const std::wstring& name);
     void runCommands(const std::vector<TDTutorialCommand>& commands);
-    // The labels of what the event's commands gave, once the overlay it leaves shows:
-    // they start clear of its pictures.
-    void showGifts();
     void buildSkipButton();
     int storedState(TDTutorialStep* step);
     void storeState(TDTutorialStep* step, int state);
     bool skipButtonHit(int x, int y) const;
-
-    std::vector<Gift> pendingGifts;
 };
 
 // Every unfinished group of steps back to its start.

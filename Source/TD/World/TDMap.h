@@ -29,9 +29,6 @@
 namespace math {
 class Transform3D;
 }
-namespace layer {
-struct Rect;
-}
 namespace render {
 class Graphics;
 class Image;
@@ -136,10 +133,6 @@ public:
     bool onHudButton(const std::wstring& name);
     TDTower* towerAt(int x, int y) const;
     void closeContextMenu();
-    // A label rising where the player last pointed, announcing what they were given:
-    // the localised `pattern` with the amount. It starts clear of the screen boxes in
-    // `keepClear` (the tutorial's panel), which are drawn over the level's labels.
-    void showGift(const wchar_t* pattern, int amount, const std::vector<layer::Rect>& keepClear);
 
     // Drawing helpers: the curve length of a link, the brush stamps of the path
     // picture, a circle outline in the current colour, the debug wave timeline.

@@ -76,8 +76,6 @@ const std::map<std::wstring, const char*> kNoBox = {
     {L"towerUpgradeInfoDamage", "a floating label over the tower"},
     {L"towerUpgradeInfoRof", "a floating label over the tower"},
     {L"towerUpgradeInfoIncome", "a floating label over the tower"},
-    {L"tutorialGiftGold", "a floating label where the player acted"},
-    {L"tutorialGiftGems", "a floating label where the player acted"},
     {L"tierStepFree", "a tier step's price in the tower menu: the demo's towers have no tier steps"},
     {L"tierBudgetSpent", "a tier step's price in the tower menu: the demo's towers have no tier steps"},
 };

@@ -7,6 +7,7 @@
 #include "Source/TD/Hud/ButtonOverWindow.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/HUDButtonOver.h"
+#include "Source/TD/Hud/HUDDocument.h"
 #include "Source/TD/Hud/HUDSpellButton.h"
 #include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/Game.h"
@@ -180,12 +181,11 @@ TEST(TutorialGame, StepsFireOnEventsRunCommandsAndShowTheirOverlay)
     });
 }
 
-// A gift handed out as one step ends and the next begins rises clear of the next
-// step's panel, which is drawn over the level's labels; where nothing covers the
-// pointer it rises where the player acted.
-TEST(TutorialGame, AGiftStartsClearOfTheHintThatComesWithIt)
+// The gifts of a step's commands go to the balances and their counters, as one step
+// ends and the next begins; nothing else shows them.
+TEST(TutorialGame, GiftsChangeTheBalancesAndTheirCountersOnly)
 {
-    RunGame("TutorialGame.GiftClearOfTheHint", {}, [](GameHarness& h) {
+    RunGame("TutorialGame.Gifts", {}, [](GameHarness& h) {
         TDTutorial* tutorial = StartWith(h, R"(<tutorial>
   <step id="30" activate="start" complete="got"><condition/><show folder="drop"/>
     <onComplete><cmd param="addGems" value="5"/></onComplete></step>
@@ -194,41 +194,21 @@ TEST(TutorialGame, AGiftStartsClearOfTheHintThatComesWithIt)
 </tutorial>)");
         TDMap* map = click::Level(h);
         ASSERT_NE(map, nullptr);
-        const auto giftLabel = [&](const std::wstring& text) -> const TDFloatingLabels::Label* {
-            for (const TDFloatingLabels::Label* label : map->floatingLabels()->mLabels)
-                if (label->text == text)
-                    return label;
-            return nullptr;
-        };
-        const auto screenY = [&](const TDFloatingLabels::Label* label) {
-            return label->y * map->viewScale() + map->viewOffset()[1];
-        };
-        tutorial->fireEvent(L"start");
-
-        // The crystal lay just under where the recharge step's panel comes up: the label
-        // would start below the panel and rise into it.
+        const int gems = map->stats()->gems();
+        const int money = map->stats()->money();
+        const size_t labels = map->floatingLabels()->mLabels.size();
         h.MouseMove(500.0f, 250.0f);
         h.Step(1);
+        tutorial->fireEvent(L"start");
         tutorial->fireEvent(L"got");
-        ASSERT_EQ(tutorial->visible, 1);
-        const layer::Rect* panel = nullptr;
-        for (const layer::Rect& box : tutorial->overlayPlaces)
-            if (500.0f >= box.x && 500.0f < box.x + box.w && box.h > 100.0f)
-                panel = &box;
-        ASSERT_NE(panel, nullptr) << "the recharge step's panel lies over the pointer's column";
-        const TDFloatingLabels::Label* gems = giftLabel(L"+5 gems");
-        ASSERT_NE(gems, nullptr);
-        // It rises for its whole life (its lifetime at its speed) and stays clear throughout.
-        const float rise = gems->lifetime * -gems->speedY * TDFloatingLabels::kSpeedScale * map->viewScale();
-        EXPECT_GE(screenY(gems) - rise, panel->y + panel->h) << "the label rises under the panel";
-
-        // Out of the way of every picture, the label rises just above the pointer.
-        h.MouseMove(500.0f, 420.0f);
-        h.Step(1);
         tutorial->fireEvent(L"spent");
-        const TDFloatingLabels::Label* gold = giftLabel(L"+9 gold");
-        ASSERT_NE(gold, nullptr);
-        EXPECT_NEAR(screenY(gold), 380.0f, 1.0f);
+        EXPECT_EQ(map->stats()->gems(), gems + 5);
+        EXPECT_EQ(map->progress()->getGems(), gems + 5);
+        EXPECT_EQ(map->stats()->money(), money + 9);
+        const std::wstring* crystals = map->hud()->findText(L"crystals");
+        ASSERT_NE(crystals, nullptr);
+        EXPECT_EQ(*crystals, std::to_wstring(gems + 5));
+        EXPECT_EQ(map->floatingLabels()->mLabels.size(), labels) << "a gift rose as a label";
     });
 }
 
@@ -571,11 +551,14 @@ void ExpectHintClear(TDMap* map, const std::string& step)
             menu->itemCenter(*item, 1.0f, &x, &y);
             places.push_back({"a menu item", layer::Rect{x - 32.0f, y - 64.0f, 64.0f, 96.0f}});
         }
-    for (const layer::Rect& hint : TDTutorial::Instance()->overlayPlaces)
+    for (const layer::ImageLayer* picture : TDTutorial::Instance()->overlayImages) {
+        const layer::Rect hint{picture->position.x, picture->position.y, ImageWidth(picture),
+                               ImageHeight(picture)};
         for (const auto& [name, place] : places)
             EXPECT_FALSE(hint.x < place.x + place.w && place.x < hint.x + hint.w &&
                          hint.y < place.y + place.h && place.y < hint.y + hint.h)
                 << step << ": the hint at (" << hint.x << ", " << hint.y << ") covers " << name;
+    }
 }
 
 } // namespace
@@ -627,23 +610,19 @@ TEST(TutorialGame, LevelOneWithTheShippedTutorial)
             ASSERT_FALSE(map->contextMenu()->items.empty());
             float x = 0.0f, y = 0.0f;
             map->contextMenu()->itemCenter(*map->contextMenu()->items[0], 1.0f, &x, &y);
+            const int moneyBefore = map->stats()->money();
+            const int spentBefore = map->stats()->mMoneySpent;
             h.Click(x, y);
             h.Step(30);
             ASSERT_EQ(map->towers().size(), 1u)
                 << "a tower was built through the menu; screen " << ToInt(map->screen()) << " money "
                 << map->stats()->money() << " item at " << x << "," << y << " command "
                 << (map->contextMenu() ? map->contextMenu()->hoverCommand : -9);
-            // Step 0 is done and step 1 (upgrade) shows its overlay. Its gift of gold
-            // rises where the player built.
+            // Step 0 is done and step 1 (upgrade) shows its overlay; its 60 gold are in
+            // the balance beside what the tower cost.
             EXPECT_EQ(map->progress()->getTutorialStepState(0), 2);
             EXPECT_EQ(map->progress()->getTutorialStepState(1), 1);
-            const TDFloatingLabels::Label* gift = nullptr;
-            for (const TDFloatingLabels::Label* label : map->floatingLabels()->mLabels)
-                if (label->text == L"+60 gold")
-                    gift = label;
-            ASSERT_NE(gift, nullptr) << "the 60 gold of the upgrade step";
-            EXPECT_NEAR(gift->x, x, 1.0f);
-            EXPECT_LT(gift->y, y);
+            EXPECT_EQ(map->stats()->money(), moneyBefore - (map->stats()->mMoneySpent - spentBefore) + 60);
             EXPECT_EQ(tutorial->visible, 1);
             h.Screenshot("2-upgrade-step");
             // Neither the wave nor a spell can be called before its step: a wave called
