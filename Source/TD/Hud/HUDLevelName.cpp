@@ -5,7 +5,6 @@
 #include "Source/TD/Shell/GameWindow.h"
 #include "Source/TD/Shell/LocalStrings.h"
 #include "Source/TD/World/TDMap.h"
-#include "Source/TD/World/TDWaves.h"
 
 HUDLevelName::HUDLevelName()
 {
@@ -19,13 +18,6 @@ HUDLevelName::HUDLevelName()
 
 void HUDLevelName::update(float dt)
 {
-    // The first units are on the road: the title makes way for them, fading out from
-    // the brightness it has.
-    const TDMap* map = CurrentLevel();
-    if (phase < 2 && map && map->waves() && !map->waves()->mobs.empty()) {
-        timer = currentAlpha() * 0.5f;
-        phase = 2;
-    }
     timer -= dt;
     if (timer >= 0.0f)
         return;

@@ -1,8 +1,7 @@
 #pragma once
 // The caption over a level as it begins: the episode's name and the level's number,
-// fading in (0.5 s), holding (2 s) and fading out (0.5 s), or fading out at once when
-// the first units walk the map, which it must not hide. The root board keeps it in a
-// slot of its own and drops it once it has closed itself.
+// fading in (0.5 s), holding (2 s) and fading out (0.5 s). The root board keeps it in
+// a slot of its own and drops it once it has closed itself.
 #include "Source/TD/Hud/HUDWindow.h"
 
 class HUDLevelName : public HUDWindow {

@@ -299,21 +299,32 @@ TEST(HudInGame, WindowsOverALevelLeaveItsCountersInSight)
     });
 }
 
-// The level title makes way for the first units: it does not hide the road while the
-// first wave walks in.
-TEST(HudInGame, TheLevelTitleMakesWayForTheFirstUnits)
+// The level title holds its whole time (0.5 s in, 2 s held, 0.5 s out) also while the
+// first units walk in.
+TEST(HudInGame, TheLevelTitleHoldsItsTimeAsTheFirstUnitsCome)
 {
-    RunGame("HudInGame.TheLevelTitleMakesWayForTheFirstUnits", OneUnitLevel(), [](GameHarness& h) {
+    RunGame("HudInGame.TheLevelTitleHoldsItsTime", OneUnitLevel(), [](GameHarness& h) {
         TDMap* map = StartLevelOf(h, 0, 1);
         ASSERT_NE(map, nullptr);
         GameWindow* root = h.game()->mGameWindow;
-        ASSERT_NE(dynamic_cast<HUDLevelName*>(root->mModal2), nullptr)
-            << "the title shows as the level begins";
-        ASSERT_TRUE(h.StepUntil([&] { return !map->waves()->mobs.empty(); }, 60 * 5));
-        ASSERT_NE(root->mModal2, nullptr) << "the unit came after the title: the fixture tests nothing";
+        const auto* title = dynamic_cast<HUDLevelName*>(root->mModal2);
+        ASSERT_NE(title, nullptr) << "the title shows as the level begins";
+        ASSERT_EQ(title->phase, 0);
+        // The frames left of its three seconds (each phase may run one frame over).
+        const int left = static_cast<int>((title->timer + 2.5f) * 60.0f);
+        int frames = 0;
+        for (; map->waves()->mobs.empty() && frames < left - 2; ++frames)
+            h.Step(1);
+        ASSERT_FALSE(map->waves()->mobs.empty()) << "no unit came while the title showed";
+        ASSERT_EQ(root->mModal2, title);
+        h.Step(1);
+        ++frames;
+        EXPECT_LT(title->phase, 2) << "a unit walks and the title fades out before its time";
         h.Screenshot("first-unit");
-        h.StepSeconds(0.6f);
-        EXPECT_EQ(root->mModal2, nullptr) << "the title still hides the map as the units come";
+        h.Step(left - 2 - frames);
+        EXPECT_EQ(root->mModal2, title) << "the title left before its time";
+        h.Step(6);
+        EXPECT_EQ(root->mModal2, nullptr) << "the title outlived its time";
         h.Screenshot("title-gone");
     });
 }
