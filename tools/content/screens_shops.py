@@ -270,8 +270,9 @@ def _header():
     return c
 
 
-# The footer begins below the fourth plate: a tab of four upgrades shows them whole.
-FOOTER_Y = ITEM[1] + 3 * 99 + ITEM[3] + 5
+# The list shows three plates (99 apart): the footer begins where a fourth would, so
+# the band holds three whole plates and a longer list scrolls the rest in whole.
+FOOTER_Y = ITEM[1] + 3 * 99
 
 
 def _footer():

@@ -25,7 +25,6 @@
 #include "Source/TD/World/UpgradesTable.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -48,13 +47,6 @@ layer::TextLayer* CentredText(file::ImageContainer* document, const wchar_t* pla
     if (const base::ImageInfo* info = document ? document->FindLayer(place) : nullptr)
         text->SetPosition(info->x + info->width * 0.5f, info->y + info->height * 0.5f, 0.0f);
     return text;
-}
-
-// The plates that stand whole from the first plate's place down to `footerTop`.
-int PlatesAbove(float footerTop, const base::ImageInfo& first)
-{
-    const float room = footerTop - static_cast<float>(first.y + first.height);
-    return std::max(1, static_cast<int>(std::floor(room / HUDShopWindow::kPlatePitch)) + 1);
 }
 
 int LevelGems()
@@ -109,8 +101,6 @@ HUDShopWindow::HUDShopWindow(int mode) : returnMode(mode)
     if (document) {
         SetImageLayerFromDocument(header.get(), document.get(), kZero, L"back_header");
         SetImageLayerFromDocument(footer.get(), document.get(), kZero, L"back_footer");
-        if (const base::ImageInfo* first = document->FindLayer(L"item_plate/Layer_1"))
-            visiblePlates = PlatesAbove(footer->position.y, *first);
     }
     captionText.reset(CentredText(document.get(), L"text/caption", 429.0f));
     captionText->SetText(Text(L"shop"));
@@ -185,7 +175,7 @@ void HUDShopWindow::buildItems(int tab)
             listLayer->AddChild(plate->plateImage);
         }
     }
-    const bool scrolls = static_cast<int>(plates.size()) > visiblePlates;
+    const bool scrolls = static_cast<int>(plates.size()) > kVisiblePlates;
     scrollBar->root->visible = scrolls;
     for (const wchar_t* arrow : {L"down_in", L"up_in"})
         if (TDButtonFrame* button = findButton(arrow))
@@ -195,7 +185,7 @@ void HUDShopWindow::buildItems(int tab)
 void HUDShopWindow::scrollListTo(float position)
 {
     const float count = static_cast<float>(plates.size());
-    listLayer->SetPosition(0.0f, -(count - static_cast<float>(visiblePlates)) * position * kScrollPerPlate,
+    listLayer->SetPosition(0.0f, -(count - static_cast<float>(kVisiblePlates)) * position * kScrollPerPlate,
                            0.0f);
 }
 
@@ -215,7 +205,7 @@ void HUDShopWindow::onMouseMove(int x, int y)
             plate->buyActive->visible = false;
     }
     HUDWindow::onMouseMove(x, y);
-    if (static_cast<int>(plates.size()) > visiblePlates) {
+    if (static_cast<int>(plates.size()) > kVisiblePlates) {
         if (dragState == 1)
             dragState = 2;
         if (scrollBar->held == 0) {
@@ -265,7 +255,7 @@ void HUDShopWindow::onMouseReleased(int x, int y)
 
 void HUDShopWindow::onWheel(int delta)
 {
-    if (static_cast<int>(plates.size()) <= visiblePlates)
+    if (static_cast<int>(plates.size()) <= kVisiblePlates)
         return;
     scrollBar->position =
         std::clamp(scrollBar->position - static_cast<float>(delta) * kWheelStep, 0.0f, 1.0f);

@@ -37,7 +37,7 @@ public:
 
 class HUDShopWindow : public HUDWindow {
 public:
-    // The plates shown at once without a document to tell (see visiblePlates).
+    // A longer list scrolls.
     static constexpr int kVisiblePlates = 3;
     static constexpr float kPlatePitch = 99.0f, kScrollPerPlate = 105.0f;
 
@@ -76,7 +76,4 @@ public:
     std::unique_ptr<layer::TextLayer> captionText;
     OwnedPointers<HUDItemPlate> plates;
     int dragState = 0;
-    // The plates that stand whole between the first plate's place and the footer: a
-    // longer list scrolls, a shorter one does not, and no plate shows cut in half.
-    int visiblePlates = kVisiblePlates;
 };

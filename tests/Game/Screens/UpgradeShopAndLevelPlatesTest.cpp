@@ -18,6 +18,7 @@
 #include "tests/Game/Screens/ShopHarness.h"
 #include "tests/Support/WalletAccess.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -80,7 +81,7 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
         PlayAll(Map(h)->progress(), 2, 3);
         HUDShopWindow* shop = OpenShop(h);
         ASSERT_NE(shop, nullptr);
-        const int hidden = static_cast<int>(shop->plates.size()) - shop->visiblePlates;
+        const int hidden = static_cast<int>(shop->plates.size()) - HUDShopWindow::kVisiblePlates;
         ASSERT_GT(hidden, 0);
         ASSERT_TRUE(shop->scrollBar->root->visible);
         const float slack = static_cast<float>(hidden) * HUDShopWindow::kScrollPerPlate;
@@ -157,26 +158,57 @@ TEST(UpgradeShopList, ScrollsWithinTheTrackAndOnlyWhenTheListOverflows)
     });
 }
 
-// Every shipped tab, everything open, shows its whole list: no plate runs under the
-// footer and no scroll bar stands beside a list that has room.
-TEST(UpgradeShopList, EveryShippedTabShowsItsPlatesWhole)
+// The shipped shop, everything open: each tab shows three plates whole above the
+// footer, and a fourth waits whole under it. The towers' tab of four scrolls: five
+// clicks on the down arrow give a quarter of the track each, up to the end.
+TEST(UpgradeShopList, ThreePlatesShowWholeAndTheFourthScrollsIn)
 {
-    RunGame("UpgradeShop.Whole", NamedPlayer(), [](GameHarness& h) {
+    RunGame("UpgradeShop.ThreePlates", NamedPlayer(), [](GameHarness& h) {
         StartAtMainMenu(h);
         PlayAll(Map(h)->progress(), 2, 3);
         HUDShopWindow* shop = OpenShop(h);
         ASSERT_NE(shop, nullptr);
+        const float footer = shop->footer->position.y;
+        size_t longest = 0;
         for (int tab = 0; tab < 3; ++tab) {
             shop->currentTab = tab;
             shop->buildItems(tab);
-            EXPECT_FALSE(shop->scrollBar->root->visible) << "tab " << tab;
-            for (const HUDItemPlate* plate : shop->plates)
-                EXPECT_LE(plate->plateImage->position.y + ImageHeight(plate->plateImage),
-                          shop->footer->position.y)
-                    << "tab " << tab << ": upgrade " << plate->upgradeId << " runs under the footer";
+            const size_t count = shop->plates.size();
+            longest = std::max(longest, count);
+            EXPECT_EQ(shop->scrollBar->root->visible, count > 3) << "tab " << tab;
+            EXPECT_EQ(shop->findButton(L"down_in")->mVisible, count > 3) << "tab " << tab;
+            for (size_t k = 0; k < count; ++k) {
+                const HUDItemPlate* plate = shop->plates[k];
+                const float top = plate->plateImage->position.y;
+                if (k < 3)
+                    EXPECT_LE(top + ImageHeight(plate->plateImage), footer)
+                        << "tab " << tab << ": plate " << k << " runs under the footer";
+                else
+                    EXPECT_GE(top, footer) << "tab " << tab << ": plate " << k << " shows cut by the footer";
+            }
             h.Step(2);
             h.Screenshot("tab-" + std::to_string(tab));
         }
+        ASSERT_EQ(longest, 4u) << "the towers' tab";
+
+        shop->currentTab = 0;
+        shop->buildItems(0);
+        ASSERT_EQ(shop->plates.size(), 4u);
+        float x = 0.0f, y = 0.0f;
+        ASSERT_TRUE(click::ButtonCentre(shop, L"down_in", &x, &y));
+        const float positions[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+        const float listYs[] = {-26.25f, -52.5f, -78.75f, -105.0f, -105.0f};
+        for (size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(shop->click(static_cast<int>(x), static_cast<int>(y)), L"");
+            EXPECT_FLOAT_EQ(shop->scrollBar->position, positions[i]) << "click " << i + 1;
+            EXPECT_FLOAT_EQ(shop->listLayer->position.y, listYs[i]) << "click " << i + 1;
+        }
+        // At the end the fourth plate stands whole above the footer.
+        EXPECT_LE(shop->plates[3]->plateImage->position.y + shop->listLayer->position.y +
+                      ImageHeight(shop->plates[3]->plateImage),
+                  footer);
+        h.Step(2);
+        h.Screenshot("towers-scrolled");
     });
 }
 
