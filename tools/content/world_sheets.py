@@ -256,7 +256,8 @@ ENEMY_INTRODUCTIONS = {
 
 
 def unlocked_ids():
-    """Cumulative ids available at each (episode, level), in the order they open."""
+    """The ids each (episode, level) adds, in the order they open: the unlock message
+    shows a level's whole list, and what earlier levels opened stays open."""
     family = lambda base, tiers: [base + t for t in tiers]  # noqa: E731
     opening = [
         family(10000, [0, 1, 2]) + family(20000, [0, 1, 2]) + [3001],
@@ -266,13 +267,13 @@ def unlocked_ids():
         family(40000, [100, 200]) + [3005],
     ]
     table = {}
-    so_far = []
     for episode in range(EPISODES):
         for level in range(LEVELS_PER_EPISODE):
-            so_far = so_far + ENEMY_INTRODUCTIONS.get((episode, level), [])
+            added = ENEMY_INTRODUCTIONS.get((episode, level), [])
             if episode == 0:
-                so_far = so_far + opening[level]
-            table[(episode, level)] = list(so_far)
+                added = added + opening[level]
+            if added:
+                table[(episode, level)] = added
     return table
 
 

@@ -78,12 +78,16 @@ const std::vector<int>& UnlocksTable::idsAt(int episode, int level)
 
 bool UnlocksTable::isUnlockedAt(int episode, int level, int id)
 {
-    for (int entry : idsAt(episode, level)) {
-        if (entry == -1)
-            return false;
-        if (entry == id)
-            return true;
-    }
+    // Each level lists what it adds (its unlock message shows the list), so what the
+    // levels before it opened stays open: their lists count too.
+    const auto last = mTable.upper_bound({episode, level});
+    for (auto pair = mTable.begin(); pair != last; ++pair)
+        for (int entry : pair->second) {
+            if (entry == -1)
+                break;
+            if (entry == id)
+                return true;
+        }
     return false;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// "td/unlocks.csv": which tower, spell and upgrade ids are available at each level.
+// "td/unlocks.csv": which tower, spell and upgrade ids each level makes available.
 #include <map>
 #include <string>
 #include <utility>
@@ -22,7 +22,8 @@ public:
 
     // The id list of (episode, level); an absent pair reads (and is kept) as empty.
     const std::vector<int>& idsAt(int episode, int level);
-    // True when `id` comes before the end of the pair's list and before any -1.
+    // True when `id` comes before the end and before any -1 of the pair's list or of
+    // the list of a level before it (episode, then level order).
     bool isUnlockedAt(int episode, int level, int id);
     // The same for the level object's current level.
     bool isUnlocked(int id);

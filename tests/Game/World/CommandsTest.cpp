@@ -979,20 +979,20 @@ TEST(UnlockMessage, OneItemPerClickAndNoIconNoItem)
         EXPECT_EQ(map->speed(), 1.0f);
         EXPECT_NE(h.game()->mGameWindow->mModal2, nullptr);
 
-        // Later levels list what the earlier ones opened too: only what a level adds
-        // is announced, from the last level of the episode before for an episode's
-        // first; a level adding nothing shows its title.
+        // Each level announces every id of its own list that has an icon, whatever the
+        // levels before it listed; a level with an empty list shows its title.
         struct Intro {
             int episode, level;
             std::vector<int> announced;
         };
         map->unlocks()->mTable[{0, 1}] = {10000, 20000, 30000};
-        map->unlocks()->mTable[{0, 2}] = {10000, 20000, 30000};
+        map->unlocks()->mTable[{0, 2}] = {};
         const int lastLevel = map->episodeLevelCount(0) - 1;
         ASSERT_GT(lastLevel, 2);
         map->unlocks()->mTable[{0, lastLevel}] = {10000, 20000, 30000};
-        map->unlocks()->mTable[{1, 0}] = {10000, 20000, 30000, 3001};
-        for (const Intro& c : {Intro{0, 1, {30000}}, Intro{0, 2, {}}, Intro{1, 0, {3001}}}) {
+        map->unlocks()->mTable[{1, 0}] = {10000, 777, 3001};
+        for (const Intro& c :
+             {Intro{0, 1, {10000, 20000, 30000}}, Intro{0, 2, {}}, Intro{1, 0, {10000, 3001}}}) {
             map->setEpisode(c.episode);
             map->setLevel(c.level);
             LevelAccess::setScreen(*map, ScreenId::Playing);

@@ -89,12 +89,17 @@ TEST(UnlocksTable, Lists)
         {"0;0;3,5,-1,7\n", 0, 0, 5, true},
         {"0;0;3,5,-1,7\n", 0, 0, 7, false}, // -1 ends the list
         {"0;0;3,5,-1,7\n", 0, 0, -1, false},
-        {"0;0;3\n0;1;4\n", 0, 1, 3, false},
+        // A level keeps what the levels before it opened, and not what comes after it.
+        {"0;0;3\n0;1;4\n", 0, 1, 3, true},
+        {"0;0;3\n0;1;4\n", 0, 0, 4, false},
+        {"0;4;3\n1;0;4\n", 1, 0, 3, true},
+        {"0;0;3,-1,7\n0;1;8\n", 0, 1, 7, false}, // -1 ends its own list for good
+        {"0;0;3,-1,7\n0;1;8\n", 0, 1, 8, true},
         {"0;0;3\n0;0;4\n", 0, 0, 3, false},    // a later line replaces the list
         {"0;0;3\r\n0;1;\r\n", 0, 1, 0, false}, // "\r" alone is an empty list
         {"0;0;3\r\n", 0, 0, 3, true},
         {"1;2;10000,20000\n", 1, 2, 20000, true},
-        {"1;2;10000,20000\n", 2, 1, 20000, false},
+        {"1;2;10000,20000\n", 1, 1, 20000, false},
         {"garbage\n\n;\n", 0, 0, 0, false},
     };
     for (const Case& c : cases) {

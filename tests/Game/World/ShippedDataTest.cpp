@@ -151,17 +151,25 @@ TEST_F(ShippedData, TablesCoverBothEpisodes)
     EXPECT_EQ(episodes.totalLevelCount(), 10);
     EXPECT_EQ(episodes.starsRequired(0), 0);
 
+    // Each level lists only what it adds (its unlock message shows the whole list), and
+    // what the levels before it opened stays open.
     int episode = 0, level = 0;
     UnlocksTable unlocks(&episode, &level);
+    std::set<int> listed;
     for (episode = 0; episode < 2; ++episode)
         for (level = 0; level < 5; ++level) {
             const std::vector<int> ids = unlocks.idsAt(episode, level);
-            ASSERT_FALSE(ids.empty()) << episode << "/" << level;
-            EXPECT_NE(ids.front(), -1);
-            for (int id : ids)
+            EXPECT_TRUE(ids.empty() || ids.front() != -1) << episode << "/" << level;
+            for (int id : ids) {
                 EXPECT_NE(store->find(id), nullptr) << "unlocked id " << id;
-            EXPECT_TRUE(unlocks.isUnlocked(10000));
+                EXPECT_TRUE(listed.insert(id).second)
+                    << "id " << id << " listed again at " << episode << "/" << level;
+            }
+            for (int id : listed)
+                EXPECT_TRUE(unlocks.isUnlocked(id))
+                    << "id " << id << " closed again at " << episode << "/" << level;
         }
+    EXPECT_TRUE(unlocks.isUnlockedAt(0, 0, 10000)) << "the first level opens the first tower";
 
     tinyxml2::XMLDocument upgrades;
     ASSERT_EQ(upgrades.LoadFile("td/upgrades.xml"), tinyxml2::XML_SUCCESS);
