@@ -68,8 +68,9 @@ std::string Bounded(const char* text, std::size_t limit)
     return copy;
 }
 
-// Each line of `text` longer than the log keeps is cut there, with a mark that says
-// how much was left out: a file's whole content in a message must not flood the log.
+// Each line of `text` longer than the log keeps loses its middle, with a mark that
+// says how much was left out: a file's whole content in a message must not flood the
+// log, and the reason that follows a long value (a path) must stay.
 void CutLongLines(std::wstring& text)
 {
     const std::size_t kept = base::MainLog::kLineLengthKept;
@@ -84,8 +85,10 @@ void CutLongLines(std::wstring& text)
             end = text.size();
         const std::size_t length = end - start;
         if (length > kept) {
-            out.append(text, start, kept);
-            out += L" ... [cut: " + std::to_wstring(length - kept) + L" more characters]";
+            const std::size_t head = kept / 2;
+            out.append(text, start, head);
+            out += L" ... [cut: " + std::to_wstring(length - kept) + L" characters] ... ";
+            out.append(text, end - (kept - head), kept - head);
         } else {
             out.append(text, start, length);
         }

@@ -80,7 +80,8 @@ public:
     // one comes (or the log ends) and "... the line above repeated N more times" says
     // how often. A level's load writes a line per link and point: a small one keeps them.
     static constexpr int kRepeatsShown = 10;
-    // Characters of one line written; the rest is cut with a mark.
+    // Characters of one line written, half from its start and half from its end; the
+    // middle is cut with a mark.
     static constexpr std::size_t kLineLengthKept = 400;
 
     ~MainLog() override;

@@ -148,7 +148,9 @@ TEST_F(LogTest, ALineRepeatedMoreThanAFewTimesIsWrittenThenCounted)
         << html;
 }
 
-TEST_F(LogTest, ALongLineIsCutWithAMarkAndShortLinesOfTheSameRecordStay)
+// A long line loses its middle: its start and its end, where the reason after a long
+// value (a path, a file's content) stands, are kept.
+TEST_F(LogTest, ALongLineLosesItsMiddleWithAMarkAndShortLinesOfTheSameRecordStay)
 {
     AddCapture();
     AddFile(folder / "log.html");
@@ -159,8 +161,9 @@ TEST_F(LogTest, ALongLineIsCutWithAMarkAndShortLinesOfTheSameRecordStay)
     ClearOutputs();
 
     ASSERT_EQ(plainLines.size(), 4u);
-    const std::wstring cut = L"Caption '" + std::wstring(kept - 9, L'c') + L" ... [cut: " +
-                             std::to_wstring(1000000 + 9 + 6 - kept) + L" more characters]\nnext line\n";
+    const std::wstring cut = L"Caption '" + std::wstring(kept / 2 - 9, L'c') + L" ... [cut: " +
+                             std::to_wstring(1000000 + 9 + 6 - kept) + L" characters] ... " +
+                             std::wstring(kept - kept / 2 - 6, L'c') + L"' set.\nnext line\n";
     EXPECT_EQ(plainLines[1], cut);
     EXPECT_EQ(plainLines[2], std::wstring(kept, L'k') + L"\n");
     EXPECT_LT(ReadBytes(folder / "log.html").size(), 4000u);

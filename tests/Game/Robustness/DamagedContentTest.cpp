@@ -1121,7 +1121,7 @@ std::vector<Particular> ParticularCases()
                                     "game_caption;" + std::string(1 << 20, 'c'))}};
          },
          {},
-         "more characters]",
+         "characters] ... ",
          Reach::Menu},
         {"text_key_missing",
          [=] {
