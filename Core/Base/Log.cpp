@@ -160,7 +160,7 @@ void LogDebugOutput::Write(const std::wstring& text)
     OutputDebugStringW(text.c_str());
 }
 
-LogUtf8File::LogUtf8File(const std::wstring& path)
+LogUtf8File::LogUtf8File(const std::wstring& path) : path(path)
 {
     // Through the system's own path calls, which take the per-user folder's bytes as
     // they are. Other readers and writers may share the file; an open failure leaves
@@ -186,8 +186,15 @@ void LogUtf8File::Write(const std::wstring& text)
     if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size()) {
         // A file that failed once (a full disk) is left alone, as a failed stream was.
+        // Said past the log's own outputs: the file is where its lines were to be read.
+        const DWORD error = GetLastError();
         CloseHandle(file);
         file = nullptr;
+        const std::wstring why =
+            error == ERROR_DISK_FULL ? std::wstring(L"the disk is full") : L"error " + std::to_wstring(error);
+        OutputDebugStringW(
+            (L"The log file " + path + L" cannot be written (" + why + L"); its lines go to stderr only\n")
+                .c_str());
     }
 }
 

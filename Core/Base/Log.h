@@ -27,7 +27,8 @@ public:
     void Write(const std::wstring& text) override;
 };
 
-// A UTF-8 file, truncated when opened; every write goes to the file at once.
+// A UTF-8 file, truncated when opened; every write goes to the file at once. A file
+// that fails a write (a full disk) takes no more, and the debugger channel says so.
 class LogUtf8File : public LogOutput {
 public:
     explicit LogUtf8File(const std::wstring& path);
@@ -39,6 +40,7 @@ public:
 
 private:
     void* file = nullptr; // the file's handle; null when it did not open or a write failed
+    std::wstring path;
 };
 
 // Keeps what is written, for lines that wait for their file.

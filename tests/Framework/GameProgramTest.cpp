@@ -270,6 +270,28 @@ TEST_F(ProgramRun, ThePerUserFolderIsTakenAsItsBytes)
     }
 }
 
+// A log file that takes no line (a full disk; here the file is a link to /dev/full,
+// which takes none) is said on stderr, once, and the game plays on.
+TEST_F(ProgramRun, ALogThatCannotBeWrittenIsSaidOnStderrAndThePlayGoesOn)
+{
+    fs::create_directories(UserFolder());
+    fs::create_symlink("/dev/full", UserFolder() / "log.html");
+    Start(WithContent());
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Stderr().find("Main menu opened") == std::string::npos && WaitExit(20ms) == -1 &&
+           std::chrono::steady_clock::now() < end) {
+    }
+    ASSERT_TRUE(game.Signal(SIGTERM)) << Stderr();
+    EXPECT_EQ(WaitExit(60s), 0) << Stderr();
+    const std::string text = Stderr();
+    EXPECT_NE(text.find("Main menu opened"), std::string::npos) << text;
+    const std::string line =
+        "The log file " + (UserFolder() / "log.html").string() + " cannot be written (the disk is full)";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "said more than once:\n" << text;
+}
+
 // Start-up that cannot go on ends with status 1 and says why on stderr; what is wrong
 // with the command line or the content is found before the per-user folder is touched.
 TEST_F(ProgramRun, StartUpThatCannotGoOnSaysWhy)
