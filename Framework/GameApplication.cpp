@@ -62,6 +62,32 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Refused by the system for its length alone, whether or not anything is there.
+bool LongerThanTheSystemTakes(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILENAME_EXCED_RANGE;
+}
+
+// Whether the system takes the per-user folder's path and the paths of the files kept
+// there: a folder that only the latter pass could be locked, and then nothing would
+// ever be read or saved in it. `why` says which path is refused.
+bool FitsTheSystem(const std::wstring& folder, std::vector<std::wstring> fileNames, std::wstring& why)
+{
+    if (LongerThanTheSystemTakes(folder)) {
+        why = L"its path is longer than the system takes";
+        return false;
+    }
+    fileNames.push_back(app::UserFolderLock::kFileName);
+    fileNames.push_back(L"log.html");
+    for (const std::wstring& name : fileNames)
+        if (LongerThanTheSystemTakes(folder + name)) {
+            why = L"the paths of the files kept there would be longer than the system takes";
+            return false;
+        }
+    return true;
+}
+
 // A folder holds the content when one of the markers is in it; with no markers, any
 // folder does.
 bool HoldsContent(const std::wstring& folder, const std::vector<std::wstring>& markers)
@@ -310,10 +336,14 @@ GEResultEnum GameApplication::StartGame()
     return InitContent();
 }
 
-GEResultEnum GameApplication::ClaimUserFolder(const std::wstring& folder)
+GEResultEnum GameApplication::ClaimUserFolder(const std::wstring& folder,
+                                              const std::vector<std::wstring>& fileNames)
 {
     std::wstring why;
-    switch (app::UserFolderLock::Take(folder, why)) {
+    const app::UserFolderLock::Result claim = FitsTheSystem(folder, fileNames, why)
+                                                  ? app::UserFolderLock::Take(folder, why)
+                                                  : app::UserFolderLock::Result::Failed;
+    switch (claim) {
     case app::UserFolderLock::Result::Taken:
         return GE_OK;
     case app::UserFolderLock::Result::ReadOnly:

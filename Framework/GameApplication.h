@@ -105,8 +105,10 @@ public:
     // be written, which no copy can change. Another copy holding it: that copy's window
     // is brought forward, this copy says so, is the second instance and stops (GE_OK;
     // start-up then ends). A folder that cannot be used at all (a path longer than the
-    // system takes) is reported on stderr and in a message box: GE_FAIL, exit status 1.
-    GEResultEnum ClaimUserFolder(const std::wstring& folder);
+    // system takes, also once the longest of `fileNames`, the names the game gives its
+    // own files there, or of the lock and the log is put in it) is reported on stderr
+    // and in a message box: GE_FAIL, exit status 1.
+    GEResultEnum ClaimUserFolder(const std::wstring& folder, const std::vector<std::wstring>& fileNames = {});
 
     // Waits for the display between two passes of the main loop (FramePacer).
     void WaitForNextPass() override;

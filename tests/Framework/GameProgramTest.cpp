@@ -212,8 +212,10 @@ TEST_F(ProgramRun, TheStartUpBoxNeverOutlivesTheGame)
 }
 
 // The per-user folder is the one the environment names, byte for byte and at any length
-// the system takes: the profile there is read and nothing is made beside it. A folder
-// the system cannot take is said on stderr and in a box, and the game ends with status 1.
+// the system takes for it and for the files the game keeps there: the profile there is
+// read and nothing is made beside it. A folder the system cannot take, or whose files'
+// paths it would not take (the lock would be had, and nothing ever read or saved), is
+// said on stderr and in a box, and the game ends with status 1.
 TEST_F(ProgramRun, ThePerUserFolderIsTakenAsItsBytes)
 {
     const auto deepFolder = [&](size_t length) {
@@ -226,24 +228,30 @@ TEST_F(ProgramRun, ThePerUserFolderIsTakenAsItsBytes)
     const struct {
         const char* what;
         fs::path dataHome;
+        bool fromHome; // the folder is $HOME/.local/share, without $XDG_DATA_HOME
         bool usable;
     } cases[] = {
-        {"not UTF-8", root / "data" / "caf\xE9 \xFF \xC3(", true},
-        {"4,000 bytes", deepFolder(4000), true},
-        {"beyond what the system takes", deepFolder(4080), false},
+        {"not UTF-8", root / "data" / "caf\xE9 \xFF \xC3(", false, true},
+        {"4,000 bytes", deepFolder(4000), false, true},
+        {"beyond what the system takes", deepFolder(4080), false, false},
+        {"a home of 4,057 bytes, whose files the system would not take", deepFolder(4057), true, false},
     };
     const std::string kept = "<Profiles currentProfile=\"Keeper\">\n"
                              "    <Profile name=\"Keeper\" lastEpisode=\"2\"/>\n"
                              "</Profiles>\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path user = c.dataHome / "Brenwick" / "ZavavEdovari";
-        fs::create_directories(c.dataHome);
+        const fs::path data = c.fromHome ? c.dataHome / ".local" / "share" : c.dataHome;
+        const fs::path user = data / "Brenwick" / "ZavavEdovari";
+        fs::create_directories(data);
         if (c.usable) {
             fs::create_directories(user);
             std::ofstream(user / "profiles.xml", std::ios::binary) << kept;
         }
-        Start(WithContent(), "offscreen", {"XDG_DATA_HOME=" + c.dataHome.string()});
+        if (c.fromHome)
+            Start(WithContent(), "offscreen", {"XDG_DATA_HOME", "HOME=" + c.dataHome.string()});
+        else
+            Start(WithContent(), "offscreen", {"XDG_DATA_HOME=" + c.dataHome.string()});
         if (c.usable) {
             const auto end = std::chrono::steady_clock::now() + 60s;
             while (Stderr().find("Main menu opened") == std::string::npos && WaitExit(20ms) == -1 &&
@@ -261,8 +269,11 @@ TEST_F(ProgramRun, ThePerUserFolderIsTakenAsItsBytes)
         } else {
             EXPECT_EQ(WaitExit(60s), 1) << Stderr();
             EXPECT_NE(Stderr().find("per-user folder"), std::string::npos) << Stderr();
+            EXPECT_NE(Stderr().find("longer than the system takes"), std::string::npos) << Stderr();
             // The box, on stderr here (no display to show it on).
             EXPECT_NE(Stderr().find("Error: The game cannot start"), std::string::npos) << Stderr();
+            std::error_code tooLong;
+            EXPECT_FALSE(fs::exists(user / "profiles.xml", tooLong)) << "the game ran there";
         }
         EXPECT_FALSE(fs::exists(root / "home" / "Documents")) << "another folder stood in";
         game.Kill();

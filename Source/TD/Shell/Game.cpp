@@ -129,7 +129,8 @@ GEResultEnum Game::PreInit()
     caption = LocalStrings::Instance()->get(L"game_caption");
     GE_LOG(L"Window caption: %s\n") << caption;
     // One copy per per-user folder, settled before its files are read.
-    if (GEResultEnum result = ClaimUserFolder(userFolder); result != GE_OK || stopping)
+    if (GEResultEnum result = ClaimUserFolder(userFolder, {file::Profiles::kLongestFileName});
+        result != GE_OK || stopping)
         return result;
 
     file::Profiles* profiles = file::Profiles::Instance();
