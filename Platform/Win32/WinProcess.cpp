@@ -282,6 +282,33 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
 }
 
 // ---------------------------------------------------------------------------
+// Signals
+
+namespace {
+
+// Sent on to the process as a SIGTERM, so that it reaches whatever handles that: the
+// quit request of the video layer, or the end of a message box's process.
+void HangUp(int)
+{
+    kill(getpid(), SIGTERM);
+}
+
+} // namespace
+
+void Win32_EndOnHangUpAsOnTerminate()
+{
+    struct sigaction current {};
+    if (sigaction(SIGHUP, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction forward {};
+    forward.sa_handler = &HangUp;
+    forward.sa_flags = SA_RESTART;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGHUP, &forward, nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Last error
 
 namespace {

@@ -31,6 +31,12 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName);
 // error is ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
+// --- Signals ---
+// A hang-up (SIGHUP: the terminal the program runs in was closed) asks the program to
+// end as SIGTERM does, whatever SIGTERM does at that moment. A hang-up the program was
+// started to ignore (nohup) stays ignored.
+void Win32_EndOnHangUpAsOnTerminate();
+
 // --- Last error (per thread) ---
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;

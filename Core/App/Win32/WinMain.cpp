@@ -52,6 +52,8 @@ int RunWinMain(int argc, char** argv)
 {
     Win32_SetCommandLine(argc, argv);
     Win32_SetDisplayLostHandler(&CloseLogOnDisplayLoss);
+    // A closed terminal ends the game as SIGTERM does, with its exit save.
+    Win32_EndOnHangUpAsOnTerminate();
     return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -59,9 +59,9 @@ int GameRun::WaitExit(std::chrono::milliseconds limit)
     return game.WaitExit(limit);
 }
 
-int GameRun::Terminate(std::chrono::milliseconds limit)
+int GameRun::Terminate(std::chrono::milliseconds limit, int signal)
 {
-    if (!game.Signal(SIGTERM))
+    if (!game.Signal(signal))
         return -1;
     return game.WaitExit(limit);
 }

@@ -5,6 +5,7 @@
 #include "tests/Support/ChildProcess.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -28,8 +29,9 @@ public:
     pid_t Pid() const { return game.Pid(); }
     // The exit status, or -1 while it still runs after `limit`.
     int WaitExit(std::chrono::milliseconds limit);
-    // SIGTERM, as closing the session does, then the exit status (-1: it did not end).
-    int Terminate(std::chrono::milliseconds limit);
+    // SIGTERM, as closing the session does (or another signal), then the exit status
+    // (-1: it did not end).
+    int Terminate(std::chrono::milliseconds limit, int signal = SIGTERM);
 
     std::filesystem::path UserFolder() const;
     std::string ProfilesXml() const;

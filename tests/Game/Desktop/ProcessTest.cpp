@@ -1,8 +1,10 @@
 // The game's process at a real window: two copies started together on one per-user
 // folder, many times over (with and without a window manager, over a good profile and
-// a damaged one with a good backup), never both run and never lose the progress; and
-// SIGTERM ends the game at once even behind a long queue of typed keys.
+// a damaged one with a good backup), never both run and never lose the progress;
+// SIGTERM ends the game at once even behind a long queue of typed keys; and SIGHUP ends
+// it as SIGTERM does.
 #include "tests/Game/Desktop/GameRun.h"
+#include "tests/Game/Desktop/Layout.h"
 #include "tests/Game/Desktop/Player.h"
 #include "tests/Game/Desktop/XDisplay.h"
 
@@ -120,6 +122,35 @@ TEST(RealWindowEnd, SigtermBehindABurstOfKeysEndsTheGameAtOnce)
     // Within a second on a quiet machine; the bound leaves room for a loaded one. Behind
     // the keys it took half a minute.
     EXPECT_LT(seconds, 5.0) << "SIGTERM took " << seconds << " s";
+}
+
+// A closed terminal (SIGHUP) ends the game as SIGTERM does: at once, with its exit save
+// and the log's closing line, and what the player did in play is kept.
+TEST(RealWindowEnd, SighupEndsTheGameAsSigtermDoes)
+{
+    const Layout& layout = Layout::Shared(Layout::Reach::Menus);
+    ASSERT_TRUE(layout.Complete()) << "the places of the screens could not be measured";
+    XDisplay display;
+    ASSERT_TRUE(display.Start(1024, 768, false)) << display.Error();
+    GameRun game("sighup");
+    ASSERT_TRUE(game.Start(display.Name()));
+    Player p(display, game, layout, "RealWindowEnd.Sighup");
+    ASSERT_TRUE(p.WaitForWindow()) << game.Stderr();
+    ASSERT_TRUE(p.ThroughSplash(0.85)) << "the main menu did not come";
+    // A new player names the first profile: "Player1" goes, "Kai" comes.
+    p.Click("menu.play");
+    ASSERT_TRUE(p.WaitFor("entry", 30s, 0.85)) << "no name entry";
+    for (int i = 0; i < 7; ++i)
+        display.Tap("BackSpace", 40);
+    display.Type("Kai", 40);
+    std::this_thread::sleep_for(300ms);
+    p.Click("entry.ok");
+    ASSERT_TRUE(p.WaitFor("episodes", 30s, 0.85)) << "no episodes";
+
+    EXPECT_EQ(game.Terminate(60s, SIGHUP), 0) << game.Stderr();
+    const std::string log = game.Log();
+    EXPECT_EQ(log.rfind("</body></html>"), log.size() - 14) << "the log was not closed";
+    EXPECT_TRUE(Has(game.ProfilesXml(), "currentProfile=\"Kai\"")) << game.ProfilesXml();
 }
 
 } // namespace
