@@ -1,6 +1,7 @@
 #include "Source/TD/Shell/Game.h"
 #include "Core/Base/Log.h"
 #include "Core/Base/StringEncoding.h"
+#include "Core/File/Archiver.h"
 #include "Core/File/FileManager.h"
 #include "Core/File/FileUtils.h"
 #include "Core/File/ImageContainer.h"
@@ -243,16 +244,23 @@ std::wstring Game::missingContent() const
 {
     std::wstring missing;
     const auto add = [&](const std::wstring& what) { missing += (missing.empty() ? L"" : L", and ") + what; };
+    // An archive stands in for the whole of its folder, loose files or not: the player
+    // is told where the content was looked for.
+    const auto where = [](const std::wstring& path) {
+        std::wstring inner;
+        const file::Archiver* archive = file::ResolveArchivePath(file::FileManager::Instance(), path, inner);
+        return archive ? path + L" in the archive " + archive->archivePath : path;
+    };
     bool anyFont = false;
     if (mGameWindow)
         for (const auto& font : mGameWindow->mFonts)
             anyFont = anyFont || (font.Get() && !font->pages.empty());
     if (!anyFont)
-        add(L"no font could be read (td/data/fonts)");
+        add(L"no font could be read (" + where(L"td/data/fonts") + L")");
     std::unique_ptr<file::ImageContainer> menu(
         file::FileManager::Instance()->OpenImageContainer(L"td/main_menu"));
     if (!menu || menu->GetLayerCount() <= 0)
-        add(L"the main menu (td/main_menu) could not be read");
+        add(L"the main menu (" + where(L"td/main_menu") + L") could not be read");
     return missing;
 }
 

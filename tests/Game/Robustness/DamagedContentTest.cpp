@@ -352,7 +352,7 @@ struct Particular {
     const char* logged;               // what the log must say
     Reach reach;
     int level = 0;
-    std::function<void(GameHarness&)> check = {}; // more to see from the main menu (Reach::Menu)
+    std::function<void(GameHarness&)> check = {}; // more to see (from the main menu, or after the box)
     bool textsWritten = false;                    // the case makes the game add a text key
 };
 
@@ -669,7 +669,14 @@ std::vector<Particular> ParticularCases()
          },
          {},
          "td/config.xml could not be read",
-         Reach::MessageBox},
+         Reach::MessageBox,
+         0,
+         // The box names the archive that hides the loose folder.
+         [](GameHarness&) {
+             const std::wstring text = Win32_LastMessageBoxText() ? Win32_LastMessageBoxText() : L"";
+             EXPECT_NE(text.find(L"(td/data/fonts in the archive "), std::wstring::npos) << text;
+             EXPECT_NE(text.find(L"data.dat)"), std::wstring::npos) << text;
+         }},
         {"archive_overlap",
          [=] {
              return Files{{"data.dat", HeaderBytes(2) + Entry("config.xml", 8, two) +
@@ -1175,6 +1182,8 @@ TEST_P(ParticularDamage, IsToldAndLeavesAUsableGame)
                 const std::wstring text = Win32_LastMessageBoxText() ? Win32_LastMessageBoxText() : L"";
                 EXPECT_NE(text.find(L"log.html"), std::wstring::npos) << "the box says where the log is";
                 EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+                if (c.check)
+                    c.check(h);
                 return;
             }
             ASSERT_EQ(started, GE_OK);
