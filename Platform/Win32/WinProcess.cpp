@@ -1,8 +1,11 @@
 #include "Platform/Win32/WinProcess.h"
+#include "Platform/Win32/WinBoxText.h"
 #include "Platform/Win32/WinUtf8.h"
+#include "Platform/Win32/WinX11.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -437,6 +440,33 @@ void BoxParentAtFork()
     }
 }
 
+// The box's text laid out for the screen it shows on (the first display, or the X
+// screen before video has started), with room left for its button and the frame.
+std::string LaidOutForBox(const std::wstring& text)
+{
+    win32::BoxTextMeasure measure;
+    if (!win32::X11MeasureBoxText(text, measure)) {
+        // No X display to measure on: a guess at a common font on a small screen.
+        measure.screenWidth = 1024;
+        measure.screenHeight = 768;
+        measure.lineHeight = 16;
+        measure.advances.clear();
+    }
+    SDL_Rect display{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 &&
+        display.h > 0) {
+        measure.screenWidth = display.w;
+        measure.screenHeight = display.h;
+    }
+    const auto advance = [&](wchar_t c) {
+        const auto found = measure.advances.find(c);
+        return found != measure.advances.end() ? found->second : 10;
+    };
+    const int lineHeight = std::max(measure.lineHeight, 1) + 2;
+    return Win32_WideToUtf8(win32::WrapBoxText(text, advance, measure.screenWidth * 3 / 4,
+                                               measure.screenHeight * 3 / 4 / lineHeight - 4));
+}
+
 // Shows the box through SDL with the box's process watched as above.
 bool ShowBox(Uint32 flags, const char* title, const char* body)
 {
@@ -498,7 +528,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
             flags = SDL_MESSAGEBOX_ERROR;
         else if ((type & 0xF0) == MB_ICONWARNING)
             flags = SDL_MESSAGEBOX_WARNING;
-        shown = ShowBox(flags, title.c_str(), body.c_str());
+        shown = ShowBox(flags, title.c_str(), LaidOutForBox(text ? text : L"").c_str());
     }
     if (!shown) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());

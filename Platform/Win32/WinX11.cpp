@@ -2,8 +2,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace win32 {
 
@@ -49,7 +51,65 @@ int IgnoreError(Display*, XErrorEvent*)
     return 0;
 }
 
+// The fonts SDL's X11 box asks for (a font set of any character set, or the Latin-1
+// font alone), in the character sets whose fonts the set may take for the text.
+constexpr const char* kBoxFonts[] = {"-*-*-medium-r-normal--*-120-*-*-*-*-iso8859-1",
+                                     "-*-*-medium-r-normal--*-120-*-*-*-*-iso10646-1"};
+
+// The advance of `c` in `font`; a character the font lacks counts as its widest.
+int Advance(const XFontStruct& font, wchar_t c)
+{
+    const auto code = static_cast<unsigned long>(c);
+    const unsigned long row = code >> 8, column = code & 0xFF;
+    const unsigned long columns = font.max_char_or_byte2 - font.min_char_or_byte2 + 1;
+    unsigned long index = 0;
+    if (font.min_byte1 == 0 && font.max_byte1 == 0) {
+        // One row: the whole code is the column.
+        if (code < font.min_char_or_byte2 || code > font.max_char_or_byte2)
+            return font.max_bounds.width;
+        index = code - font.min_char_or_byte2;
+    } else {
+        if (row < font.min_byte1 || row > font.max_byte1 || column < font.min_char_or_byte2 ||
+            column > font.max_char_or_byte2)
+            return font.max_bounds.width;
+        index = (row - font.min_byte1) * columns + (column - font.min_char_or_byte2);
+    }
+    if (!font.per_char)
+        return font.max_bounds.width;
+    const XCharStruct& glyph = font.per_char[index];
+    const bool missing = glyph.width == 0 && glyph.lbearing == 0 && glyph.rbearing == 0 &&
+                         glyph.ascent == 0 && glyph.descent == 0;
+    return missing ? font.max_bounds.width : glyph.width;
+}
+
 } // namespace
+
+bool X11MeasureBoxText(const std::wstring& text, BoxTextMeasure& out)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    std::vector<XFontStruct*> fonts;
+    for (const char* name : kBoxFonts)
+        if (XFontStruct* font = XLoadQueryFont(display, name))
+            fonts.push_back(font);
+    const int screen = DefaultScreen(display);
+    out.screenWidth = DisplayWidth(display, screen);
+    out.screenHeight = DisplayHeight(display, screen);
+    out.lineHeight = 0;
+    out.advances.clear();
+    for (const XFontStruct* font : fonts)
+        out.lineHeight = std::max(out.lineHeight, font->ascent + font->descent);
+    for (wchar_t c : text) {
+        int& advance = out.advances[c];
+        for (const XFontStruct* font : fonts)
+            advance = std::max(advance, Advance(*font, c));
+    }
+    for (XFontStruct* font : fonts)
+        XFreeFont(display, font);
+    XCloseDisplay(display);
+    return !fonts.empty();
+}
 
 bool X11WindowManagerRuns(SDL_Window* window)
 {

@@ -1,7 +1,10 @@
 #pragma once
 // What the Win32 stand-in asks the X server and its window manager beyond SDL: whether
-// a window manager runs, and the frame it puts around a captioned window. Private to
-// Platform/; without an X display (the offscreen driver) every answer is "none".
+// a window manager runs, the frame it puts around a captioned window, and the measure
+// of a message box's text. Private to Platform/; without an X display (the offscreen
+// driver) every answer is "none".
+#include <string>
+#include <unordered_map>
 
 struct SDL_Window;
 
@@ -23,5 +26,18 @@ bool X11WindowManagerRuns(SDL_Window* window);
 // `waitMs` when the window has none yet (it need not be shown); false when there is
 // no window manager or it did not answer.
 bool X11RequestFrameExtents(SDL_Window* window, int waitMs, FrameExtents& out);
+
+// The measure of a message box's text on the X display of $DISPLAY, in pixels.
+struct BoxTextMeasure {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int lineHeight = 0;
+    // Each character of the text: the widest it is in the fonts SDL's box draws with.
+    std::unordered_map<wchar_t, int> advances;
+};
+
+// Measures `text` as SDL's X11 message box will draw it; false without an X display or
+// any of its fonts.
+bool X11MeasureBoxText(const std::wstring& text, BoxTextMeasure& out);
 
 } // namespace win32

@@ -1,4 +1,5 @@
 #include "Platform/Win32/WinProcess.h"
+#include "Platform/Win32/WinBoxText.h"
 #include "Platform/Win32/WinFile.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,34 @@ TEST(DebugChannelTest, DebugStringsAndMessageBoxesGoToStderrAsUtf8)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Something \xC3\xA9\n");
     EXPECT_EQ(Win32_MessageBoxCount(), before + 1);
     EXPECT_STREQ(Win32_LastMessageBoxText(), L"Something \u00E9");
+}
+
+// A box's text fits the screen: lines break after a blank or a '/', a run without
+// either where it must, by the widths of the characters; a text too tall loses its
+// middle lines.
+TEST(MessageBoxTest, TextBreaksIntoLinesThatFitTheScreen)
+{
+    const auto advance = [](wchar_t c) { return c == L'W' ? 2 : 1; };
+    const struct {
+        const wchar_t* what;
+        const wchar_t* text;
+        int width;
+        int lines;
+        const wchar_t* laidOut;
+    } cases[] = {
+        {L"short enough", L"Error here", 20, 10, L"Error here"},
+        {L"words, the blank at a break gone", L"aaa bbb ccc", 7, 10, L"aaa bbb\nccc"},
+        {L"a blank where the line is full", L"aaaa bbbb", 4, 10, L"aaaa\nbbbb"},
+        {L"a path after its slashes", L"/home/user/folder", 8, 10, L"/home/\nuser/\nfolder"},
+        {L"an unbroken run where it must", L"abcdefghij", 4, 10, L"abcd\nefgh\nij"},
+        {L"by the characters' widths", L"WWWWW", 5, 10, L"WW\nWW\nW"},
+        {L"its own lines stay", L"one\n\ntwo words", 5, 10, L"one\n\ntwo\nwords"},
+        {L"too tall: the middle goes", L"a\nb\nc\nd\ne\nf\ng", 5, 5, L"a\nb\n...\nf\ng"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(win32::WrapBoxText(c.text, advance, c.width, c.lines), c.laidOut);
+    }
 }
 
 TEST(TimeTest, CounterIsNanosecondsAndSleepWaits)

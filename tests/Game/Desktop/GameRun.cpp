@@ -40,18 +40,22 @@ GameRun::~GameRun()
     fs::remove_all(root);
 }
 
-bool GameRun::Start(const std::string& display)
+bool GameRun::Start(const std::string& display, const std::vector<std::string>& env)
 {
-    return StartCopy(display, game, "stderr.txt");
+    return StartCopy(display, game, "stderr.txt", env);
 }
 
-bool GameRun::StartCopy(const std::string& display, ChildProcess& copy, const std::string& stderrName) const
+bool GameRun::StartCopy(const std::string& display, ChildProcess& copy, const std::string& stderrName,
+                        const std::vector<std::string>& env) const
 {
-    return copy.Start(kProgram, {"--data_path", (root / "data").string()},
-                      {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                       "XDG_DATA_HOME=" + (root / "data-home").string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "HOME=" + (root / "home").string()},
-                      root / stderrName);
+    std::vector<std::string> entries{"DISPLAY=" + display,
+                                     "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy",
+                                     "XDG_DATA_HOME=" + (root / "data-home").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                     "HOME=" + (root / "home").string()};
+    entries.insert(entries.end(), env.begin(), env.end());
+    return copy.Start(kProgram, {"--data_path", (root / "data").string()}, entries, root / stderrName);
 }
 
 int GameRun::WaitExit(std::chrono::milliseconds limit)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace desktop {
 
@@ -21,11 +22,13 @@ public:
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
-    // Starts the program on `display` ("--data_path" to its data folder).
-    bool Start(const std::string& display);
+    // Starts the program on `display` ("--data_path" to its data folder); `env` entries
+    // ("NAME=value", or "NAME" to remove it) replace those of the run.
+    bool Start(const std::string& display, const std::vector<std::string>& env = {});
     // Starts another copy of the program in `copy`, on the same display and folders,
     // its stderr in the file `stderrName` of the run's folder (read with Stderr).
-    bool StartCopy(const std::string& display, ChildProcess& copy, const std::string& stderrName) const;
+    bool StartCopy(const std::string& display, ChildProcess& copy, const std::string& stderrName,
+                   const std::vector<std::string>& env = {}) const;
     pid_t Pid() const { return game.Pid(); }
     // The exit status, or -1 while it still runs after `limit`.
     int WaitExit(std::chrono::milliseconds limit);

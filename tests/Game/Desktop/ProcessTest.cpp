@@ -1,12 +1,13 @@
 // The game's process at a real window: two copies started together on one per-user
 // folder, many times over (with and without a window manager, over a good profile and
 // a damaged one with a good backup), never both run and never lose the progress;
-// SIGTERM ends the game at once even behind a long queue of typed keys; and SIGHUP ends
-// it as SIGTERM does.
+// SIGTERM ends the game at once even behind a long queue of typed keys; SIGHUP ends it
+// as SIGTERM does; and a start that ends with a box shows one a player can read.
 #include "tests/Game/Desktop/GameRun.h"
 #include "tests/Game/Desktop/Layout.h"
 #include "tests/Game/Desktop/Player.h"
 #include "tests/Game/Desktop/XDisplay.h"
+#include "tests/Support/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +153,74 @@ TEST(RealWindowEnd, SighupEndsTheGameAsSigtermDoes)
     const std::string log = game.Log();
     EXPECT_EQ(log.rfind("</body></html>"), log.size() - 14) << "the log was not closed";
     EXPECT_TRUE(Has(game.ProfilesXml(), "currentProfile=\"Kai\"")) << game.ProfilesXml();
+}
+
+// A per-user folder the game cannot use (its path, or its files' paths, longer than the
+// system takes) ends the start with a box a player can read: however long the folder's
+// path, the box's text wraps inside the screen. Each box is pictured in
+// test-shots/RealWindowStart.Box/.
+TEST(RealWindowStart, AnUnusablePerUserFolderEndsWithABoxInsideTheScreen)
+{
+    const struct {
+        const char* name;
+        int width, height;
+        bool windowManager;
+        size_t homeLength;
+    } cases[] = {
+        {"Home4260At1366x768UnderOpenbox", 1366, 768, true, 4260},
+        {"Home4260At1024x768", 1024, 768, false, 4260},
+        {"Home4057At1024x768UnderOpenbox", 1024, 768, true, 4057},
+    };
+    // Gone however the test ends.
+    const struct Homes {
+        fs::path path;
+        ~Homes()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } homesFolder{fs::temp_directory_path() / ("td-desktop-box-homes-" + std::to_string(getpid()))};
+    const fs::path& homes = homesFolder.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string home = (homes / "h").string();
+        while (home.size() < c.homeLength)
+            home += "/" + std::string(200, 'h');
+        home.resize(c.homeLength);
+        XDisplay display;
+        ASSERT_TRUE(display.Start(c.width, c.height, c.windowManager)) << display.Error();
+        GameRun game(std::string("box-") + c.name);
+        ASSERT_TRUE(game.Start(display.Name(), {"XDG_DATA_HOME", "HOME=" + home}));
+        unsigned long box = 0;
+        Player::WaitUntil(
+            [&] { return (box = display.FindWindowNamed("Error")) != 0 || game.WaitExit(0ms) != -1; }, 60s);
+        ASSERT_NE(box, 0u) << "no box came: " << game.Stderr();
+        // A window manager may still place it: the place is read once it has stood still.
+        Rect outer, before;
+        ASSERT_TRUE(Player::WaitUntil(
+            [&] {
+                before = outer;
+                return display.OuterRect(box, outer) && outer.x == before.x && outer.y == before.y &&
+                       outer.width == before.width && outer.height == before.height;
+            },
+            10s));
+        const Picture screen = display.Capture();
+        const fs::path shots = fs::path(GE_BINARY_DIR) / "test-shots" / "RealWindowStart.Box";
+        fs::create_directories(shots);
+        EXPECT_TRUE(WritePng((shots / (std::string(c.name) + ".png")).string(), screen.argb, screen.width,
+                             screen.height));
+        EXPECT_GE(outer.x, 0);
+        EXPECT_GE(outer.y, 0);
+        EXPECT_LE(outer.x + outer.width, c.width) << "the box is " << outer.width << " pixels wide";
+        EXPECT_LE(outer.y + outer.height, c.height) << "the box is " << outer.height << " pixels high";
+        EXPECT_TRUE(Has(game.Stderr(), "per-user folder")) << game.Stderr();
+        // The player takes the box away (Return over it) and the failed start ends.
+        display.MoveTo(outer.x + outer.width / 2, outer.y + outer.height / 2);
+        display.Tap("Return");
+        EXPECT_EQ(game.WaitExit(30s), 1) << game.Stderr();
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

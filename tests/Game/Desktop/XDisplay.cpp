@@ -259,6 +259,35 @@ unsigned long XDisplay::FindWindow(pid_t pid)
     return best;
 }
 
+unsigned long XDisplay::FindWindowNamed(const std::string& title)
+{
+    if (!x)
+        return 0;
+    std::function<Window(Window)> walk = [&](Window w) -> Window {
+        XWindowAttributes attributes;
+        // The name as its bytes, of whatever type it was set with (SDL's boxes use UTF-8).
+        XTextProperty name{};
+        bool found = XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable &&
+                     XGetWMName(x, w, &name) && name.value &&
+                     title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+        if (name.value)
+            XFree(name.value);
+        if (found)
+            return w;
+        Window root = 0, parent = 0, inside = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(x, w, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !inside; ++i)
+                inside = walk(children[i]);
+            if (children)
+                XFree(children);
+        }
+        return inside;
+    };
+    return walk(DefaultRootWindow(x));
+}
+
 bool XDisplay::ClientRect(unsigned long window, Rect& out)
 {
     XWindowAttributes attributes;

@@ -48,6 +48,8 @@ public:
     // The mapped top-level window of process `pid` (0 when none yet), found through the
     // process id its toolkit puts on it.
     unsigned long FindWindow(pid_t pid);
+    // A mapped window with this title (a message box's), framed or not; 0 when none.
+    unsigned long FindWindowNamed(const std::string& title);
     // The window's drawing area in screen coordinates.
     bool ClientRect(unsigned long window, Rect& out);
     // The frame of the window manager around it (its outer rectangle), or the client
