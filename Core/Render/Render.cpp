@@ -193,7 +193,15 @@ void Render::UnregisterBuffer(Buffer* buffer)
 void Render::UnregisterTexture(Texture* texture)
 {
     NoteDeviceChange();
+    ForgetSampledTexture(texture);
     EraseFirst(textures, texture);
+}
+
+void Render::ForgetSampledTexture(const Texture* texture)
+{
+    for (ShaderImpl* shader : shaders)
+        for (const auto& variable : shader->GetVariables())
+            variable->ForgetTexture(texture);
 }
 
 void Render::UnregisterShader(ShaderImpl* shader)

@@ -236,6 +236,10 @@ public:
     void UnregisterBuffer(Buffer* buffer);
     void UnregisterTexture(Texture* texture);
     void UnregisterShader(ShaderImpl* shader);
+    // The texture's device texture is gone (released, or the texture destroyed): the
+    // samplers holding it let it go, so that setting it, or a texture made at its
+    // address, binds the device texture it has then.
+    void ForgetSampledTexture(const Texture* texture);
     const std::vector<Buffer*>& GetBuffers() const { return buffers; }
     const std::vector<Texture*>& GetTextures() const { return textures; }
     const std::vector<ShaderImpl*>& GetShaders() const { return shaders; }

@@ -31,6 +31,8 @@ public:
     virtual const math::Matrix4* PointedMatrix() const { return nullptr; }
     // The texture a sampler holds, else null.
     virtual Texture* SampledTexture() const { return nullptr; }
+    // A sampler holding `texture` lets it go (Render::ForgetSampledTexture).
+    virtual void ForgetTexture(const Texture*) {}
 
     ShaderImpl* GetOwner() const { return owner; }
     bool IsDirty() const { return dirty != 0; }
@@ -165,6 +167,11 @@ public:
     Texture* GetValue() const { return value; }
     ShaderTextureVariableImpl* GetImpl() const { return impl.get(); }
     Texture* SampledTexture() const override { return value; }
+    void ForgetTexture(const Texture* texture) override
+    {
+        if (value == texture)
+            value = nullptr;
+    }
 
     GEResultEnum WriteValue(base::Stream& stream) override { return WriteAddress(stream, value); }
     GEResultEnum ReadAndApply(base::Stream& stream) override

@@ -111,6 +111,20 @@ TEST_F(GraphicsDx9, RightAlignedImageEndsAtItsPosition)
     ExpectRect(pixels, 24, 10, 40, 18, 0x00FF00);
 }
 
+// A texture whose texels are made again, as a deferred one decoded anew or a device
+// texture restored, draws the new ones: its sampler binds it again though it holds the
+// same texture, as it does one made where a destroyed texture stood.
+TEST_F(GraphicsDx9, ATextureMadeAgainDrawsItsNewTexels)
+{
+    auto image = SolidImage(8, 8, 0xFFFF0000);
+    const auto draw = [&] {
+        return Frame([&](render::Graphics& g) { g.DrawImage(image.get()).Translate(4, 6); });
+    };
+    ExpectRect(draw(), 4, 6, 12, 14, 0xFF0000);
+    ASSERT_EQ(image->GetTexture()->CreateFromImage(*MemoryImage::Solid(8, 8, 0xFF00FF00)), GE_OK);
+    ExpectRect(draw(), 4, 6, 12, 14, 0x00FF00);
+}
+
 TEST_F(GraphicsDx9, TranslatedAndTransformedRequestsDrawOnce)
 {
     // Half-transparent white over blue: one draw gives half of each, a second draw

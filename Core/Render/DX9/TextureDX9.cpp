@@ -83,8 +83,10 @@ TextureDX9::~TextureDX9()
 
 void TextureDX9::ReleaseTexture()
 {
-    if (renderer && (texture || surface))
+    if (renderer && (texture || surface)) {
         renderer->NoteDeviceChange();
+        renderer->ForgetSampledTexture(this);
+    }
     if (surface) {
         surface->Release();
         surface = nullptr;
