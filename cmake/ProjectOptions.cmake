@@ -24,6 +24,11 @@ if(GE_SANITIZE)
                                               -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(ge_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
+# The plain versions of the SSE2 code (Core/Base/Simd.h), which every other processor
+# runs: a build with them on this one tests them.
+if(NOT GE_SIMD)
+  target_compile_definitions(ge_options INTERFACE GE_NO_SIMD)
+endif()
 
 # ge_module(NAME SOURCES ... [LIBS ...]): one static library per engine module.
 # A module whose list holds only headers is an interface library.

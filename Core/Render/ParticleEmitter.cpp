@@ -1,4 +1,5 @@
 #include "Core/Render/ParticleEmitter.h"
+#include "Core/Base/Simd.h"
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/DrawParam.h"
 #include "Core/Render/Graphics.h"
@@ -18,10 +19,6 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace render {
 
@@ -194,7 +191,7 @@ u32 WriteQuads(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& 
     });
 }
 
-#if defined(__SSE2__)
+#if GE_SSE2
 // Placing in lanes: a corner's x and y go through lanes 0 and 1 with the very sums
 // Map makes of them one by one (lanes 2 and 3 carry u and v along and are not used).
 struct PlacingLanes {
@@ -267,7 +264,7 @@ template <Request kRequest, bool kViewed, class DiffuseOf>
 u32 WritePlaced(const ListSource& list, SVertex2D* v, u32 want, const DiffuseOf& diffuseOf,
                 const Placing& placing, MagicParticleQuad* scratch, ParticleBatch::RunBox& box)
 {
-#if defined(__SSE2__)
+#if GE_SSE2
     // The box from the infinities on, and a sum of each corner less itself, which only a
     // corner that is not finite turns from 0. Min and max keep the box as std::min and
     // std::max did, lane by lane, in the same order.

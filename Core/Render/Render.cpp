@@ -1,5 +1,6 @@
 #include "Core/Render/Render.h"
 #include "Core/Base/Log.h"
+#include "Core/Base/Simd.h"
 #include "Core/File/ImageContainer.h"
 #include "Core/Render/BufferDoubleCache.h"
 #include "Core/Render/Image.h"
@@ -15,9 +16,6 @@
 #include <cstdint>
 #include <cstring>
 #include <malloc.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace render {
 
@@ -260,7 +258,7 @@ template <class Index> bool QuadIndices(const u8* indices, u64 indexCount, u64 f
     return same;
 }
 
-#if defined(__SSE2__)
+#if GE_SSE2
 // QuadIndices for 16-bit indices of corners below 65536, four quads (three vectors) a
 // step: every sprite and particle draw is checked, on indices just written.
 bool QuadIndices16(const u8* indices, u64 indexCount, u64 first)
@@ -295,7 +293,7 @@ bool IndicesAreQuads(const u8* indices, u32 indexSize, u64 indexCount, u64 first
 {
     if (indexCount == 0 || indexCount % 6 != 0 || indexCount / 6 * 4 != count)
         return false;
-#if defined(__SSE2__)
+#if GE_SSE2
     // The vectors' corners wrap at 65536 where the words compared do not.
     if (indexSize == 2 && first + count <= 65536)
         return QuadIndices16(indices, indexCount, first);
@@ -480,7 +478,7 @@ bool TexelMap(const u8* uv, u64 stride, const float* pixels, u64 count, float* m
     return true;
 }
 
-#if defined(__SSE2__)
+#if GE_SSE2
 // Vertex pairs to pixels: each lane of a pair (x, y, x, y) times `mulX` by its x, plus
 // `mulY` times its y, plus `add`: the products and sums of the loop of RecordDraw, in
 // its order.
@@ -590,7 +588,7 @@ void Render::RecordDraw()
         return;
     }
     const u8* vertex = data + first * stride;
-#if defined(__SSE2__)
+#if GE_SSE2
     if (RecordQuads(h, vertex, first, count, stride, indexData, indexSize, indexCount, into))
         return;
 #endif
@@ -649,7 +647,7 @@ void Render::RecordDraw()
             format->texcoords[0].second + 2 * sizeof(float) <= stride)
             uv = vertex + format->texcoords[0].second;
     }
-#if defined(__SSE2__)
+#if GE_SSE2
     if (!reads) {
         const PairPixels pixels{_mm_setr_ps(ax, ay, ax, ay), _mm_setr_ps(bx, by, bx, by),
                                 _mm_setr_ps(cx, cy, cx, cy)};
@@ -691,7 +689,7 @@ void Render::RecordDraw()
     damage.EndDraw(h, into, false, slowDraws);
 }
 
-#if defined(__SSE2__)
+#if GE_SSE2
 bool Render::RecordQuads(u64 h, const u8* vertex, u64 first, u64 count, u64 stride, const u8* indexData,
                          u32 indexSize, u64 indexCount, const FrameDamage::Surface& into)
 {

@@ -1,11 +1,9 @@
 #pragma once
 // The engine's three vertex layouts. Their descriptors are registered before
 // main in this order: SVertex2D (id 0), SVertexGeom (1), SVertexRT (2).
+#include "Core/Base/Simd.h"
 #include "Core/Base/Types.h"
 #include "Core/Render/VertexFormat.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace render {
 
@@ -55,7 +53,7 @@ inline void WriteQuadIndices(u16* index, u16 first)
 inline void WriteQuadIndexRun(u16* index, u16 first, u32 quads)
 {
     u32 q = 0;
-#if defined(__SSE2__)
+#if GE_SSE2
     const __m128i pattern0 = _mm_setr_epi16(0, 1, 2, 0, 2, 3, 4, 5);
     const __m128i pattern1 = _mm_setr_epi16(6, 4, 6, 7, 8, 9, 10, 8);
     const __m128i pattern2 = _mm_setr_epi16(10, 11, 12, 13, 14, 12, 14, 15);

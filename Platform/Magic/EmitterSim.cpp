@@ -1,11 +1,8 @@
 #include "Platform/Magic/EmitterSim.h"
+#include "Core/Base/Simd.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace magic {
 namespace {
@@ -181,7 +178,7 @@ void EmitterSim::Step(double dt)
         // Each particle is moved, and kept in place or moved down over those that
         // died before it, in one pass: the survivors stay in their order.
         Particle* kept = list.data();
-#if defined(__SSE2__)
+#if GE_SSE2
         // Each lane does what the plain code does to its field, in the same order:
         // v += g s, then x += v s, rotation += spin s and age += dt (as dt x 1). Adding
         // -0 leaves spin and life as they are, to the bit.
@@ -317,7 +314,7 @@ float EmitterSim::DrawBlend() const
 // operations, in the same order, that one corner or one channel goes through alone:
 // a frame builds tens of thousands of quads.
 struct EmitterSim::QuadForm {
-#if defined(__SSE2__)
+#if GE_SSE2
     __m128 uv01, uv23;           // u, v of corners 0 and 1, of corners 2 and 3
     __m128 colorFrom, colorSpan; // per channel from the lowest byte up: start, end - start
 #else
@@ -331,7 +328,7 @@ EmitterSim::QuadForm EmitterSim::FormOf(const ResolvedType& resolved)
 {
     const PtcParticleType& params = resolved.params;
     QuadForm form;
-#if defined(__SSE2__)
+#if GE_SSE2
     const __m128i zero = _mm_setzero_si128();
     const auto channels = [&zero](uint32_t argb) {
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
@@ -381,7 +378,7 @@ int EmitterSim::Quads(int type, int first, int count, float blend, MagicParticle
 
 void EmitterSim::BuildQuad(const QuadForm& form, const Particle& p, float blend, MagicParticleQuad& quad)
 {
-#if defined(__SSE2__)
+#if GE_SSE2
     // Place and turn drawn between the last two steps, three lanes at once.
     const __m128 was = _mm_load_ps(&p.prevX);
     const __m128 drawn = _mm_add_ps(was, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(&p.x), was), _mm_set1_ps(blend)));
@@ -398,7 +395,7 @@ void EmitterSim::BuildQuad(const QuadForm& form, const Particle& p, float blend,
     // Most particles never turn: cos 0 and sin 0 are exactly 1 and 0.
     const bool turned = rotation != 0.0f;
     const float c = turned ? std::cos(rotation) : 1.0f, s = turned ? std::sin(rotation) : 0.0f;
-#if defined(__SSE2__)
+#if GE_SSE2
     // Corner offsets: top-left, top-right, bottom-right, bottom-left.
     const __m128 h = _mm_set1_ps(half);
     const __m128 ox = _mm_xor_ps(h, _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));

@@ -794,7 +794,8 @@ TEST(MagicQuads, BytesOfTheQuadsStayAsTheyWere)
     // per-corner and per-channel arithmetic gave: a quad built any faster must come out
     // the same to the last bit. Each emitter stresses one part of a quad: turning
     // corners, interpolated positions, colours rising and falling in every channel by
-    // steps of every size, and sizes growing and shrinking.
+    // steps of every size, and sizes growing and shrinking. The plain versions of the SSE2
+    // code (the GE_SIMD=OFF build) must give the very same bytes.
     const std::vector<unsigned char> bytes = WriteText(R"(
 atlas a.png 64 32
   frame 16 8 32 16
