@@ -1,5 +1,8 @@
 // Levels loaded in the running game: the first level's contents, every shipped level
-// walked, the path cache, and level files or caches that are missing or damaged.
+// walked, the path cache, level files or caches that are missing or damaged, and the
+// hit effects of a busy frame.
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSteps.h"
 #include "Source/TD/Hud/HUD.h"
 #include "Source/TD/Hud/TDContextMenu.h"
 #include "Source/TD/Shell/Game.h"
@@ -10,6 +13,7 @@
 #include "Source/TD/Towers/TDTowerDrop.h"
 #include "Source/TD/Tutorial/TDTutorial.h"
 #include "Source/TD/World/LevelArt.h"
+#include "Source/TD/World/ParticleEffect.h"
 #include "Source/TD/World/PrototypeStore.h"
 #include "Source/TD/World/TDLink.h"
 #include "Source/TD/World/TDMap.h"
@@ -17,6 +21,7 @@
 #include "Source/TD/World/TDPoint.h"
 #include "Source/TD/World/TDWaves.h"
 #include "Source/TD/World/UnitPrototype.h"
+#include "tests/Platform/MagicFixture.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/LevelAccess.h"
 #include "tests/Support/LogCapture.h"
@@ -404,5 +409,45 @@ TEST(Level, TowersOfTheLevelFileAreBuiltForNothing)
         // Built the way the player builds: its sound and its dust.
         EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), L"buildTower"), 2);
         EXPECT_EQ(map->emitters().size(), 2u);
+    });
+}
+
+TEST(Level, HitEffectsOfABusyFrameStepAsOneCopyAlone)
+{
+    // More copies of one hit effect than a frame steps on its own thread, all at one
+    // place: the level steps them on the worker pool and writes their quads there too,
+    // and each must come out as a copy stepped alone here by the same times.
+    RunGame("Level.HitEffectsOfABusyFrameStepAsOneCopyAlone", {}, [](GameHarness& h) {
+        ASSERT_EQ(h.Start(), GE_OK);
+        TDMap* map = Level(h);
+        ASSERT_NE(map, nullptr);
+        TDTutorial::Instance()->disable();
+        map->setEpisode(0);
+        map->setLevel(0);
+        ASSERT_TRUE(map->startLevel());
+        map->hud()->clearWindows();
+        LevelAccess::setScreen(*map, ScreenId::Playing);
+        map->setSpeed(1.0f);
+        constexpr size_t kCopies = render::ParticleSteps::kSpreadFrom + 44;
+        ParticleEffect* alone = MakeParticleEffect("damage_h");
+        ASSERT_TRUE(StartEffectAt(alone, 400.0f, 300.0f));
+        for (size_t i = 0; i < kCopies; ++i) {
+            ParticleEffect* copy = MakeParticleEffect("damage_h");
+            ASSERT_TRUE(StartEffectAt(copy, 400.0f, 300.0f));
+            map->addEffect(copy);
+        }
+        size_t quads = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            h.Step();
+            alone->emitter->Update(map->lastDt());
+            const magic_test::Rendered expected = magic_test::Render(alone->emitter->emitter);
+            quads += expected.quads.size();
+            ASSERT_EQ(map->effects().size(), kCopies) << "frame " << frame;
+            for (const ParticleEffect* copy : map->effects())
+                ASSERT_TRUE(magic_test::SameQuads(magic_test::Render(copy->emitter->emitter), expected))
+                    << "frame " << frame;
+        }
+        EXPECT_GT(quads, 0u);
+        DeleteEffectRecord(alone);
     });
 }
