@@ -24,6 +24,16 @@ if(GE_SANITIZE)
                                               -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(ge_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
+# The worker threads (particle steps and batches, pictures decoded and folders listed
+# ahead, PSD rows, the audio library's load) under the race checker. It cannot share a
+# build with AddressSanitizer.
+if(GE_SANITIZE_THREADS)
+  if(GE_SANITIZE)
+    message(FATAL_ERROR "GE_SANITIZE_THREADS and GE_SANITIZE need builds of their own")
+  endif()
+  target_compile_options(ge_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(ge_options INTERFACE -fsanitize=thread)
+endif()
 # The plain versions of the SSE2 code (Core/Base/Simd.h), which every other processor
 # runs: a build with them on this one tests them.
 if(NOT GE_SIMD)
