@@ -332,7 +332,7 @@ std::wstring Profiles::filePath()
 
 bool Profiles::moveAside(const std::wstring& path, const wchar_t* suffix, std::wstring& aside, bool link)
 {
-    for (int n = 1; n <= 1000; ++n) {
+    for (int n = 1; n <= kMostKeptAside; ++n) {
         aside = path + suffix + (n == 1 ? std::wstring() : L"-" + std::to_wstring(n));
         if (GetFileAttributesW(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
             continue; // an earlier one is kept as it is

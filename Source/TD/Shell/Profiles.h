@@ -41,8 +41,11 @@ namespace file {
 class Profiles : public base::Singletone<Profiles> {
 public:
     static constexpr const wchar_t* kFileName = L"profiles.xml";
+    // How many copies of one name are kept aside ("-2", "-3", ...) before saves stop.
+    static constexpr int kMostKeptAside = 1000;
     // The longest name the store gives a file of the per-user folder (the last of the
-    // backups kept aside as damaged): the folder's path must leave room for it.
+    // backups kept aside as damaged, numbered kMostKeptAside): the folder's path must
+    // leave room for it.
     static constexpr const wchar_t* kLongestFileName = L"profiles.xml.bak.damaged-1000";
     static constexpr const wchar_t* kDefaultName = L"Player01234567890123456789";
     // The longest name the name entry takes; the default name is the one longer name.
