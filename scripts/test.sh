@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the packages of the game and its tests, checks the formatting, builds with
 # warnings as errors, and runs every test.
-# Usage: scripts/test.sh [--sanitize | --threads]   (--sanitize builds under ASan and UBSan;
-# --threads builds under ThreadSanitizer with the plain versions of the SSE2 code, and
-# builds and runs only the tests that drive the worker threads, those labelled "threads")
+# Usage: scripts/test.sh [--sanitize | --threads]   (--sanitize builds under ASan and UBSan
+# with the plain versions of the SSE2 code, which no other build compiles; --threads builds
+# under ThreadSanitizer and runs only the tests that drive the worker threads, those
+# labelled "threads")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -14,10 +15,10 @@ extra=(-DGE_STRICT_WARNINGS=ON -DGE_BUILD_TESTS=ON -DGE_BUILD_BENCH=ON)
 only=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  extra=(-DGE_STRICT_WARNINGS=ON -DGE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DGE_BUILD_TESTS=ON -DGE_BUILD_BENCH=OFF)
+  extra=(-DGE_STRICT_WARNINGS=ON -DGE_SANITIZE=ON -DGE_SIMD=OFF -DCMAKE_BUILD_TYPE=Debug -DGE_BUILD_TESTS=ON -DGE_BUILD_BENCH=OFF)
 elif [ "${1:-}" = "--threads" ]; then
   build=build-threads
-  extra=(-DGE_STRICT_WARNINGS=ON -DGE_SANITIZE_THREADS=ON -DGE_SIMD=OFF -DGE_BUILD_TESTS=ON -DGE_BUILD_BENCH=OFF)
+  extra=(-DGE_STRICT_WARNINGS=ON -DGE_SANITIZE_THREADS=ON -DGE_BUILD_TESTS=ON -DGE_BUILD_BENCH=OFF)
   only=(-L threads)
 fi
 cmake -S . -B "$build" -G Ninja "${extra[@]}"
