@@ -21,6 +21,7 @@
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/GameProcess.h"
 #include "tests/Support/PngFile.h"
+#include "tests/Support/ResidentMemory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -1225,16 +1226,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParticularDamage, ::testing::ValuesIn(Particular
                              return std::string(item.param.name);
                          });
 
-// The most this process has held resident, in MiB (0 when unreadable).
-long PeakResidentMib()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    return 0;
-}
-
 // The first tower description's layers, each of them drawn from a page of its own that
 // is not there: `pages` pages in all.
 std::string ArtilleryOnMissingPages(int pages)
@@ -1293,7 +1284,7 @@ TEST(AtlasPageUnfitForItsFrames, IsToldOnceAndItsFramesHaveNoArt)
                 ASSERT_TRUE(ReachMenu(h));
                 ASSERT_TRUE(PlayFirstLevel(h));
                 ExpectUsable(h, "level");
-                EXPECT_LT(PeakResidentMib(), 400) << "the page was decoded";
+                EXPECT_LT(ResidentMib("VmHWM:"), 400) << "the page was decoded";
                 const std::string log = h.LogHtml();
                 EXPECT_EQ(Occurrences(log, c.named), 1)
                     << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);

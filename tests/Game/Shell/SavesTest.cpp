@@ -13,15 +13,13 @@
 #include "tests/Support/ContentCheck.h"
 #include "tests/Support/GameHarness.h"
 #include "tests/Support/GameProcess.h"
+#include "tests/Support/ResidentMemory.h"
 #include "tests/Support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -348,44 +346,6 @@ TEST(Saves, AbsurdStoredValuesAreReadIntoTheirRangesWithOneLine)
         });
 }
 
-// This process's resident memory in MB: "VmRSS:" now, "VmHWM:" at its peak.
-long MemoryMb(const std::string& field)
-{
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(field.size())) / 1024;
-    return -1;
-}
-
-// Ends this process (a game run's child) at once, with a line, when its resident memory
-// passes `limitMb` while the guard lives: text laid out without end eats memory within
-// one frame, faster than any check between frames could see.
-class MemoryGuard {
-public:
-    explicit MemoryGuard(long limitMb)
-        : watcher([this, limitMb] {
-              while (!done) {
-                  if (const long now = MemoryMb("VmRSS:"); now > limitMb) {
-                      std::fprintf(stderr, "The resident memory passed %ld MB: %ld MB\n", limitMb, now);
-                      std::_Exit(3);
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-          })
-    {
-    }
-    ~MemoryGuard()
-    {
-        done = true;
-        watcher.join();
-    }
-
-private:
-    std::atomic<bool> done{false};
-    std::thread watcher;
-};
-
 // A profile file within the size the game reads whose current name alone is ten
 // million characters: the name is cut as it is read, with one line, and the menu that
 // greets the player by it is as cheap as ever.
@@ -411,13 +371,13 @@ TEST(Saves, AHugeStoredNameIsCutAsItIsReadAndCostsNoMemory)
     // size no measure of the game's own: there the bound is left out.
 #ifndef __SANITIZE_ADDRESS__
             constexpr long kLimitMb = 400;
-            const MemoryGuard guard(kLimitMb);
+            const ResidentMemoryGuard guard(kLimitMb);
 #endif
             ASSERT_EQ(h.Start(), GE_OK);
             ASSERT_TRUE(click::ThroughSplash(h));
             h.Step(600); // ten seconds at the menu
 #ifndef __SANITIZE_ADDRESS__
-            EXPECT_LT(MemoryMb("VmHWM:"), kLimitMb);
+            EXPECT_LT(ResidentMib("VmHWM:"), kLimitMb);
 #endif
             const std::wstring current = file::Profiles::Instance()->currentName();
             EXPECT_TRUE(current == std::wstring(file::Profiles::kMaxNameLength, L'W'))
